@@ -198,7 +198,7 @@ TEST(ChipViolation, BeginProgrammingCutShortLeavesTheCellFailed) {
             d.Command(0x18);
             d.Ms(0.5);
             if (kind == TSimChip::PIC16F877A)
-                d.Command(0x17);
+                d.CommandThen(0x17, 100'000);
             const std::uint16_t cell = d.Read();
             EXPECT_EQ(d.ViolationCount(), 1U) << d.AllViolations();
             EXPECT_EQ(cell, d.Target().ProgramWord(0));
