@@ -55,18 +55,39 @@ TSimSettings For(TSimChip chip) {
     return s;
 }
 
-void PowerUp(TLineDriver& d) {
-    d.DataLine(0);
-    d.Data(0x00);
-    d.Us(10);
-    d.Data(P);
-    d.Us(10);
-}
-
 // 87X: one word through Load Data and a 4 ms programming-only cycle.
 void Write877(TLineDriver& d, std::uint16_t value) {
     d.CommandWithData(LoadDataProgram, value);
     d.CommandThen(BeginProgrammingOnly, 4 * Ms);
+}
+
+// Load, Begin, and the wait under test before the next frame, a Read.
+void LoadBeginRead(TLineDriver& d, std::uint8_t load, std::uint16_t value, std::uint8_t begin,
+                   std::int64_t waitNs, std::uint8_t read) {
+    d.Enter();
+    d.CommandWithData(load, value);
+    d.CommandThen(begin, waitNs);
+    d.Read(read);
+}
+
+// 87XA: a programming-only cycle the host ends, then the discharge.
+void ProgramOnlyThenRead(TLineDriver& d, std::uint8_t load, std::uint16_t value,
+                         std::int64_t programNs, std::int64_t dischargeNs, std::uint8_t read) {
+    d.Enter();
+    d.CommandWithData(load, value);
+    d.CommandThen(BeginProgrammingOnly, programNs);
+    d.CommandThen(EndProgramming, dischargeNs);
+    d.Read(read);
+}
+
+// 87X: the bulk erase set-up steps around an erase cycle, from where the
+// caller put the address counter and the last Load.
+void BulkErase877(TLineDriver& d, std::int64_t waitNs) {
+    d.Command(EraseSetUp1);
+    d.Command(EraseSetUp2);
+    d.CommandThen(BeginEraseProgramming, waitNs);
+    d.Command(EraseSetUp1);
+    d.Command(EraseSetUp2);
 }
 
 void ExpectWord0(TLineDriver& d, std::uint16_t value) {
@@ -93,7 +114,7 @@ const TLimitCase Cases[] = {
      [](TLineDriver& d) { ExpectCounter(d, 1); }, "before Vpp rose (at least 100 ns)"},
     {"VppToFirstClock", TSimChip::PIC16F877A, 5 * Us,
      [](TLineDriver& d, std::int64_t w) {
-         PowerUp(d);
+         d.PowerUp();
          d.Data(P | V);
          d.Ns(w);
          d.Command(IncrementAddress);
@@ -176,18 +197,12 @@ const TLimitCase Cases[] = {
     {"Program877EraseProgram", TSimChip::PIC16F877, 8 * Ms,
      [](TLineDriver& d, std::int64_t w) {
          d.Target().SetProgramWord(0, 0x0000);
-         d.Enter();
-         d.CommandWithData(LoadDataProgram, 0x1234);
-         d.CommandThen(BeginEraseProgramming, w);
-         d.Read();
+         LoadBeginRead(d, LoadDataProgram, 0x1234, BeginEraseProgramming, w, ReadDataProgram);
      },
      [](TLineDriver& d) { ExpectWord0(d, 0x1234); }, "into Begin Erase/Programming (8.000 ms)"},
     {"Program877ProgramOnly", TSimChip::PIC16F877, 4 * Ms,
      [](TLineDriver& d, std::int64_t w) {
-         d.Enter();
-         d.CommandWithData(LoadDataProgram, 0x1234);
-         d.CommandThen(BeginProgrammingOnly, w);
-         d.Read();
+         LoadBeginRead(d, LoadDataProgram, 0x1234, BeginProgrammingOnly, w, ReadDataProgram);
      },
      [](TLineDriver& d) { ExpectWord0(d, 0x1234); }, "into Begin Programming Only (4.000 ms)"},
     {"Erase877At2007", TSimChip::PIC16F877, 8 * Ms,
@@ -196,19 +211,12 @@ const TLimitCase Cases[] = {
          d.Enter();
          d.CommandWithData(LoadConfiguration, 0x3FFF);
          d.Increment(7);
-         d.Command(EraseSetUp1);
-         d.Command(EraseSetUp2);
-         d.CommandThen(BeginEraseProgramming, w);
-         d.Command(EraseSetUp1);
-         d.Command(EraseSetUp2);
+         BulkErase877(d, w);
      },
      [](TLineDriver& d) { ExpectWord0(d, 0x3FFF); }, "into bulk erase (8.000 ms)"},
     {"Eeprom877Write", TSimChip::PIC16F877, 8 * Ms,
      [](TLineDriver& d, std::int64_t w) {
-         d.Enter();
-         d.CommandWithData(LoadDataData, 0x5A);
-         d.CommandThen(BeginEraseProgramming, w);
-         d.Read(ReadDataData);
+         LoadBeginRead(d, LoadDataData, 0x5A, BeginEraseProgramming, w, ReadDataData);
      },
      [](TLineDriver& d) { EXPECT_EQ(d.Target().EepromByte(0), 0x5A); },
      "into Begin Erase/Programming (8.000 ms)"},
@@ -217,21 +225,14 @@ const TLimitCase Cases[] = {
          d.Target().SetEepromByte(9, 0x00);
          d.Enter();
          d.CommandWithData(LoadDataData, 0x3FFF);
-         d.Command(EraseSetUp1);
-         d.Command(EraseSetUp2);
-         d.CommandThen(BeginEraseProgramming, w);
-         d.Command(EraseSetUp1);
-         d.Command(EraseSetUp2);
+         BulkErase877(d, w);
      },
      [](TLineDriver& d) { EXPECT_EQ(d.Target().EepromByte(9), 0xFF); },
      "into data memory bulk erase (8.000 ms)"},
     {"Block877AEraseProgram", TSimChip::PIC16F877A, 8 * Ms,
      [](TLineDriver& d, std::int64_t w) {
          d.Target().SetProgramWord(0, 0x0000);
-         d.Enter();
-         d.CommandWithData(LoadDataProgram, 0x1234);
-         d.CommandThen(BeginEraseProgramming, w);
-         d.Read();
+         LoadBeginRead(d, LoadDataProgram, 0x1234, BeginEraseProgramming, w, ReadDataProgram);
      },
      [](TLineDriver& d) { ExpectWord0(d, 0x1234); }, "into Begin Erase/Programming (8.000 ms)"},
     {"ChipErase877A", TSimChip::PIC16F877A, 8 * Ms,
@@ -244,10 +245,7 @@ const TLimitCase Cases[] = {
      [](TLineDriver& d) { ExpectWord0(d, 0x3FFF); }, "into Chip Erase (8.000 ms)"},
     {"Eeprom877AWrite", TSimChip::PIC16F877A, 8 * Ms,
      [](TLineDriver& d, std::int64_t w) {
-         d.Enter();
-         d.CommandWithData(LoadDataData, 0xA5);
-         d.CommandThen(BeginEraseProgramming, w);
-         d.Read(ReadDataData);
+         LoadBeginRead(d, LoadDataData, 0xA5, BeginEraseProgramming, w, ReadDataData);
      },
      [](TLineDriver& d) { EXPECT_EQ(d.Target().EepromByte(0), 0xA5); },
      "into Begin Erase/Programming (8.000 ms)"},
@@ -265,29 +263,17 @@ const TLimitCase Cases[] = {
     // The 87XA programming-only cycle, timed by the host, and the discharge after it.
     {"ProgramOnly877A", TSimChip::PIC16F877A, 1 * Ms,
      [](TLineDriver& d, std::int64_t w) {
-         d.Enter();
-         d.CommandWithData(LoadDataProgram, 0x1234);
-         d.CommandThen(BeginProgrammingOnly, w);
-         d.CommandThen(EndProgramming, 100 * Us);
-         d.Read();
+         ProgramOnlyThenRead(d, LoadDataProgram, 0x1234, w, 100 * Us, ReadDataProgram);
      },
      [](TLineDriver& d) { ExpectWord0(d, 0x1234); }, "(at least 1.000 ms)"},
     {"AfterEndProgramming", TSimChip::PIC16F877A, 100 * Us,
      [](TLineDriver& d, std::int64_t w) {
-         d.Enter();
-         d.CommandWithData(LoadDataProgram, 0x1234);
-         d.CommandThen(BeginProgrammingOnly, 1 * Ms);
-         d.CommandThen(EndProgramming, w);
-         d.Read();
+         ProgramOnlyThenRead(d, LoadDataProgram, 0x1234, 1 * Ms, w, ReadDataProgram);
      },
      [](TLineDriver& d) { ExpectWord0(d, 0x1234); }, "after End Programming (at least 100.000 us)"},
     {"Eeprom877AProgramOnly", TSimChip::PIC16F877A, 1 * Ms,
      [](TLineDriver& d, std::int64_t w) {
-         d.Enter();
-         d.CommandWithData(LoadDataData, 0xA5);
-         d.CommandThen(BeginProgrammingOnly, w);
-         d.CommandThen(EndProgramming, 100 * Us);
-         d.Read(ReadDataData);
+         ProgramOnlyThenRead(d, LoadDataData, 0xA5, w, 100 * Us, ReadDataData);
      },
      [](TLineDriver& d) { EXPECT_EQ(d.Target().EepromByte(0), 0xA5); }, "(at least 1.000 ms)"},
 };

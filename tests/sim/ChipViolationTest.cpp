@@ -24,18 +24,10 @@ void PrintTo(const TViolationCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-void PowerUp(TLineDriver& d) {
-    d.DataLine(0);
-    d.Data(0x00);
-    d.Us(10);
-    d.Data(P);
-    d.Us(10);
-}
-
 const TViolationCase Cases[] = {
     {"ClockTooSoonAfterVpp", TSimChip::PIC16F877,
      [](TLineDriver& d) {
-         PowerUp(d);
+         d.PowerUp();
          d.Data(P | V);
          d.Us(4);
          d.Command(0x06);
@@ -61,7 +53,7 @@ const TViolationCase Cases[] = {
      "programming mode not entered"},
     {"FrameOutsideProgrammingMode", TSimChip::PIC16F877,
      [](TLineDriver& d) {
-         PowerUp(d);
+         d.PowerUp();
          for (int i = 0; i < 6; ++i) {
              d.Data(P | C);
              d.Us(1);

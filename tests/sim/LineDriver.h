@@ -49,13 +49,17 @@ public:
     void DataLine(int level) { Chip->Out(Base + 2, level != 0 ? 0x00 : 0x01); }
     bool Status6() { return (Chip->In(Base + 1) & 0x40) != 0; }
 
-    // High-voltage entry: clock and data low, power, then MCLR to Vpp.
-    void Enter() {
+    // Clock and data low, then power; Vpp stays off.
+    void PowerUp() {
         DataLine(0);
         Data(0x00);
         Us(10);
         Data(Power);
         Us(10);
+    }
+    // High-voltage entry: clock and data low, power, then MCLR to Vpp.
+    void Enter() {
+        PowerUp();
         Data(Power | Vpp);
         Us(5);
     }
