@@ -48,6 +48,8 @@ void TChipModel::Execute(std::uint8_t code, std::int64_t t) {
     }
     const int setUp = EraseSetUp;
     EraseSetUp = 0;
+    const std::uint8_t bulkErase = BulkEraseCommand;
+    BulkEraseCommand = 0;
     switch (code) {
     case Cmd::LoadConfiguration:
         Pc = ChipMap::ConfigBase;
@@ -63,7 +65,7 @@ void TChipModel::Execute(std::uint8_t code, std::int64_t t) {
         FrameCommand = code;
         return;
     case Cmd::ReadDataData:
-        OutWord = ReadDataSide(t);
+        OutWord = ReadDataSide();
         Frame = TFrame::ReadData;
         FrameCommand = code;
         return;
@@ -71,7 +73,13 @@ void TChipModel::Execute(std::uint8_t code, std::int64_t t) {
         Increment();
         return;
     case Cmd::BeginEraseProgramming:
-        BeginEraseProgramming(t, setUp == 2);
+        // After a bulk erase command the cycle erases, and a protected memory stays.
+        if (bulkErase == Cmd::BulkEraseProgram)
+            BeginErase(t, "Bulk Erase Program Memory", Mem.ProgramProtected(0) ? 0 : EraseProgram);
+        else if (bulkErase == Cmd::BulkEraseData)
+            BeginErase(t, "Bulk Erase Data Memory", Mem.DataProtected() ? 0 : EraseEeprom);
+        else
+            BeginEraseProgramming(t, setUp == 2);
         return;
     case Cmd::BeginProgrammingOnly:
         BeginProgrammingOnly(t);
@@ -91,10 +99,9 @@ void TChipModel::Execute(std::uint8_t code, std::int64_t t) {
     } else {
         switch (code) {
         case Cmd::BulkEraseProgram:
-            BeginErase(t, "Bulk Erase Program Memory", Mem.ProgramProtected(0) ? 0 : EraseProgram);
-            return;
         case Cmd::BulkEraseData:
-            BeginErase(t, "Bulk Erase Data Memory", Mem.DataProtected() ? 0 : EraseEeprom);
+            // Erases nothing until the Begin Erase/Programming right after it.
+            BulkEraseCommand = code;
             return;
         case Cmd::ChipErase:
             // The IDs go too only when the address counter is in configuration space.
@@ -136,12 +143,8 @@ std::uint16_t TChipModel::ReadProgramSide(std::int64_t t) {
     return Mem.Word(Pc);
 }
 
-std::uint16_t TChipModel::ReadDataSide(std::int64_t t) {
-    if (Pc >= ChipMap::EepromBytes) {
-        Violation(t, "Read Data from data memory at 0x%04X, outside the 256 bytes", Pc);
-        return ChipMap::Blank;
-    }
-    return Mem.DataProtected() ? 0 : Mem.EepromByte(Pc);
+std::uint16_t TChipModel::ReadDataSide() {
+    return Mem.DataProtected() ? 0 : Mem.EepromByte(EepromCell());
 }
 
 void TChipModel::Increment() {
@@ -172,11 +175,9 @@ void TChipModel::AddCell(TCycle& cycle, std::uint16_t address, std::uint16_t val
 // The cells a Begin command writes, from the latch the last Load filled.
 void TChipModel::TargetCells(TCycle& cycle, std::int64_t t) {
     if (LastLoadWasData) {
-        if (Pc >= ChipMap::EepromBytes)
-            Violation(t, "%s on data memory at 0x%04X, outside the 256 bytes: nothing written",
-                      cycle.Name, Pc);
-        else if (!Mem.DataProtected())
-            cycle.Writes[static_cast<std::size_t>(cycle.WriteCount++)] = {true, Pc, EepromLatch};
+        if (!Mem.DataProtected())
+            cycle.Writes[static_cast<std::size_t>(cycle.WriteCount++)] = {
+                true, static_cast<std::uint16_t>(EepromCell()), EepromLatch};
         return;
     }
     if (!IsA()) {
@@ -195,9 +196,17 @@ void TChipModel::TargetCells(TCycle& cycle, std::int64_t t) {
 void TChipModel::BeginEraseProgramming(std::int64_t t, bool bulkSetUp) {
     TCycle cycle;
     cycle.Name = "Begin Erase/Programming";
+    if (bulkSetUp && LastLoadWasData) {
+        // The 87X data-memory bulk erase. Taken as refused while CPD is on,
+        // as the 87XA's Bulk Erase Data is: protected data goes only with
+        // the erase at 0x2007.
+        BeginErase(t, "data memory bulk erase", Mem.DataProtected() ? 0 : EraseEeprom);
+        return;
+    }
     if (bulkSetUp && Pc == ChipMap::ConfigWordAddress) {
         // The 87X erase that clears code protection: everything but the
-        // device ID. Data EEPROM of an unprotected chip is a setting.
+        // device ID, and data EEPROM only where CP or CPD was on (on an
+        // unprotected chip that is a setting, off by default).
         const bool anyProtection =
             Mem.ProgramProtected(ChipMap::ProgramWords - 1) || Mem.DataProtected();
         std::uint8_t erase = EraseProgram | EraseConfigWord | EraseIds;

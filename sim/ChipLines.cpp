@@ -140,6 +140,7 @@ void TChipModel::TryEnter(std::int64_t t) {
     EepromLatch = 0xFF;
     LastLoadWasData = false;
     EraseSetUp = 0;
+    BulkEraseCommand = 0;
     ResetFraming();
 }
 

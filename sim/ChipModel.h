@@ -77,7 +77,9 @@ private:
     void Execute(std::uint8_t code, std::int64_t t);
     void CompleteLoad(std::uint16_t value);
     std::uint16_t ReadProgramSide(std::int64_t t);
-    std::uint16_t ReadDataSide(std::int64_t t);
+    std::uint16_t ReadDataSide();
+    // The data EEPROM cell the counter points at: its low bits, wherever it stands.
+    int EepromCell() const { return Pc % ChipMap::EepromBytes; }
     void Increment();
     void BeginEraseProgramming(std::int64_t t, bool bulkSetUp);
     void BeginProgrammingOnly(std::int64_t t);
@@ -141,7 +143,8 @@ private:
     std::array<std::uint16_t, 8> Latches{};
     std::uint8_t EepromLatch = 0xFF;
     bool LastLoadWasData = false;
-    int EraseSetUp = 0; // 87X: 1 after 0x01, 2 after 0x01 then 0x07
+    int EraseSetUp = 0;                // 87X: 1 after 0x01, 2 after 0x01 then 0x07
+    std::uint8_t BulkEraseCommand = 0; // 87XA: 0x09 or 0x0B just before, or 0
 
     TCycle Cycle;
     std::vector<TSimViolation> ViolationList;
