@@ -8,6 +8,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "hex/IntelHex.h"
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,14 +44,12 @@ std::vector<std::string_view> Lines(std::string_view text) {
     return lines;
 }
 
-int Nibble(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+// The byte written as two hexadecimal digits at line[i], or -1.
+int PairValue(std::string_view line, std::size_t i) {
+    unsigned value = 0;
+    const char* const first = line.data() + i;
+    const auto [end, ec] = std::from_chars(first, first + 2, value, 16);
+    return ec == std::errc() && end == first + 2 ? static_cast<int>(value) : -1;
 }
 
 std::string Hex2(unsigned value) {
@@ -70,11 +69,10 @@ std::string Fault(std::string_view line, std::vector<unsigned>& raw) {
     if (line.size() < 11 || line.size() % 2 == 0)
         return "the record has a bad length";
     for (std::size_t i = 1; i < line.size(); i += 2) {
-        const int high = Nibble(line[i]);
-        const int low = Nibble(line[i + 1]);
-        if (high < 0 || low < 0)
+        const int value = PairValue(line, i);
+        if (value < 0)
             return "not a hexadecimal digit";
-        raw.push_back(static_cast<unsigned>(high * 16 + low));
+        raw.push_back(static_cast<unsigned>(value));
     }
     if (raw.size() != raw[0] + 5U)
         return "the byte count does not match the record";
