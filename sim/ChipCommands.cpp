@@ -67,7 +67,7 @@ void TChipModel::Execute(std::uint8_t code, std::int64_t t) {
         FrameCommand = code;
         return;
     case Cmd::ReadDataData:
-        OutWord = ReadDataSide(t);
+        OutWord = ReadDataSide();
         Frame = TFrame::ReadData;
         FrameCommand = code;
         return;
@@ -149,12 +149,8 @@ std::uint16_t TChipModel::ReadProgramSide(std::int64_t t) {
     return Mem.Word(Pc);
 }
 
-std::uint16_t TChipModel::ReadDataSide(std::int64_t t) {
-    if (Pc >= ChipMap::EepromBytes) {
-        Violation(t, "Read Data from data memory at 0x%04X, outside the 256 bytes", Pc);
-        return ChipMap::Blank;
-    }
-    return Mem.DataProtected() ? 0 : Mem.EepromByte(Pc);
+std::uint16_t TChipModel::ReadDataSide() {
+    return Mem.DataProtected() ? 0 : Mem.EepromByte(EepromCell());
 }
 
 void TChipModel::Increment() {
@@ -192,11 +188,9 @@ void TChipModel::AddCell(TCycle& cycle, std::uint16_t address, std::uint16_t val
 // The cells a Begin command writes, from the latch the last Load filled.
 void TChipModel::TargetCells(TCycle& cycle, std::int64_t t) {
     if (LastLoadWasData) {
-        if (Pc >= ChipMap::EepromBytes)
-            Violation(t, "%s on data memory at 0x%04X, outside the 256 bytes: nothing written",
-                      cycle.Name, Pc);
-        else if (!Mem.DataProtected())
-            cycle.Writes[static_cast<std::size_t>(cycle.WriteCount++)] = {true, Pc, EepromLatch};
+        if (!Mem.DataProtected())
+            cycle.Writes[static_cast<std::size_t>(cycle.WriteCount++)] = {
+                true, static_cast<std::uint16_t>(EepromCell()), EepromLatch};
         return;
     }
     if (!IsA()) {
@@ -223,7 +217,8 @@ void TChipModel::BeginEraseProgramming(std::int64_t t, bool bulkSetUp) {
     }
     if (bulkSetUp && Pc == ChipMap::ConfigWordAddress) {
         // The 87X erase that clears code protection: everything but the
-        // device ID. Data EEPROM of an unprotected chip is a setting.
+        // device ID, and data EEPROM only where CP or CPD was on (on an
+        // unprotected chip that is a setting, off by default).
         const bool anyProtection =
             Mem.ProgramProtected(ChipMap::ProgramWords - 1) || Mem.DataProtected();
         std::uint8_t erase = EraseProgram | EraseConfigWord | EraseIds;

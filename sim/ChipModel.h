@@ -77,7 +77,9 @@ private:
     void Execute(std::uint8_t code, std::int64_t t);
     void CompleteLoad(std::uint16_t value);
     std::uint16_t ReadProgramSide(std::int64_t t);
-    std::uint16_t ReadDataSide(std::int64_t t);
+    std::uint16_t ReadDataSide();
+    // The data EEPROM cell the counter points at: its low bits, wherever it stands.
+    int EepromCell() const { return Pc % ChipMap::EepromBytes; }
     void Increment();
     void BeginEraseProgramming(std::int64_t t, bool bulkSetUp);
     void BeginProgrammingOnly(std::int64_t t);

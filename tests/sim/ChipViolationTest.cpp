@@ -111,6 +111,15 @@ const TViolationCase Cases[] = {
          d.Command(0x04);
      },
      "command during a busy cycle"},
+    {"DataWriteCutShort", TSimChip::PIC16F877A,
+     [](TLineDriver& d) {
+         d.Enter();
+         d.CommandWithData(0x03, 0x0055);
+         d.Command(0x08);
+         d.Ms(7.9);
+         d.Command(0x05);
+     },
+     "command during a busy cycle"},
     {"EndProgrammingTooEarly", TSimChip::PIC16F877A,
      [](TLineDriver& d) {
          d.Enter();
