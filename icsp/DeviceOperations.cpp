@@ -22,20 +22,21 @@ void TIcsp::EraseDevice() {
     const TDeviceVariant variant = Device.SelectedVariant();
     if (variant == TDeviceVariant::PIC16F877) {
         DriveDataLow();
-        Clock.WaitMicroseconds(90);
+        Pause(Timing.DataLowBeforeEntryUs);
         EnterProgramMode();
         BulkEraseSequence();
         ExitProgramMode();
-        Clock.WaitMicroseconds(10000);
+        Pause(Timing.EraseOffUs);
         EnterProgramMode();
-        Clock.WaitMicroseconds(900);
+        Pause(Timing.EraseReentryUs);
     } else {
         DriveDataLow();
         EnterProgramMode();
-        LongDelay();
+        Pause(Timing.BeforeChipEraseUs);
         IcspSend(IcspCommand::ChipErase, 0, CommandOnly);
-        Clock.WaitMicroseconds(9000);
+        Pause(Timing.ChipEraseCycleUs);
         IcspSend(IcspCommand::EndProgramming, 0, CommandOnly);
+        Pause(Timing.EndProgrammingRecoveryUs);
     }
 }
 
@@ -48,10 +49,10 @@ void TIcsp::BulkEraseSequence() {
     IcspSend(IcspCommand::BulkEraseSetup1, 0, CommandOnly);
     IcspSend(IcspCommand::BulkEraseSetup2, 0, CommandOnly);
     IcspSend(IcspCommand::BeginEraseProgramming, 0, CommandOnly);
-    Clock.WaitMicroseconds(10000);
+    Pause(Timing.BulkEraseCycleUs);
     IcspSend(IcspCommand::BulkEraseSetup1, 0, CommandOnly);
     IcspSend(IcspCommand::BulkEraseSetup2, 0, CommandOnly);
-    Clock.WaitMicroseconds(10000);
+    Pause(Timing.BulkEraseSettleUs);
 }
 
 void TIcsp::WriteWord(std::uint8_t high, std::uint8_t low) {
@@ -63,30 +64,31 @@ void TIcsp::WriteWord(std::uint8_t high, std::uint8_t low) {
         if (variant == TDeviceVariant::PIC16F877A) {
             // The 87XA times a programming-only cycle from the host: at
             // least 1 ms, ended by End Programming.
-            Clock.WaitMicroseconds(2000);
+            Pause(Timing.ProgramCycle877AUs);
             IcspSend(IcspCommand::EndProgramming, 0, CommandOnly);
+            Pause(Timing.EndProgrammingRecoveryUs);
         } else {
-            Clock.WaitMicroseconds(5000);
+            Pause(Timing.ProgramCycle877Us);
         }
         return;
     }
 
     IcspSend(IcspCommand::LoadConfiguration, value, WithData);
     if (variant == TDeviceVariant::PIC16F877A) {
-        Clock.WaitMicroseconds(10000);
+        Pause(Timing.ConfigLoad877AUs);
         for (int i = 0; i < StepsToConfigWord; ++i)
             IcspSend(IcspCommand::IncrementAddress, 0, CommandOnly);
         // The 87XA programs 0x2007 from that address's own write latch;
         // Load Configuration filled the latch of 0x2000 instead.
         IcspSend(IcspCommand::LoadDataProgram, value, WithData);
         IcspSend(IcspCommand::BeginEraseProgramming, 0, CommandOnly);
-        Clock.WaitMicroseconds(10000);
+        Pause(Timing.ConfigCycle877AUs);
     } else {
         // The 87X keeps its single data latch across the increments.
         for (int i = 0; i < StepsToConfigWord; ++i)
             IcspSend(IcspCommand::IncrementAddress, 0, CommandOnly);
         IcspSend(IcspCommand::BeginProgrammingOnly, 0, CommandOnly);
-        Clock.WaitMicroseconds(9000);
+        Pause(Timing.ConfigCycle877Us);
     }
     // The chip's counter now stands at 0x2007. The caller, who keeps
     // DeviceAddress, says so there; the next program record then starts over.

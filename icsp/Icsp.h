@@ -2,6 +2,7 @@
 
 #include "icsp/PortBackend.h"
 #include "icsp/ProgrammerState.h"
+#include "icsp/TimingProfile.h"
 #include "timing/Clock.h"
 
 #include <cstdint>
@@ -35,18 +36,24 @@ constexpr std::uint8_t ChipErase = 0x1F;
 
 // The programming lines on the port at State.LptBase, the serial transfer
 // over them, and the device operations. Every operation writes the port
-// through PortOut/PortIn and waits through the clock it was given.
+// through PortOut/PortIn and waits through the clock it was given, for as
+// long as the timing profile says.
 class TIcsp {
 public:
-    TIcsp(ProgrammerState& state, TPortBackend& port, TClock& clock,
-          const TDeviceSelection& device)
-        : State(state), Port(port), Clock(clock), Device(device) {}
+    TIcsp(ProgrammerState& state, TPortBackend& port, TClock& clock, const TDeviceSelection& device,
+          const TTimingProfile& timing = SpecTimingProfile)
+        : State(state), Port(port), Clock(clock), Device(device), Timing(timing) {}
+
+    const TTimingProfile& GetTiming() const { return Timing; }
+    void SetTiming(const TTimingProfile& timing) { Timing = timing; }
 
     // Lines
     void PortOut(std::uint16_t address, std::uint8_t value);
     std::uint8_t PortIn(std::uint16_t address);
-    void ShortDelay(); // 50 us
-    void LongDelay();  // 2000 us
+    void ShortDelay(); // a half-bit
+    void LongDelay();  // a power-settling step
+    // A wait of the profile's; none for a zero field.
+    void Pause(std::uint32_t us);
     void EnterProgramMode();
     void ExitProgramMode();
     void ResetTarget();
@@ -82,6 +89,7 @@ private:
     TPortBackend& Port;
     TClock& Clock;
     const TDeviceSelection& Device;
+    TTimingProfile Timing;
 };
 
 } // namespace tolvik
