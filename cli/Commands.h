@@ -1,7 +1,8 @@
 #pragma once
 
-#include "cli/ChipReader.h"
+#include "cli/HexImage.h"
 #include "cli/Session.h"
+#include "icsp/ChipReader.h"
 
 #include <optional>
 #include <string>
@@ -20,13 +21,6 @@ int IdCommand(TCliSession& session);
 // The chip read by the plan, with the progress bar running.
 TWordImage ReadChipWithProgress(TCliSession& session, const TReadPlan& plan,
                                 const std::string& label);
-
-// The variant a device ID belongs to, with the silicon revision.
-struct TDeviceIdentity {
-    TDeviceVariant Variant;
-    int Revision;
-};
-std::optional<TDeviceIdentity> IdentifyDevice(std::uint16_t deviceId);
 
 // "0x0E20", as the command line prints words.
 std::string WordText(std::uint16_t word);

@@ -1,23 +1,13 @@
 #pragma once
 
+#include "icsp/ChipReader.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 
 namespace tolvik {
-
-// Word addresses of the chip as HEX files place them: a word at word address
-// A occupies bytes 2A (low) and 2A+1 (high).
-constexpr std::uint16_t ProgramWords = 0x2000;
-constexpr std::uint16_t ConfigSpaceStart = 0x2000;
-constexpr std::uint16_t DeviceIdAddress = 0x2006;
-constexpr std::uint16_t ConfigWordAddress = 0x2007;
-constexpr std::uint16_t BlankWord = 0x3FFF;
-
-// Words of a chip image by word address; absent words are not in the file
-// (or were not read).
-using TWordImage = std::map<std::uint16_t, std::uint16_t>;
 
 enum class THexReadError { None, FileError, NotIntelHex, ChecksumError };
 

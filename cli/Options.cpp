@@ -33,10 +33,6 @@ std::optional<TDeviceVariant> ParseDevice(const std::string& text) {
 
 } // namespace
 
-const char* DeviceName(TDeviceVariant device) {
-    return device == TDeviceVariant::PIC16F877A ? "PIC16F877A" : "PIC16F877";
-}
-
 std::string UsageText() {
     return R"(Usage: tolvik-cli [OPTIONS] COMMAND [FILE]
 

@@ -41,6 +41,4 @@ TParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
 std::string UsageText();
 
-const char* DeviceName(TDeviceVariant device);
-
 } // namespace tolvik

@@ -94,11 +94,4 @@ std::uint32_t HexFieldValue(const char* text, int length);
 // counted word (a zero divisor) the only word is the last one: 100.
 int ProgressPercent(std::uint16_t wordsWritten, std::int32_t wordTotal);
 
-// The configuration-word bits the variant implements; the others read 1
-// whatever was written.
-std::uint16_t ConfigImplementedMask(TDeviceVariant variant);
-
-// Whether a configuration word turns code protection of program memory on.
-bool ConfigProtectsCode(TDeviceVariant variant, std::uint16_t word);
-
 } // namespace tolvik

@@ -48,6 +48,7 @@ void TIcsp::EnterProgramMode() {
     // Clock and data stay low from here on while the target is stopped,
     // powered and then given Vpp: the chip's high-voltage entry, after
     // which its address counter is 0.
+    Counter.AtEntry();
     LongDelay();
     PortOut(control, ControlDataLow);
     State.ShadowD1 = 0;

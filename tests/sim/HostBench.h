@@ -51,18 +51,14 @@ public:
         Icsp->WriteWord(high, low);
         if (!Icsp->VerifyWord(high, low))
             return false;
-        Icsp->IcspSend(IcspCommand::IncrementAddress, 0, 2);
-        ++State.DeviceAddress;
+        Icsp->IncrementAddress();
         return true;
     }
     bool ProgramConfiguration(std::uint16_t value) {
         State.ConfigWordMode = true;
         const auto high = static_cast<std::uint8_t>(value >> 8);
         const auto low = static_cast<std::uint8_t>(value & 0xFF);
-        Icsp->WriteWord(high, low);
-        // As the run does: the chip's counter now stands at the configuration
-        // word, so the next program record starts over from 0.
-        State.DeviceAddress = 0x2007;
+        Icsp->WriteWord(high, low); // the counter now stands at 0x2007
         const bool ok = Icsp->VerifyWord(high, low);
         State.ConfigWordMode = false;
         return ok;
