@@ -1,8 +1,7 @@
 #include "cli/Session.h"
 
-#include "cli/VcdPort.h"
 #include "hex/HexProgrammer.h"
-#include "icsp/Trace.h"
+#include "icsp/LineStack.h"
 #include "sim/BackendChoice.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/HighResTimer.h"
@@ -47,6 +46,10 @@ TCliSession::TCliSession(const TCliOptions& options)
       ConsolePtr(std::make_unique<TConsole>(options, *StatePtr)) {}
 
 TCliSession::~TCliSession() = default;
+
+TIcsp& TCliSession::Icsp() {
+    return Stack->Icsp();
+}
 
 int TCliSession::OpenBackend() {
     TSimSettings settings;
@@ -97,17 +100,16 @@ int TCliSession::Start() {
     }
     Console().SetClock(BaseClock);
 
-    TPortBackend* port = Backend.get();
-    TClock* clock = BaseClock;
+    TLineRecorders recorders;
     if (!Opts.VcdPath.empty()) {
         VcdFile.open(Opts.VcdPath, std::ios::binary | std::ios::trunc);
         if (!VcdFile) {
             Console().Error(Opts.VcdPath + ": " + std::strerror(errno));
             return ExitStatus::BadInput;
         }
-        Vcd = std::make_unique<TVcdPort>(*port, *StampClock, Opts.Port == 2 ? Lpt2Base : Lpt1Base,
-                                         VcdFile);
-        port = Vcd.get();
+        recorders.Vcd = &VcdFile;
+        recorders.VcdClock = StampClock;
+        recorders.VcdBase = Opts.Port == 2 ? Lpt2Base : Lpt1Base;
     }
     if (!Opts.TracePath.empty()) {
         TraceFile.open(Opts.TracePath, std::ios::binary | std::ios::trunc);
@@ -115,12 +117,9 @@ int TCliSession::Start() {
             Console().Error(Opts.TracePath + ": " + std::strerror(errno));
             return ExitStatus::BadInput;
         }
-        TracePort = std::make_unique<TTracingPort>(*port, TraceFile);
-        TraceClock = std::make_unique<TTracingClock>(*clock, TraceFile);
-        port = TracePort.get();
-        clock = TraceClock.get();
+        recorders.Trace = &TraceFile;
     }
-    IcspPtr = std::make_unique<TIcsp>(State(), *port, *clock, Console());
+    Stack = std::make_unique<TLineStack>(State(), *Backend, *BaseClock, Console(), recorders);
 
     // The window's start-up: the port, then the start-up line state while
     // the timer is not yet enabled (its waits return at once), then the timer.
@@ -139,7 +138,7 @@ int TCliSession::Start() {
 
 int TCliSession::Finish() {
     int status = ExitStatus::Done;
-    if (IcspPtr)
+    if (Stack)
         Icsp().ReleaseLines(); // as the window leaves them when it closes
     if (TraceFile.is_open()) {
         TraceFile.flush();
@@ -148,8 +147,8 @@ int TCliSession::Finish() {
             status = ExitStatus::BadInput;
         }
     }
-    if (Vcd) {
-        Vcd->Finish();
+    if (VcdFile.is_open()) {
+        Stack->FinishRecording();
         VcdFile.flush();
         if (!VcdFile) {
             Console().Error(Opts.VcdPath + ": write failed");

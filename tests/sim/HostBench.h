@@ -1,6 +1,6 @@
 #pragma once
 
-#include "icsp/Icsp.h"
+#include "icsp/LineStack.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 
@@ -30,7 +30,8 @@ public:
         settings.Chip = ChipOf(variant);
         settings.Base = 0x378;
         Chip = std::make_unique<TSimulatedTarget>(settings, clock);
-        Icsp = std::make_unique<TIcsp>(State, *Chip, Clock, Device);
+        Stack = std::make_unique<TLineStack>(State, *Chip, Clock, Device);
+        Icsp = &Stack->Icsp();
         State.LptNumber = 1;
         State.LptBase = 0x378;
         Icsp->ExitProgramMode(); // the start-up line state
@@ -75,7 +76,8 @@ public:
     TFixedDevice Device;
     TClock& Clock;
     std::unique_ptr<TSimulatedTarget> Chip;
-    std::unique_ptr<TIcsp> Icsp;
+    std::unique_ptr<TLineStack> Stack;
+    TIcsp* Icsp = nullptr;
 };
 
 } // namespace tolvik::test
