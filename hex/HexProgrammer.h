@@ -68,7 +68,7 @@ private:
     TFrontEndServices& Services;
     TIcsp& Icsp;
     bool Loaded = false;
-    bool DryRun = false; // set while CheckText reads the text
+    bool DryRun = false; // the checker CheckText makes over a copy of the state
     TRunOutcome Outcome = TRunOutcome::OutOfText;
     // The message that ended CheckText's reading, shown instead of a run.
     TMessageKind CheckMessageKind = TMessageKind::NotIntelHex;
