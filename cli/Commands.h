@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/HexImage.h"
+#include "cli/HexFile.h"
 #include "cli/Session.h"
 #include "icsp/ChipReader.h"
 
