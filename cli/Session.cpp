@@ -1,5 +1,6 @@
 #include "cli/Session.h"
 
+#include "cli/Interrupt.h"
 #include "hex/HexProgrammer.h"
 #include "icsp/LineStack.h"
 #include "sim/BackendChoice.h"
@@ -45,7 +46,9 @@ TCliSession::TCliSession(const TCliOptions& options)
     : Opts(options), StatePtr(std::make_unique<ProgrammerState>()),
       ConsolePtr(std::make_unique<TConsole>(options, *StatePtr)) {}
 
-TCliSession::~TCliSession() = default;
+TCliSession::~TCliSession() {
+    SetSignalReleasePort(nullptr, 0); // the back end goes with the session
+}
 
 TIcsp& TCliSession::Icsp() {
     return Stack->Icsp();
@@ -125,6 +128,7 @@ int TCliSession::Start() {
     // the timer is not yet enabled (its waits return at once), then the timer.
     State().LptNumber = Opts.Port;
     State().LptBase = Opts.Port == 2 ? Lpt2Base : Lpt1Base;
+    SetSignalReleasePort(Backend.get(), State().LptBase);
     Icsp().ExitProgramMode();
     Console().Detail(PortStatusText(State().LptNumber, State().LptBase));
     if (Timer) {
@@ -140,6 +144,7 @@ int TCliSession::Finish() {
     int status = ExitStatus::Done;
     if (Stack)
         Icsp().ReleaseLines(); // as the window leaves them when it closes
+    SetSignalReleasePort(nullptr, 0);
     if (TraceFile.is_open()) {
         TraceFile.flush();
         if (!TraceFile) {

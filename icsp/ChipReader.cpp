@@ -9,6 +9,12 @@ TReadPlan TReadPlan::Everything() {
     return plan;
 }
 
+bool TChipReader::StopNow() {
+    if (!WasStopped && Stop && Stop())
+        WasStopped = true;
+    return WasStopped;
+}
+
 void TChipReader::Report() {
     if (Progress)
         Progress(Done, Total);
@@ -16,6 +22,7 @@ void TChipReader::Report() {
 
 TWordImage TChipReader::Read(const TReadPlan& plan) {
     TWordImage words;
+    WasStopped = false;
     Done = 0;
     Total = plan.WordCount();
     Report();
@@ -28,12 +35,16 @@ TWordImage TChipReader::Read(const TReadPlan& plan) {
         Report();
     };
     Icsp.EnterProgramMode(); // address counter at 0
-    for (std::uint16_t address = 0; address < ProgramWords; ++address)
-        if (plan.Program.test(address))
+    for (std::uint16_t address = 0; address < ProgramWords && !WasStopped; ++address)
+        if (plan.Program.test(address)) {
             readAt(address);
-    for (std::uint16_t offset = 0; offset < plan.Config.size(); ++offset)
-        if (plan.Config.test(offset))
+            StopNow();
+        }
+    for (std::uint16_t offset = 0; offset < plan.Config.size() && !WasStopped; ++offset)
+        if (plan.Config.test(offset)) {
             readAt(static_cast<std::uint16_t>(ConfigSpaceStart + offset));
+            StopNow();
+        }
     Icsp.ResetTarget();
     return words;
 }

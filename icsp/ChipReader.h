@@ -30,16 +30,26 @@ struct TReadPlan {
 class TChipReader {
 public:
     using TProgress = std::function<void(long done, long total)>;
+    using TStopCheck = std::function<bool()>;
 
-    TChipReader(TIcsp& icsp, TProgress progress) : Icsp(icsp), Progress(std::move(progress)) {}
+    TChipReader(TIcsp& icsp, TProgress progress, TStopCheck stop = {})
+        : Icsp(icsp), Progress(std::move(progress)), Stop(std::move(stop)) {}
 
     TWordImage Read(const TReadPlan& plan);
+    // Stops early, after the word in hand, when the stop check says so; the
+    // target is reset either way.
+    bool Stopped() const { return WasStopped; }
+    long WordsRead() const { return Done; }
+    long WordsPlanned() const { return Total; }
 
 private:
     void Report();
+    bool StopNow();
 
     TIcsp& Icsp;
     TProgress Progress;
+    TStopCheck Stop;
+    bool WasStopped = false;
     long Done = 0;
     long Total = 0;
 };

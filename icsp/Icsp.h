@@ -7,6 +7,7 @@
 #include "icsp/TimingProfile.h"
 #include "timing/Clock.h"
 
+#include <array>
 #include <cstdint>
 
 namespace tolvik {
@@ -42,6 +43,16 @@ namespace IcspFrame {
 constexpr int WithData = 1;
 constexpr int CommandOnly = 2;
 } // namespace IcspFrame
+
+// One register write.
+struct TLineWrite {
+    std::uint16_t Address;
+    std::uint8_t Value;
+};
+
+// The writes of ReleaseLines for a port at base, for a caller that cannot go
+// through TIcsp (a signal handler ending the process).
+std::array<TLineWrite, 2> ReleaseLinesWrites(std::uint16_t base);
 
 // The programming lines on the port at State.LptBase, the serial transfer
 // over them, and the device operations. Every operation writes the port
