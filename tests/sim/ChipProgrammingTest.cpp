@@ -41,7 +41,7 @@ TEST(ChipProgramming, Pic877AOneWordWithEndProgramming) {
         chip.CommandWithData(LoadDataProgram, value);
         chip.Command(BeginProgrammingOnly);
         chip.Ms(1);
-        chip.Command(EndProgramming);
+        chip.CommandThen(EndProgramming, 100'000);
         EXPECT_EQ(chip.Read(), value);
         chip.Increment();
     }
@@ -63,7 +63,7 @@ TEST(ChipProgramming, ProgrammingWithoutEraseOnlyClearsBits) {
         chip.Command(BeginProgrammingOnly);
         chip.Ms(4);
         if (kind == TSimChip::PIC16F877A)
-            chip.Command(EndProgramming);
+            chip.CommandThen(EndProgramming, 100'000);
         EXPECT_EQ(chip.Read(), 0x000F);
         EXPECT_EQ(chip.ViolationCount(), 0U) << chip.AllViolations();
     }
@@ -85,6 +85,60 @@ TEST(ChipProgramming, Pic877ABlockEraseProgramWritesAllEightLatches) {
     // Unloaded latches hold 0x3FFF: erase-and-program leaves those cells blank.
     EXPECT_EQ(chip.Target().ProgramWord(9), 0x3FFF);
     EXPECT_EQ(chip.Target().ProgramWord(15), 0x3FFF);
+    EXPECT_EQ(chip.ViolationCount(), 0U) << chip.AllViolations();
+}
+
+// The documented block write: eight loads walked with Increment Address, one
+// programming-only cycle from the block's last word, End Programming.
+TEST(ChipProgramming, Pic877ABlockOfEightInOneProgrammingOnlyCycle) {
+    TLineDriver chip(Settings877A());
+    chip.Target().SetProgramWord(7, 0x0777);
+    chip.Target().SetProgramWord(16, 0x1616);
+    chip.Enter();
+    chip.Increment(8);
+    for (std::uint16_t i = 0; i < 8; ++i) {
+        if (i > 0)
+            chip.Increment();
+        chip.CommandWithData(LoadDataProgram, static_cast<std::uint16_t>(0x1000 + i * 0x111));
+    }
+    ASSERT_EQ(chip.Target().AddressCounter(), 15);
+    chip.CommandThen(BeginProgrammingOnly, 1'000'000);
+    chip.CommandThen(EndProgramming, 100'000);
+    for (std::uint16_t i = 0; i < 8; ++i)
+        EXPECT_EQ(chip.Target().ProgramWord(8 + i), 0x1000 + i * 0x111) << i;
+    EXPECT_EQ(chip.Target().ProgramWord(7), 0x0777);
+    EXPECT_EQ(chip.Target().ProgramWord(16), 0x1616);
+
+    // A block partly loaded: the latches End Programming reset hold 0x3FFF
+    // and leave their cells as they are.
+    chip.Target().SetProgramWord(17, 0x1717);
+    chip.Increment();
+    chip.CommandWithData(LoadDataProgram, 0x0016);
+    chip.Increment(2);
+    chip.CommandWithData(LoadDataProgram, 0x0018);
+    chip.CommandThen(BeginProgrammingOnly, 1'000'000);
+    chip.CommandThen(EndProgramming, 100'000);
+    EXPECT_EQ(chip.Target().ProgramWord(16), 0x1616 & 0x0016);
+    EXPECT_EQ(chip.Target().ProgramWord(17), 0x1717);
+    EXPECT_EQ(chip.Target().ProgramWord(18), 0x0018);
+    EXPECT_EQ(chip.Target().ProgramWord(19), 0x3FFF);
+    EXPECT_EQ(chip.ViolationCount(), 0U) << chip.AllViolations();
+}
+
+// Only an erase-and-program cycle shows what the latches hold: after End
+// Programming every one of them writes 0x3FFF, not what was loaded before.
+TEST(ChipProgramming, Pic877AEndProgrammingResetsEveryLatch) {
+    TLineDriver chip(Settings877A());
+    chip.Enter();
+    chip.CommandWithData(LoadDataProgram, 0x0000);
+    chip.CommandThen(BeginProgrammingOnly, 1'000'000);
+    chip.CommandThen(EndProgramming, 100'000);
+    ASSERT_EQ(chip.Target().ProgramWord(0), 0x0000);
+    chip.Increment();
+    chip.CommandWithData(LoadDataProgram, 0x1555);
+    chip.CommandThen(BeginEraseProgramming, 8'000'000);
+    EXPECT_EQ(chip.Target().ProgramWord(0), 0x3FFF);
+    EXPECT_EQ(chip.Target().ProgramWord(1), 0x1555);
     EXPECT_EQ(chip.ViolationCount(), 0U) << chip.AllViolations();
 }
 
@@ -267,8 +321,9 @@ TEST(ChipProgramming, ReadFrameDrivesStatusBit6OnlyFromClock2To16) {
     chip.Ns(100);
     for (int clock = 2; clock <= 16; ++clock) {
         chip.Data(TLineDriver::Power | TLineDriver::Vpp | TLineDriver::Clock);
+        chip.Ns(80); // the chip's output is valid 80 ns after the rising edge
         EXPECT_EQ(chip.Status6(), clock == 16) << "clock " << clock;
-        chip.Ns(100);
+        chip.Ns(20);
         chip.Data(TLineDriver::Power | TLineDriver::Vpp);
         chip.Ns(100);
     }
