@@ -79,7 +79,7 @@ Exit status:
 )";
 }
 
-TParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
     TParsedCommandLine parsed;
     TCliOptions options;
     std::vector<std::string> positional;
