@@ -102,6 +102,12 @@ public:
     // One program word at the counter: load, the programming cycle and,
     // where the chip needs it, End Programming. The counter does not move.
     void ProgramCycle(TDeviceVariant variant, std::uint16_t word);
+    // 87XA: the eight words of the block whose first word the counter is on,
+    // loaded into the write latches and programmed by one programming-only
+    // cycle. A latch given 0x3FFF programs nothing (a cell only loses ones),
+    // so words outside the file are passed as blank. The counter ends on the
+    // block's last word.
+    void ProgramBlock(const std::array<std::uint16_t, Pic16F877AFacts.WriteLatchWords>& words);
     // The configuration word: leaves the counter at 0x2007.
     void WriteConfigurationWord(TDeviceVariant variant, std::uint16_t word);
     // The counter to an address of program memory or configuration space,

@@ -27,9 +27,9 @@ void TIcsp::SendBit(int bit) {
     ShortDelay();
     // C0 holds the complement of the level the target sees.
     PortOut(State.LptBase + ControlOffset, static_cast<std::uint8_t>(~bit & 1));
-    ShortDelay();
+    Pause(Timing.DataSetupUs);
     PortOut(State.LptBase + DataOffset, ClockHigh);
-    ShortDelay();
+    Pause(Timing.ClockHighUs);
     PortOut(State.LptBase + DataOffset, ClockLow);
 }
 
@@ -52,26 +52,27 @@ std::uint16_t TIcsp::IcspReadWord() {
     ShortDelay();
     // Start slot: the target does not drive it.
     PortOut(data, ClockHigh);
-    ShortDelay();
+    Pause(Timing.ClockHighUs);
     PortOut(data, ClockLow);
-    ShortDelay();
+    Pause(Timing.ReadAfterSampleUs);
     std::uint16_t w = 0;
     for (int i = 0; i < WordBits; ++i) {
-        ShortDelay();
+        Pause(Timing.ReadBitLeadUs);
         w = static_cast<std::uint16_t>(w >> 1);
         PortOut(data, ClockHigh);
-        ShortDelay();
+        Pause(Timing.ClockHighUs);
         PortOut(data, ClockLow);
-        ShortDelay();
+        Pause(Timing.ReadSampleUs);
         const std::uint8_t s = PortIn(State.LptBase + StatusOffset);
-        ShortDelay();
+        Pause(Timing.ReadAfterSampleUs);
         if ((s & DataInBit) != 0)
             w = static_cast<std::uint16_t>(w | 0x8000);
     }
     // Stop slot, likewise not driven.
     PortOut(data, ClockHigh);
-    ShortDelay();
+    Pause(Timing.ClockHighUs);
     PortOut(data, ClockLow);
+    Pause(Timing.AfterReadUs);
     // The first sample sits in bit 2 and the fourteenth in bit 15.
     return static_cast<std::uint16_t>(w >> 2);
 }

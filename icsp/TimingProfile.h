@@ -10,9 +10,15 @@ namespace tolvik {
 // all (no call to the clock).
 struct TTimingProfile {
     // Serial transfer
-    std::uint32_t HalfBitUs;       // each half of a clock period, and data setup before it
-    std::uint32_t AfterFrameUs;    // after the last bit of a command or data frame
-    std::uint32_t CommandToDataUs; // between a command and its data frame, after AfterFrameUs
+    std::uint32_t HalfBitUs;         // clock low before each bit: the hold of the bit before
+    std::uint32_t DataSetupUs;       // a bit's data line before its clock rises
+    std::uint32_t ClockHighUs;       // clock high: with DataSetupUs, the setup before the fall
+    std::uint32_t ReadSampleUs;      // a read bit: its falling edge to the sample of the line
+    std::uint32_t ReadAfterSampleUs; // a read bit: the sample to the next clock edge
+    std::uint32_t ReadBitLeadUs;     // a read bit: more clock low before it rises
+    std::uint32_t AfterFrameUs;      // after the last bit of a command or data frame
+    std::uint32_t CommandToDataUs;   // between a command and its data frame, after AfterFrameUs
+    std::uint32_t AfterReadUs;       // after the last bit of a read frame
 
     // Programming-mode entry and the line sequences
     std::uint32_t PowerSettleUs;        // each step of power, enable and reset
@@ -40,8 +46,14 @@ struct TTimingProfile {
 // always waited.
 constexpr TTimingProfile SpecTimingProfile{
     .HalfBitUs = 50,
+    .DataSetupUs = 50,
+    .ClockHighUs = 50,
+    .ReadSampleUs = 50,
+    .ReadAfterSampleUs = 50,
+    .ReadBitLeadUs = 50,
     .AfterFrameUs = 50,
     .CommandToDataUs = 50,
+    .AfterReadUs = 0,
     .PowerSettleUs = 2000,
     .VppToClockUs = 2000,
     .DataLowBeforeEntryUs = 90,
@@ -58,5 +70,49 @@ constexpr TTimingProfile SpecTimingProfile{
     .ConfigCycle877AUs = 10000,
     .EndProgrammingRecoveryUs = 0,
 };
+
+// The bit delay of the fast profile unless the user gives another.
+constexpr std::uint32_t FastBitDelayUs = 1;
+
+// The chips' own limits (docs/timing.md): the serial clock at the bit delay
+// (at least 1 us, ten times the 100 ns of setup and hold), the gaps between
+// frames at twice their 1 us, internally timed cycles at their documented
+// maximum + 10 %, the 87XA's programming-only cycle at its minimum + 10 %
+// and the discharge after End Programming at 100 us + 10 %. The board-side
+// waits (power, Vpp) stay as the window's: the chips do not time them.
+constexpr TTimingProfile FastTimingProfile(std::uint32_t bitDelayUs = FastBitDelayUs) {
+    return TTimingProfile{
+        .HalfBitUs = bitDelayUs,
+        // Data and the rising clock edge go out back to back: the clock's
+        // high time is the setup before the falling edge.
+        .DataSetupUs = 0,
+        .ClockHighUs = bitDelayUs,
+        // The chip's bit is valid 80 ns after the rising edge; the sample
+        // comes a high time after it, then the clock stays low a bit delay.
+        .ReadSampleUs = 0,
+        .ReadAfterSampleUs = bitDelayUs,
+        .ReadBitLeadUs = 0,
+        // With the next frame's leading half-bit: 1 us + the bit delay.
+        .AfterFrameUs = 1,
+        .CommandToDataUs = 0,
+        .AfterReadUs = 1,
+        .PowerSettleUs = 2000,
+        // Twice, around the control write: 100 us from Vpp to the first clock (5 us).
+        .VppToClockUs = 50,
+        .DataLowBeforeEntryUs = 90,
+        .BeforeChipEraseUs = 0,
+        .BulkEraseCycleUs = 8800,
+        .BulkEraseSettleUs = 0,
+        .EraseOffUs = 0,
+        .EraseReentryUs = 0,
+        .ChipEraseCycleUs = 8800,
+        .ProgramCycle877Us = 4400,
+        .ProgramCycle877AUs = 1100,
+        .ConfigCycle877Us = 4400,
+        .ConfigLoad877AUs = 0,
+        .ConfigCycle877AUs = 8800,
+        .EndProgrammingRecoveryUs = 110,
+    };
+}
 
 } // namespace tolvik

@@ -25,12 +25,13 @@ inline TSimChip ChipOf(TDeviceVariant variant) {
 // way the programming run uses it.
 class THostBench {
 public:
-    THostBench(TDeviceVariant variant, TSimSettings settings, TClock& clock)
+    THostBench(TDeviceVariant variant, TSimSettings settings, TClock& clock,
+               const TTimingProfile& timing = SpecTimingProfile)
         : Device(variant), Clock(clock) {
         settings.Chip = ChipOf(variant);
         settings.Base = 0x378;
         Chip = std::make_unique<TSimulatedTarget>(settings, clock);
-        Stack = std::make_unique<TLineStack>(State, *Chip, Clock, Device);
+        Stack = std::make_unique<TLineStack>(State, *Chip, Clock, Device, TLineRecorders{}, timing);
         Icsp = &Stack->Icsp();
         State.LptNumber = 1;
         State.LptBase = 0x378;

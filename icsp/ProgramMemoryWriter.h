@@ -1,0 +1,61 @@
+#pragma once
+
+#include "icsp/ChipReader.h"
+
+#include <functional>
+#include <optional>
+
+namespace tolvik {
+
+// The first program word that did not read back as written.
+struct TWordMismatch {
+    std::uint16_t Address;
+    std::uint16_t Expected;
+    std::uint16_t Read;
+};
+
+struct TProgramMemoryResult {
+    bool Stopped = false;                 // a stop request ended it; the target is reset
+    std::optional<TWordMismatch> Mismatch; // the first word that read back wrong
+    long WordsWritten = 0;
+    long WordsVerified = 0;
+    bool Passed() const { return !Stopped && !Mismatch; }
+};
+
+// Writes the program-memory words of an image (addresses below 0x2000; the
+// others are left to the caller) into an erased chip in address order, at
+// the chip's own granularity, and reads every one of them back:
+// - PIC16F877: one word per programming cycle, read back right after it;
+// - PIC16F877A: blocks of eight per programming-only cycle, the words of a
+//   block the image does not hold left blank (they program nothing); then,
+//   since the counter only moves forward, a second pass from a fresh entry
+//   reads the written words back in address order.
+// Runs inside programming mode and leaves the chip there on success or a
+// mismatch; a stop request, checked between blocks and words, ends it with
+// the target reset. Progress is (words done, words to do) over both passes.
+class TProgramMemoryWriter {
+public:
+    using TProgress = std::function<void(long done, long total)>;
+    using TStopCheck = std::function<bool()>;
+
+    TProgramMemoryWriter(TIcsp& icsp, TDeviceVariant variant, TProgress progress = {},
+                         TStopCheck stop = {})
+        : Icsp(icsp), Variant(variant), Progress(std::move(progress)), Stop(std::move(stop)) {}
+
+    TProgramMemoryResult Write(const TWordImage& words);
+
+private:
+    bool StopNow(TProgramMemoryResult& result);
+    void Report(long done);
+    TProgramMemoryResult WriteWordByWord(const TWordImage& words);
+    TProgramMemoryResult WriteBlocks(const TWordImage& words);
+    bool VerifyPass(const TWordImage& words, TProgramMemoryResult& result);
+
+    TIcsp& Icsp;
+    TDeviceVariant Variant;
+    TProgress Progress;
+    TStopCheck Stop;
+    long Total = 0;
+};
+
+} // namespace tolvik

@@ -1,0 +1,218 @@
+// The fast profile and the program-memory writer against the simulated
+// chip in virtual time: a full image lands exactly and cleanly, partial
+// blocks leave their other cells alone, a chip slower than its documents
+// fails verify, and each wait one step under the limit it rests on is caught.
+#include "HostBench.h"
+#include "icsp/ProgramMemoryWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tolvik::test {
+namespace {
+
+constexpr TDeviceVariant Pic877 = TDeviceVariant::PIC16F877;
+constexpr TDeviceVariant Pic877A = TDeviceVariant::PIC16F877A;
+
+std::uint16_t ValueAt(std::uint16_t address) {
+    return static_cast<std::uint16_t>((address * 0x2F1B + 0x155) & WordMask);
+}
+
+TWordImage FullImage() {
+    TWordImage image;
+    for (std::uint16_t a = 0; a < ProgramWords; ++a)
+        image[a] = ValueAt(a);
+    return image;
+}
+
+class TFastRig {
+public:
+    explicit TFastRig(TDeviceVariant variant, TSimSettings settings = {},
+                      const TTimingProfile& timing = FastTimingProfile())
+        : Variant(variant), Bench(variant, settings, Clock, timing) {}
+
+    TProgramMemoryResult EraseAndWrite(const TWordImage& image, bool erase = true) {
+        if (erase)
+            Bench.Erase();
+        else
+            Bench.Icsp->EnterProgramMode();
+        TProgramMemoryWriter writer(*Bench.Icsp, Variant);
+        TProgramMemoryResult result = writer.Write(image);
+        Bench.Icsp->ResetTarget();
+        return result;
+    }
+
+    TVirtualClock Clock;
+    TDeviceVariant Variant;
+    THostBench Bench;
+};
+
+class FastFullImage : public ::testing::TestWithParam<TDeviceVariant> {};
+
+TEST_P(FastFullImage, LandsExactlyWithoutViolations) {
+    TFastRig rig(GetParam());
+    const TProgramMemoryResult result = rig.EraseAndWrite(FullImage());
+    EXPECT_TRUE(result.Passed());
+    EXPECT_EQ(result.WordsWritten, ProgramWords);
+    EXPECT_EQ(result.WordsVerified, ProgramWords);
+    EXPECT_EQ(rig.Bench.AllViolations(), "");
+    int wrong = 0;
+    for (std::uint16_t a = 0; a < ProgramWords; ++a)
+        wrong += rig.Bench.Chip->ProgramWord(a) != ValueAt(a) ? 1 : 0;
+    EXPECT_EQ(wrong, 0);
+    // The configuration word after the fast program pass, at the fast profile too.
+    rig.Bench.Icsp->EnterProgramMode();
+    EXPECT_TRUE(rig.Bench.ProgramConfiguration(0x3F32));
+    EXPECT_EQ(rig.Bench.AllViolations(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, FastFullImage, ::testing::Values(Pic877, Pic877A));
+
+// Words across block edges, a lone word in the middle of a block, given in
+// whatever order the file had them: only they change, and the cells beside
+// them keep what they held (a programming-only cycle only clears bits, and
+// an unloaded latch is blank).
+TEST(FastProfile, PartialBlocksTouchOnlyTheirWords) {
+    for (const TDeviceVariant variant : {Pic877, Pic877A}) {
+        SCOPED_TRACE(DeviceName(variant));
+        TFastRig rig(variant);
+        for (std::uint16_t a = 0; a < 0x20; ++a)
+            rig.Bench.Chip->SetProgramWord(a, 0x3FFF);
+        rig.Bench.Chip->SetProgramWord(0x0003, 0x1234); // held before; no file word there
+        rig.Bench.Chip->SetProgramWord(0x0014, 0x2BCD);
+        TWordImage image;
+        for (const std::uint16_t a : {0x0012, 0x0006, 0x0009, 0x0007, 0x0008, 0x0005})
+            image[a] = ValueAt(a);
+        const TProgramMemoryResult result = rig.EraseAndWrite(image, false);
+        EXPECT_TRUE(result.Passed());
+        EXPECT_EQ(rig.Bench.AllViolations(), "");
+        for (std::uint16_t a = 0; a < 0x20; ++a) {
+            std::uint16_t expected = image.contains(a) ? ValueAt(a) : 0x3FFF;
+            if (a == 0x0003)
+                expected = 0x1234;
+            if (a == 0x0014)
+                expected = 0x2BCD;
+            EXPECT_EQ(rig.Bench.Chip->ProgramWord(a), expected) << "at " << a;
+        }
+    }
+}
+
+// A chip whose cycles run longer than documented: the fast waits cut them
+// short, and the writer says so at the first word instead of passing.
+TEST(FastProfile, SlowChipFailsVerifyAtTheFirstWord) {
+    for (const TDeviceVariant variant : {Pic877, Pic877A}) {
+        SCOPED_TRACE(DeviceName(variant));
+        TSimSettings slow;
+        slow.SlowFactor = 1.2;
+        TFastRig rig(variant, slow);
+        TWordImage image;
+        for (std::uint16_t a = 0x0040; a < 0x0060; ++a)
+            image[a] = ValueAt(a);
+        const TProgramMemoryResult result = rig.EraseAndWrite(image);
+        ASSERT_TRUE(result.Mismatch.has_value());
+        EXPECT_EQ(result.Mismatch->Address, 0x0040);
+        EXPECT_EQ(result.Mismatch->Expected, ValueAt(0x0040));
+        EXPECT_FALSE(result.Passed());
+    }
+}
+
+// A word that cannot take its value (bits stuck at 0) inside the second
+// block: the verify pass names that word, not its block.
+TEST(FastProfile, MismatchInsideABlockNamesTheWord) {
+    TSimSettings stuck;
+    stuck.StuckBits = {{0x000B, 0x0001}};
+    TFastRig rig(Pic877A, stuck);
+    TWordImage image;
+    for (std::uint16_t a = 0; a < 0x10; ++a)
+        image[a] = 0x3FFF & static_cast<std::uint16_t>(0x2001 + a * 2); // bit 0 set
+    const TProgramMemoryResult result = rig.EraseAndWrite(image);
+    ASSERT_TRUE(result.Mismatch.has_value());
+    EXPECT_EQ(result.Mismatch->Address, 0x000B);
+    EXPECT_EQ(result.Mismatch->Read, image[0x000B] & ~0x0001);
+}
+
+TEST(FastProfile, StopEndsAtABlockBoundaryWithTheTargetReset) {
+    TFastRig rig(Pic877A);
+    rig.Bench.Erase();
+    int checks = 0;
+    TProgramMemoryWriter writer(*rig.Bench.Icsp, Pic877A, {}, [&] { return ++checks > 3; });
+    const TProgramMemoryResult result = writer.Write(FullImage());
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_EQ(result.WordsWritten, 3 * 8);
+    EXPECT_FALSE(rig.Bench.Chip->InProgrammingMode());
+    EXPECT_EQ(rig.Bench.AllViolations(), "");
+}
+
+// One row per limit the fast profile rests on: the profile with that wait
+// one step (1 us) under the limit, the run that uses it, and a part of the
+// violation the chip records. At the fast profile itself the same runs are
+// clean (FastFullImage).
+struct TShortWait {
+    const char* name;
+    TDeviceVariant variant;
+    std::function<void(TTimingProfile&)> shorten;
+    const char* reason;
+};
+
+void PrintTo(const TShortWait& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Serial gaps counted with the bit delay of 1 us: a frame gap is
+// AfterFrameUs + CommandToDataUs + HalfBitUs + DataSetupUs, the first clock
+// after Vpp 2 x VppToClockUs + HalfBitUs, a cycle's end its wait + 2 us.
+const TShortWait ShortWaits[] = {
+    {"Setup", Pic877A, [](TTimingProfile& t) { t.ClockHighUs = 0; }, "setup: at least 100 ns"},
+    {"Hold", Pic877A, [](TTimingProfile& t) { t.HalfBitUs = 0; }, "hold: at least 100 ns"},
+    {"DataOutValid", Pic877A, [](TTimingProfile& t) { t.ClockHighUs = 0; },
+     "(valid after 80 ns)"},
+    {"FrameGap", Pic877A,
+     [](TTimingProfile& t) {
+         t.AfterFrameUs = 0;
+         t.HalfBitUs = 0;
+         t.DataSetupUs = 0;
+     },
+     "between two frames (at least 1 us)"},
+    {"VppToFirstClock", Pic877A, [](TTimingProfile& t) { t.VppToClockUs = 1; },
+     "after Vpp rose (at least 5 us)"},
+    {"ProgrammingOnly877A", Pic877A, [](TTimingProfile& t) { t.ProgramCycle877AUs = 997; },
+     "(at least 1.000 ms)"},
+    {"Discharge877A", Pic877A, [](TTimingProfile& t) { t.EndProgrammingRecoveryUs = 97; },
+     "after End Programming (at least 100.000 us)"},
+    {"ChipErase877A", Pic877A, [](TTimingProfile& t) { t.ChipEraseCycleUs = 7997; },
+     "Chip Erase"},
+    {"ConfigWord877A", Pic877A, [](TTimingProfile& t) { t.ConfigCycle877AUs = 7997; },
+     "Begin Erase/Programming"},
+    {"ProgramWord877", Pic877, [](TTimingProfile& t) { t.ProgramCycle877Us = 3997; },
+     "Begin Programming Only"},
+    {"BulkErase877", Pic877, [](TTimingProfile& t) { t.BulkEraseCycleUs = 7997; },
+     "bulk erase"},
+    {"ConfigWord877", Pic877, [](TTimingProfile& t) { t.ConfigCycle877Us = 3997; },
+     "Begin Programming Only"},
+};
+
+class FastWaitOneStepShort : public ::testing::TestWithParam<TShortWait> {};
+
+TEST_P(FastWaitOneStepShort, IsCaught) {
+    const TShortWait& c = GetParam();
+    TTimingProfile timing = FastTimingProfile();
+    c.shorten(timing);
+    TFastRig rig(c.variant, {}, timing);
+    TWordImage image;
+    for (std::uint16_t a = 0; a < 0x10; ++a)
+        image[a] = ValueAt(a);
+    rig.Bench.Erase();
+    rig.Bench.Icsp->MoveCounterTo(0);
+    TProgramMemoryWriter(*rig.Bench.Icsp, c.variant).Write(image);
+    rig.Bench.ProgramConfiguration(0x3F32);
+    rig.Bench.Icsp->ResetTarget();
+    EXPECT_NE(rig.Bench.AllViolations().find(c.reason), std::string::npos)
+        << rig.Bench.AllViolations();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FastWaitOneStepShort, ::testing::ValuesIn(ShortWaits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tolvik::test
