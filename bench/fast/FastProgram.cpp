@@ -1,0 +1,185 @@
+// fast_program [877|877A]: programs and verifies a full 8192-word image into
+// the simulated chip under the fast profile in real time, through the
+// calibrated timer the command line uses, then reads it back, and prints
+// per variant
+//   variant=877A words=8192 timing=fast program_s=… read_s=… spec_nominal_s=… speedup=… violations=…
+// program_s covers the erase, the program pass and the verify; spec_nominal_s
+// is the same job under the window's profile in virtual time (its waits
+// alone), fast_nominal_s and waits the fast job's own sum of waits and
+// their number (virtual time): what the real time exceeds them by is the
+// timer's overshoot and the cost of each port access. Exit status 1 when the chip does not hold the image or recorded a
+// violation.
+#include "icsp/ChipReader.h"
+#include "icsp/LineStack.h"
+#include "icsp/ProgramMemoryWriter.h"
+#include "sim/SimulatedTarget.h"
+#include "timing/Clock.h"
+#include "timing/HighResTimer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using namespace tolvik;
+
+class TFixedDevice final : public TDeviceSelection {
+public:
+    explicit TFixedDevice(TDeviceVariant variant) : Variant(variant) {}
+    TDeviceVariant SelectedVariant() const override { return Variant; }
+
+private:
+    TDeviceVariant Variant;
+};
+
+std::uint16_t ValueAt(std::uint16_t address) {
+    return static_cast<std::uint16_t>((address * 0x2F1B + 0x155) & WordMask);
+}
+
+TSimSettings SettingsFor(TDeviceVariant variant) {
+    TSimSettings settings;
+    settings.Chip =
+        variant == TDeviceVariant::PIC16F877 ? TSimChip::PIC16F877 : TSimChip::PIC16F877A;
+    return settings;
+}
+
+// The window's program and verify, word by word, as its run does it: the
+// same job's nominal time under the window's profile.
+double SpecNominalSeconds(TDeviceVariant variant) {
+    TVirtualClock clock;
+    TSimulatedTarget chip(SettingsFor(variant), clock);
+    ProgrammerState state;
+    state.LptNumber = 1;
+    state.LptBase = 0x378;
+    TFixedDevice device(variant);
+    TLineStack stack(state, chip, clock, device);
+    TIcsp& icsp = stack.Icsp();
+    icsp.ExitProgramMode();
+    icsp.EraseDevice();
+    for (std::uint16_t a = 0; a < ProgramWords; ++a) {
+        state.TargetAddress = a;
+        icsp.AdvanceAddress();
+        const std::uint16_t v = ValueAt(a);
+        icsp.WriteWord(static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v & 0xFF));
+        icsp.VerifyWord(static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v & 0xFF));
+        icsp.IncrementAddress();
+    }
+    icsp.ResetTarget();
+    return static_cast<double>(clock.NowNanoseconds()) / 1e9;
+}
+
+// Virtual time that counts the waits: the fast job's own sum of waits,
+// which bounds its real time from below.
+class TCountingClock final : public TClock {
+public:
+    void WaitMicroseconds(std::uint32_t us) override {
+        ++Waits;
+        Inner.WaitMicroseconds(us);
+    }
+    std::int64_t NowNanoseconds() override { return Inner.NowNanoseconds(); }
+    long Waits = 0;
+
+private:
+    TVirtualClock Inner;
+};
+
+TWordImage FullImage() {
+    TWordImage image;
+    for (std::uint16_t a = 0; a < ProgramWords; ++a)
+        image[a] = ValueAt(a);
+    return image;
+}
+
+// The fast program and verify: erase, program memory, the read-back.
+TProgramMemoryResult ProgramJob(TIcsp& icsp, TDeviceVariant variant) {
+    icsp.EraseDevice();
+    const TProgramMemoryResult result = TProgramMemoryWriter(icsp, variant).Write(FullImage());
+    icsp.ResetTarget();
+    return result;
+}
+
+struct TNominal {
+    double Seconds;
+    long Waits;
+};
+
+TNominal FastNominal(TDeviceVariant variant) {
+    TCountingClock clock;
+    TSimulatedTarget chip(SettingsFor(variant), clock);
+    ProgrammerState state;
+    state.LptNumber = 1;
+    state.LptBase = 0x378;
+    TFixedDevice device(variant);
+    TLineStack stack(state, chip, clock, device, {}, FastTimingProfile());
+    stack.Icsp().ExitProgramMode();
+    ProgramJob(stack.Icsp(), variant);
+    return {static_cast<double>(clock.NowNanoseconds()) / 1e9, clock.Waits};
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool Run(TDeviceVariant variant, const char* name) {
+    TMonotonicClock stamps;
+    TSimulatedTarget chip(SettingsFor(variant), stamps);
+    THighResTimer timer;
+    timer.SetAccuracy(0);
+    timer.SetResolution(1);
+    timer.SetThreadPriority(tpTimeCritical);
+    timer.SetUseTSC(true);
+    ProgrammerState state;
+    state.LptNumber = 1;
+    state.LptBase = 0x378;
+    TFixedDevice device(variant);
+    TLineStack stack(state, chip, timer, device, {}, FastTimingProfile());
+    TIcsp& icsp = stack.Icsp();
+    icsp.ExitProgramMode();
+    timer.SetEnabled(true);
+    timer.Calibrate(100);
+
+    auto start = std::chrono::steady_clock::now();
+    const TProgramMemoryResult written = ProgramJob(icsp, variant);
+    const double programSeconds = Since(start);
+
+    TReadPlan plan;
+    plan.Program.set();
+    start = std::chrono::steady_clock::now();
+    const TWordImage read = TChipReader(icsp, {}).Read(plan);
+    const double readSeconds = Since(start);
+
+    const double nominal = SpecNominalSeconds(variant);
+    const TNominal fast = FastNominal(variant);
+    std::printf("variant=%s words=%u timing=fast program_s=%.3f read_s=%.3f spec_nominal_s=%.3f "
+                "speedup=%.1f violations=%zu fast_nominal_s=%.3f waits=%ld\n",
+                name, unsigned{ProgramWords}, programSeconds, readSeconds, nominal,
+                nominal / programSeconds, chip.Violations().size(), fast.Seconds, fast.Waits);
+    std::fflush(stdout);
+
+    int wrong = 0;
+    for (std::uint16_t a = 0; a < ProgramWords; ++a)
+        if (chip.ProgramWord(a) != ValueAt(a) || read.at(a) != ValueAt(a))
+            ++wrong;
+    for (const TSimViolation& v : chip.Violations())
+        std::fprintf(stderr, "%s: %.6f s: %s\n", name, static_cast<double>(v.TimeNs) / 1e9,
+                     v.Reason.c_str());
+    if (!written.Passed() || wrong != 0 || !chip.Violations().empty()) {
+        std::fprintf(stderr, "%s: %s, %d words wrong\n", name,
+                     written.Passed() ? "verify passed" : "verify failed", wrong);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool all = argc < 2;
+    bool ok = true;
+    if (all || std::strcmp(argv[1], "877A") == 0)
+        ok = Run(TDeviceVariant::PIC16F877A, "877A") && ok;
+    if (all || std::strcmp(argv[1], "877") == 0)
+        ok = Run(TDeviceVariant::PIC16F877, "877") && ok;
+    return ok ? 0 : 1;
+}
