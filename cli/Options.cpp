@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include <charconv>
 #include <map>
 
 namespace tolvik {
@@ -31,6 +32,18 @@ std::optional<TDeviceVariant> ParseDevice(const std::string& text) {
     return std::nullopt;
 }
 
+// A millisecond per half clock is slower than any cable needs.
+constexpr std::uint32_t MaxBitDelayUs = 1000;
+
+std::optional<std::uint32_t> ParseBitDelay(const std::string& text) {
+    std::uint32_t us = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, us);
+    if (text.empty() || ec != std::errc() || ptr != end || us > MaxBitDelayUs)
+        return std::nullopt;
+    return us;
+}
+
 } // namespace
 
 std::string UsageText() {
@@ -51,6 +64,11 @@ Options:
   --device 877|877a  device variant (default 877)
   --port 1|2         LPT1 at 0x378 or LPT2 at 0x278 (default 1)
   --backend KIND     auto, ppdev, direct, sim or none (default auto)
+  --timing spec|fast the line timing (default spec: the window's); fast waits
+                     what the chips document plus a margin, and programs the
+                     PIC16F877A eight words per cycle
+  --bit-delay US     with --timing fast: each half of the serial clock, in
+                     microseconds, for long or slow cables (default 1)
   --trace FILE       write a line trace: every port access and every wait
   --vcd FILE         write the programming lines as a VCD file
   -q, --quiet        print only errors
@@ -114,6 +132,18 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
             options.Verbosity = TVerbosity::Verbose;
         } else if (arg == "--virtual-time") {
             options.VirtualTime = true;
+        } else if (arg == "--timing") {
+            const auto v = value();
+            if (!v || (*v != "spec" && *v != "fast"))
+                return error("--timing takes spec or fast");
+            options.Timing = *v == "fast" ? TTimingChoice::Fast : TTimingChoice::Spec;
+        } else if (arg == "--bit-delay") {
+            const auto v = value();
+            const auto us = v ? ParseBitDelay(*v) : std::nullopt;
+            if (!us)
+                return error("--bit-delay takes a whole number of microseconds from 0 to " +
+                             std::to_string(MaxBitDelayUs));
+            options.BitDelayUs = *us;
         } else if (arg == "--device" || arg == "--sim-chip") {
             const auto v = value();
             const auto device = v ? ParseDevice(*v) : std::nullopt;
@@ -172,8 +202,16 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
     // Virtual time never waits: on a real chip that would break every timing limit.
     if (simOptions && options.Backend != TBackendKind::Sim)
         return error("--sim-* options and --virtual-time need --backend sim");
+    if (options.BitDelayUs && options.Timing != TTimingChoice::Fast)
+        return error("--bit-delay needs --timing fast");
     parsed.Options = options;
     return parsed;
+}
+
+TTimingProfile TimingProfileOf(const TCliOptions& options) {
+    if (options.Timing == TTimingChoice::Spec)
+        return SpecTimingProfile;
+    return FastTimingProfile(options.BitDelayUs.value_or(FastBitDelayUs));
 }
 
 } // namespace tolvik

@@ -13,6 +13,9 @@ enum class TCliCommand { Program, Erase, Reset, Read, Verify, BlankCheck, Id };
 
 enum class TVerbosity { Quiet, Normal, Verbose };
 
+// The window's waits, or the chips' own limits plus a margin.
+enum class TTimingChoice { Spec, Fast };
+
 struct TCliOptions {
     TCliCommand Command = TCliCommand::Program;
     std::string File; // FILE.hex of program/verify, OUT.hex of read
@@ -22,6 +25,8 @@ struct TCliOptions {
     std::string TracePath;
     std::string VcdPath;
     TVerbosity Verbosity = TVerbosity::Normal;
+    TTimingChoice Timing = TTimingChoice::Spec;
+    std::optional<std::uint32_t> BitDelayUs; // fast only; the profile's own when not given
     // The simulated chip
     std::string SimLoad;
     std::string SimDump;
@@ -36,6 +41,9 @@ struct TParsedCommandLine {
     bool Version = false;
     std::string Error; // set on a usage error
 };
+
+// The waits the options ask for.
+TTimingProfile TimingProfileOf(const TCliOptions& options);
 
 TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv);
 

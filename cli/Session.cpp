@@ -122,7 +122,8 @@ int TCliSession::Start() {
         }
         recorders.Trace = &TraceFile;
     }
-    Stack = std::make_unique<TLineStack>(State(), *Backend, *BaseClock, Console(), recorders);
+    Stack = std::make_unique<TLineStack>(State(), *Backend, *BaseClock, Console(), recorders,
+                                         TimingProfileOf(Opts));
 
     // The window's start-up: the port, then the start-up line state while
     // the timer is not yet enabled (its waits return at once), then the timer.
