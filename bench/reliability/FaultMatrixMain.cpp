@@ -1,6 +1,7 @@
-// fault_matrix N [FIRST_SEED]: runs N cases of the fault matrix (seeds
-// FIRST_SEED.., default 1) and prints
-//   cases=N false_success=F crashes=C hangs=H
+// fault_matrix N [FIRST_SEED] [spec|fast|both]: runs N cases of the fault
+// matrix (seeds FIRST_SEED.., default 1) under the window's timing, the fast
+// one or, by default, each in turn, and prints for each timing
+//   timing=T cases=N false_success=F crashes=C hangs=H
 // then how the other cases ended. Each case runs in a child process with a
 // time limit, so a crash or a hang is counted and the matrix goes on.
 // Exit status 1 when any case was a false success, a crash or a hang.
@@ -34,9 +35,10 @@ enum TCaseEnd : char {
 };
 
 // In the child: the verdict as one letter, then the case's description.
-[[noreturn]] void RunChild(std::uint64_t seed, int out) {
+[[noreturn]] void RunChild(std::uint64_t seed, bool fast, int out) {
     const TFaultCase fault = MakeFaultCase(seed);
-    const TCaseVerdict v = RunFaultCase(fault);
+    const TCaseVerdict v =
+        RunFaultCase(fault, fast ? tolvik::FastTimingProfile() : tolvik::SpecTimingProfile);
     char end = v.Completed ? Good : Stopped;
     if (v.FalseSuccess)
         end = FalseSuccess;
@@ -57,15 +59,9 @@ enum TCaseEnd : char {
     ::_exit(0);
 }
 
-} // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: fault_matrix N [FIRST_SEED]\n");
-        return 2;
-    }
-    const long cases = std::strtol(argv[1], nullptr, 10);
-    const std::uint64_t first = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+// Returns whether any case was a false success, a crash or a hang.
+bool RunMatrix(long cases, std::uint64_t first, bool fast) {
     long stale = 0, falseSuccess = 0, crashes = 0, hangs = 0, completed = 0, stopped = 0,
          unexplained = 0, falseFailure = 0;
     const auto started = std::chrono::steady_clock::now();
@@ -83,7 +79,7 @@ int main(int argc, char** argv) {
             return 2;
         if (child == 0) {
             ::close(pipeFds[0]);
-            RunChild(seed, pipeFds[1]);
+            RunChild(seed, fast, pipeFds[1]);
         }
         ::close(pipeFds[1]);
 
@@ -157,10 +153,28 @@ int main(int argc, char** argv) {
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("cases=%ld false_success=%ld crashes=%ld hangs=%ld\n", cases, falseSuccess, crashes,
-                hangs);
+    std::printf("timing=%s cases=%ld false_success=%ld crashes=%ld hangs=%ld\n",
+                fast ? "fast" : "spec", cases, falseSuccess, crashes, hangs);
     std::printf("completed=%ld (old_content_outside_file=%ld) stopped_with_reason=%ld "
                 "stopped_without_reason=%ld good_chip_failed=%ld seconds=%.1f\n",
                 completed, stale, stopped, unexplained, falseFailure, seconds);
-    return falseSuccess + crashes + hangs > 0 ? 1 : 0;
+    return falseSuccess + crashes + hangs > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string timing = argc > 3 ? argv[3] : "both";
+    if (argc < 2 || (timing != "spec" && timing != "fast" && timing != "both")) {
+        std::fprintf(stderr, "usage: fault_matrix N [FIRST_SEED] [spec|fast|both]\n");
+        return 2;
+    }
+    const long cases = std::strtol(argv[1], nullptr, 10);
+    const std::uint64_t first = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+    bool bad = false;
+    if (timing != "fast")
+        bad = RunMatrix(cases, first, false) || bad;
+    if (timing != "spec")
+        bad = RunMatrix(cases, first, true) || bad;
+    return bad ? 1 : 0;
 }

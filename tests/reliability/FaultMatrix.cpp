@@ -261,8 +261,9 @@ TFaultCase MakeFaultCase(std::uint64_t seed) {
     return c;
 }
 
-TCaseVerdict RunFaultCase(const TFaultCase& fault) {
+TCaseVerdict RunFaultCase(const TFaultCase& fault, const TTimingProfile& timing) {
     TRigOptions options;
+    options.Timing = timing;
     options.Variant = fault.Variant;
     options.Sim = fault.Sim;
     TRunRig rig(options);

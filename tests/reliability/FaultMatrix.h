@@ -45,7 +45,8 @@ struct TCaseVerdict {
     std::string Detail;        // the first difference between chip and file
 };
 
-TCaseVerdict RunFaultCase(const TFaultCase& fault);
+TCaseVerdict RunFaultCase(const TFaultCase& fault,
+                          const TTimingProfile& timing = SpecTimingProfile);
 
 // One line for a report: the seed, the variant, the fault and the outcome.
 std::string Describe(const TFaultCase& fault, const TCaseVerdict& verdict);

@@ -84,6 +84,7 @@ const char* LineEndName(TLineEnd end);
 struct TRigOptions {
     TDeviceVariant Variant = TDeviceVariant::PIC16F877;
     TSimSettings Sim{};
+    TTimingProfile Timing = SpecTimingProfile;
 };
 
 // The whole stack as a front end holds it: state, recording front end,
