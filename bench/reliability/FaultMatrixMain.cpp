@@ -1,5 +1,6 @@
 // fault_matrix N [FIRST_SEED]: runs N cases of the fault matrix (seeds
-// FIRST_SEED.., default 1) and prints
+// FIRST_SEED.., default 1) on each path, the window's run and the whole-chip
+// programmer (images with IDs and data EEPROM), and prints for each
 //   cases=N false_success=F crashes=C hangs=H
 // then how the other cases ended. Each case runs in a child process with a
 // time limit, so a crash or a hang is counted and the matrix goes on.
@@ -34,8 +35,8 @@ enum TCaseEnd : char {
 };
 
 // In the child: the verdict as one letter, then the case's description.
-[[noreturn]] void RunChild(std::uint64_t seed, int out) {
-    const TFaultCase fault = MakeFaultCase(seed);
+[[noreturn]] void RunChild(std::uint64_t seed, bool wholeChip, int out) {
+    const TFaultCase fault = wholeChip ? MakeWholeChipCase(seed) : MakeFaultCase(seed);
     const TCaseVerdict v = RunFaultCase(fault);
     char end = v.Completed ? Good : Stopped;
     if (v.FalseSuccess)
@@ -57,33 +58,25 @@ enum TCaseEnd : char {
     ::_exit(0);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: fault_matrix N [FIRST_SEED]\n");
-        return 2;
-    }
-    const long cases = std::strtol(argv[1], nullptr, 10);
-    const std::uint64_t first = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+struct TTally {
     long stale = 0, falseSuccess = 0, crashes = 0, hangs = 0, completed = 0, stopped = 0,
          unexplained = 0, falseFailure = 0;
-    const auto started = std::chrono::steady_clock::now();
-    const char* verboseSetting = std::getenv("TOLVIK_FAULT_MATRIX_VERBOSE");
-    const bool verbose = verboseSetting != nullptr && std::string(verboseSetting) == "1";
+};
 
+TTally RunPath(long cases, std::uint64_t first, bool wholeChip, bool verbose) {
+    TTally t;
     for (long i = 0; i < cases; ++i) {
         const std::uint64_t seed = first + static_cast<std::uint64_t>(i);
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
-            return 2;
+            std::exit(2);
         std::fflush(stdout);
         const pid_t child = ::fork();
         if (child < 0)
-            return 2;
+            std::exit(2);
         if (child == 0) {
             ::close(pipeFds[0]);
-            RunChild(seed, pipeFds[1]);
+            RunChild(seed, wholeChip, pipeFds[1]);
         }
         ::close(pipeFds[1]);
 
@@ -114,12 +107,12 @@ int main(int argc, char** argv) {
         ::waitpid(child, &status, 0);
 
         if (timedOut) {
-            ++hangs;
+            ++t.hangs;
             std::printf("hang: seed %llu\n", static_cast<unsigned long long>(seed));
             continue;
         }
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.empty()) {
-            ++crashes;
+            ++t.crashes;
             std::printf("crash: seed %llu (status %d)\n", static_cast<unsigned long long>(seed),
                         status);
             continue;
@@ -129,38 +122,64 @@ int main(int argc, char** argv) {
             std::printf("case: %s\n", line.c_str());
         switch (report[0]) {
         case Good:
-            ++completed;
+            ++t.completed;
             break;
         case FalseSuccess:
-            ++falseSuccess;
+            ++t.falseSuccess;
             std::printf("false success: %s\n", line.c_str());
             break;
         case Stale:
-            ++completed;
-            ++stale;
+            ++t.completed;
+            ++t.stale;
             std::printf("old content left outside the file: %s\n", line.c_str());
             break;
         case Unexplained:
-            ++unexplained;
+            ++t.unexplained;
             std::printf("stopped without a reason: %s\n", line.c_str());
             break;
         case FalseFailure:
-            ++falseFailure;
-            ++stopped;
+            ++t.falseFailure;
+            ++t.stopped;
             std::printf("good chip failed: %s\n", line.c_str());
             break;
         default:
-            ++stopped;
+            ++t.stopped;
             break;
         }
     }
 
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("cases=%ld false_success=%ld crashes=%ld hangs=%ld\n", cases, falseSuccess, crashes,
-                hangs);
+    return t;
+}
+
+void Print(const char* path, long cases, const TTally& t, double seconds) {
+    std::printf("%s:\ncases=%ld false_success=%ld crashes=%ld hangs=%ld\n", path, cases,
+                t.falseSuccess, t.crashes, t.hangs);
     std::printf("completed=%ld (old_content_outside_file=%ld) stopped_with_reason=%ld "
                 "stopped_without_reason=%ld good_chip_failed=%ld seconds=%.1f\n",
-                completed, stale, stopped, unexplained, falseFailure, seconds);
-    return falseSuccess + crashes + hangs > 0 ? 1 : 0;
+                t.completed, t.stale, t.stopped, t.unexplained, t.falseFailure, seconds);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: fault_matrix N [FIRST_SEED]\n");
+        return 2;
+    }
+    const long cases = std::strtol(argv[1], nullptr, 10);
+    const std::uint64_t first = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+    const char* verboseSetting = std::getenv("TOLVIK_FAULT_MATRIX_VERBOSE");
+    const bool verbose = verboseSetting != nullptr && std::string(verboseSetting) == "1";
+    long failures = 0;
+    for (const bool wholeChip : {false, true}) {
+        const auto started = std::chrono::steady_clock::now();
+        const TTally t = RunPath(cases, first, wholeChip, verbose);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        Print(wholeChip ? "whole-chip programmer (IDs and data EEPROM in the images)"
+                        : "the window's run",
+              cases, t, seconds);
+        failures += t.falseSuccess + t.crashes + t.hangs;
+    }
+    return failures > 0 ? 1 : 0;
 }
