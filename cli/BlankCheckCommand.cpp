@@ -2,13 +2,17 @@
 
 namespace tolvik {
 
-// Every cell an erase clears: program memory, the IDs and the configuration
-// word. The device ID and the reserved words are not cells of the user's.
+// Every cell an erase clears: program memory, the IDs, the configuration
+// word and data EEPROM. The device ID and the reserved words are not cells
+// of the user's.
 int BlankCheckCommand(TCliSession& session) {
+    if (const int status = CheckDevice(session); status != ExitStatus::Done)
+        return status;
     TReadPlan plan;
     plan.Program.set();
     for (int offset : {0, 1, 2, 3, 7})
         plan.Config.set(static_cast<std::size_t>(offset));
+    plan.Eeprom.set();
     const std::optional<TWordImage> read = ReadChipWithProgress(session, plan, "blank-check");
     if (!read)
         return InterruptedStatus();
@@ -16,19 +20,27 @@ int BlankCheckCommand(TCliSession& session) {
     long notErased = 0;
     std::optional<std::pair<std::uint16_t, std::uint16_t>> first;
     for (const auto& [address, word] : chip) {
-        if (word == BlankWord)
+        if (word == (address >= EepromWordBase ? BlankEepromByte : BlankWord))
             continue;
         ++notErased;
         if (!first)
             first.emplace(address, word);
     }
+    const std::string counted = std::to_string(chip.size()) + " cells (" +
+                                std::to_string(chip.size() - EepromBytes) +
+                                " words and " + std::to_string(EepromBytes) +
+                                " data EEPROM bytes)";
     if (notErased == 0) {
-        session.Console().Result("Blank: all " + std::to_string(chip.size()) + " words are erased");
+        session.Console().Result("Blank: all " + counted + " are erased");
         return ExitStatus::Done;
     }
-    session.Console().Error("Not blank: " + std::to_string(notErased) + " of " +
-                            std::to_string(chip.size()) + " words are not erased, the first at " +
-                            WordText(first->first) + " (" + WordText(first->second) + ")");
+    const std::string where =
+        first->first >= EepromWordBase
+            ? "EEPROM address " + std::to_string(first->first - EepromWordBase)
+            : WordText(first->first);
+    session.Console().Error("Not blank: " + std::to_string(notErased) + " of " + counted +
+                            " are not erased, the first at " + where + " (" +
+                            WordText(first->second) + ")");
     return ExitStatus::ChipDisagrees;
 }
 

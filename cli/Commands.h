@@ -2,6 +2,7 @@
 
 #include "cli/HexFile.h"
 #include "cli/Session.h"
+#include "hex/ImageProgrammer.h"
 #include "icsp/ChipReader.h"
 
 #include <optional>
@@ -22,6 +23,22 @@ int IdCommand(TCliSession& session);
 // the reason printed, when a stop signal ended the read early.
 std::optional<TWordImage> ReadChipWithProgress(TCliSession& session, const TReadPlan& plan,
                                                const std::string& label);
+// Reads the device ID before anything else and holds it to --device: Done,
+// or ChipDisagrees with the reason printed (no chip answers, another chip,
+// not one of ours), unless --force goes on. Under --device auto the console
+// takes the variant the ID names.
+int CheckDevice(TCliSession& session);
+
+// The file of program or verify (standard input for "-") into an image:
+// Done, or BadInput with the reason printed.
+int LoadImageFile(TCliSession& session, THexReadResult& file);
+
+// "Verify error ! at Address 0000H: chip 0x3FFF, file 0x2805", "... at ID
+// 2001H ...", "... at EEPROM address 3AH ...", or the configuration word's
+// mismatch on its implemented bits.
+std::string CellMismatchText(const TImageCell& cell, std::uint16_t chip, std::uint16_t file,
+                             TDeviceVariant variant);
+
 // The exit status of a command ended by a stop signal: 128 + its number.
 int InterruptedStatus();
 

@@ -2,12 +2,31 @@
 
 namespace tolvik {
 
-// The window's Erase command: erase, then let go of the data line. The chip
-// stays in programming mode until the lines are released at the end.
+// The whole chip erased after the device-ID check; with --exact, the
+// window's Erase command: erase, then let go of the data line, the chip
+// left in programming mode until the lines are released at the end.
 int EraseCommand(TCliSession& session) {
-    session.Icsp().EraseDevice();
-    session.Icsp().ReleaseDataLine();
-    session.Console().Result(std::string("Erased (") + DeviceName(session.Options().Device) + ")");
+    TConsole& console = session.Console();
+    if (session.Options().Exact) {
+        session.Icsp().EraseDevice();
+        session.Icsp().ReleaseDataLine();
+        console.Result(std::string("Erased (") + DeviceName(console.SelectedVariant()) + ")");
+        return ExitStatus::Done;
+    }
+    if (const int status = CheckDevice(session); status != ExitStatus::Done)
+        return status;
+    const TDeviceVariant variant = console.SelectedVariant();
+    const bool keepEeprom = session.Options().KeepEeprom;
+    if (keepEeprom && variant == TDeviceVariant::PIC16F877A) {
+        console.Error("--keep-eeprom: the PIC16F877A's erase always clears data EEPROM; nothing "
+                      "was erased");
+        return ExitStatus::BadInput;
+    }
+    session.Icsp().EraseWholeChip(variant, keepEeprom);
+    session.Icsp().ResetTarget();
+    console.Result(std::string("Erased program memory, ID locations, the configuration word") +
+                   (keepEeprom ? "; data EEPROM kept" : " and data EEPROM") + " (" +
+                   DeviceName(variant) + ")");
     return ExitStatus::Done;
 }
 

@@ -3,21 +3,27 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace tolvik {
 
 THexReadResult ReadHexFile(const std::string& path) {
     THexReadResult result;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        result.Error = THexReadError::FileError;
-        result.Detail = std::strerror(errno);
-        return result;
-    }
     std::ostringstream text;
-    text << in.rdbuf();
+    if (path == "-") {
+        text << std::cin.rdbuf();
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            result.Error = THexReadError::FileError;
+            result.Detail = std::strerror(errno);
+            return result;
+        }
+        text << in.rdbuf();
+    }
     TChipImageText file = ParseChipImage(text.str(), 0xFFFF);
+    result.EndRecord = file.EndRecord;
     switch (file.Error) {
     case TIntelHexError::None:
         result.Image = std::move(file.Image);

@@ -11,6 +11,7 @@ enum class THexReadError { None, FileError, NotIntelHex, ChecksumError };
 struct THexReadResult {
     THexReadError Error = THexReadError::None;
     std::string Detail; // the system's text for a file error, the line number otherwise
+    bool EndRecord = false;
     TChipImage Image;
 };
 
@@ -18,6 +19,7 @@ struct THexReadResult {
 // extended linear and segment addresses (04, 02) applied, stopping at the
 // end record. Each record's checksum is tested. A word with only one of its
 // bytes in the file takes 0xFF for the missing one, as an erased cell reads.
+// "-" reads standard input.
 THexReadResult ReadHexFile(const std::string& path);
 
 } // namespace tolvik

@@ -12,15 +12,15 @@ int IdCommand(TCliSession& session) {
     const auto identity = IdentifyDevice(deviceId);
     if (!identity) {
         session.Console().Error("Device ID " + WordText(deviceId) +
-                                " is not a PIC16F877 or PIC16F877A (is the target connected "
-                                "and powered?)");
+                                " is not a PIC16F877 or PIC16F877A (check the target's power, "
+                                "the cable and the port)");
         return ExitStatus::ChipDisagrees;
     }
     const std::string name = DeviceName(identity->Variant);
     const std::string text = name + " rev " + std::to_string(identity->Revision) + " (device ID " +
                              WordText(deviceId) + ")";
-    if (identity->Variant != session.Options().Device) {
-        session.Console().Error(text + ", not the selected " +
+    if (!session.Options().DeviceAuto && identity->Variant != session.Options().Device) {
+        session.Console().Error("the chip is a " + text + ", not the selected " +
                                 DeviceName(session.Options().Device));
         return ExitStatus::ChipDisagrees;
     }

@@ -49,19 +49,35 @@ std::optional<std::uint32_t> ParseBitDelay(const std::string& text) {
 std::string UsageText() {
     return R"(Usage: tolvik-cli [OPTIONS] COMMAND [FILE]
 
+Every command but reset and id reads the device ID first and stops before
+touching the chip when it names another chip than --device, or no chip.
+
 Commands:
-  program FILE.hex   erase, program and verify the chip (Erase + Program + Verify)
-  erase              erase the chip
+  program FILE.hex   erase the whole chip, write program memory, ID locations,
+                     data EEPROM and the configuration word (last), each read
+                     back as it is written
+  erase              erase program memory, IDs, configuration word and data
+                     EEPROM
   reset              take the chip out of programming mode and let it run
-  read OUT.hex       read program memory, IDs, device ID and configuration word
-                     into a HEX file (erased words are left out)
-  verify FILE.hex    compare the chip with the file without writing it
-                     (configuration word on its implemented bits)
-  blank-check        report whether every word is erased
+  read OUT.hex       read program memory, IDs, device ID, configuration word
+                     and data EEPROM into a HEX file (erased cells left out)
+  verify FILE.hex    compare the chip with the file without writing it: the
+                     file's program words, IDs, data EEPROM bytes and its
+                     configuration word (on its implemented bits)
+  blank-check        report whether every word and EEPROM byte is erased
   id                 print the device ID as a name and revision
+  FILE.hex may be - for standard input (program, verify) or output (read).
+  In HEX files IDs sit at byte 0x4000, the configuration word at 0x400E and
+  data EEPROM byte n at 0x4200 + 2n, as gpasm and MPASM place them.
 
 Options:
-  --device 877|877a  device variant (default 877)
+  --device auto|877|877a  device variant (default auto: as the device ID says)
+  -F, --force        go on when the device ID names another chip than --device
+  --exact            program/erase: the window's Erase + Program + Verify and
+                     nothing else (no device-ID check, no IDs or EEPROM);
+                     needs --device 877 or 877a
+  --keep-eeprom      program/erase: keep the chip's data EEPROM where the file
+                     has none (PIC16F877 only: the 877A's erase clears it)
   --port 1|2         LPT1 at 0x378 or LPT2 at 0x278 (default 1)
   --backend KIND     auto, ppdev, direct, sim or none (default auto)
   --timing spec|fast the line timing (default spec: the window's); fast waits
@@ -81,15 +97,17 @@ Simulated chip (with --backend sim):
   --sim-dump FILE.hex  write the chip's content at the end
   --sim-fault FAULT    absent1, absent0, stuck:ADDR:MASK, noise:P, slow:K,
                        protected or mix; may be given more than once
-  --sim-chip 877|877a  the chip behind the port (default: as --device)
+  --sim-chip 877|877a  the chip behind the port (default: as --device, 877
+                       under auto)
   --virtual-time       a virtual clock: no real waiting
 
 Exit status:
   0  done
   1  the chip disagrees: verify error, configuration mismatch, not blank,
-     device ID not the selected device
+     device ID not the selected device, no chip answers
   2  bad input: usage, file not found or not writable, not Intel HEX,
-     checksum error, file too long, a file without an end record
+     checksum error, file too long, a file without an end record, addresses
+     the chip does not have, --keep-eeprom on a PIC16F877A
   3  no port access
   129, 130, 143  stopped by SIGHUP, SIGINT (Ctrl-C) or SIGTERM: the command
      ends after the word in hand, resets the target and releases the lines;
@@ -144,12 +162,27 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
                 return error("--bit-delay takes a whole number of microseconds from 0 to " +
                              std::to_string(MaxBitDelayUs));
             options.BitDelayUs = *us;
+        } else if (arg == "-F" || arg == "--force") {
+            options.Force = true;
+        } else if (arg == "--exact") {
+            options.Exact = true;
+        } else if (arg == "--keep-eeprom") {
+            options.KeepEeprom = true;
         } else if (arg == "--device" || arg == "--sim-chip") {
             const auto v = value();
+            if (arg == "--device" && v == "auto") {
+                options.DeviceAuto = true;
+                continue;
+            }
             const auto device = v ? ParseDevice(*v) : std::nullopt;
             if (!device)
-                return error(arg + " takes 877 or 877a");
-            (arg == "--device" ? options.Device : options.SimChip.emplace()) = *device;
+                return error(arg + (arg == "--device" ? " takes auto, 877 or 877a" : " takes 877 or 877a"));
+            if (arg == "--device") {
+                options.Device = *device;
+                options.DeviceAuto = false;
+            } else {
+                options.SimChip = *device;
+            }
         } else if (arg == "--port") {
             const auto v = value();
             if (!v || (*v != "1" && *v != "2"))
@@ -176,7 +209,7 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
                 options.SimDump = *v;
             else
                 options.SimFaults.push_back(*v);
-        } else if (arg.size() > 1 && arg[0] == '-') {
+        } else if (arg.size() > 1 && arg[0] == '-') { // a lone '-' is standard input or output
             return error("unknown option " + arg);
         } else {
             positional.push_back(arg);
@@ -204,6 +237,20 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
         return error("--sim-* options and --virtual-time need --backend sim");
     if (options.BitDelayUs && options.Timing != TTimingChoice::Fast)
         return error("--bit-delay needs --timing fast");
+    const bool writes =
+        options.Command == TCliCommand::Program || options.Command == TCliCommand::Erase;
+    if ((options.Exact || options.KeepEeprom) && !writes)
+        return error("--exact and --keep-eeprom go with program and erase");
+    if (options.Exact && options.KeepEeprom)
+        return error("--keep-eeprom does not go with --exact (the window's run erases as it always has)");
+    // The window's run reads no device ID, so it cannot take the variant from one.
+    if (options.Exact && options.DeviceAuto)
+        return error("--exact needs --device 877 or 877a");
+    if (options.Exact && options.File == "-")
+        return error("--exact reads a named file, not standard input");
+    // --exact is the window's run, and the window's run keeps the window's timing.
+    if (options.Exact && options.Timing == TTimingChoice::Fast)
+        return error("--exact does not go with --timing fast (the window's run keeps its timing)");
     parsed.Options = options;
     return parsed;
 }

@@ -20,6 +20,12 @@ struct TCliOptions {
     TCliCommand Command = TCliCommand::Program;
     std::string File; // FILE.hex of program/verify, OUT.hex of read
     TDeviceVariant Device = TDeviceVariant::PIC16F877;
+    // --device auto (the default): the variant the device ID names; Device
+    // is then only the simulated chip's default.
+    bool DeviceAuto = true;
+    bool Force = false;      // go on when the device ID names another chip
+    bool Exact = false;      // program/erase: the window's run and nothing else
+    bool KeepEeprom = false; // program/erase: keep the chip's data EEPROM where the file has none
     int Port = 1;
     TBackendKind Backend = TBackendKind::Auto;
     std::string TracePath;

@@ -1,11 +1,43 @@
 #include "cli/Commands.h"
 #include "hex/HexProgrammer.h"
 
+#include <cstdio>
+#include <vector>
+
 namespace tolvik {
+namespace {
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What --exact leaves out of a file that holds more than the window's run
+// writes, said before the run starts; nothing for a file it cannot read
+// (the run says why).
+void NoteLeftOut(TCliSession& session) {
+    if (session.Options().Verbosity == TVerbosity::Quiet)
+        return;
+    const THexReadResult file = ReadHexFile(session.Options().File);
+    if (file.Error != THexReadError::None)
+        return;
+    std::size_t ids = 0;
+    for (const auto& [address, word] : file.Image.Words)
+        ids += address >= ConfigSpaceStart && address < ConfigSpaceStart + IdWords ? 1 : 0;
+    std::string parts;
+    if (!file.Image.Eeprom.empty())
+        parts = Count(file.Image.Eeprom.size(), "data EEPROM byte", "data EEPROM bytes");
+    if (ids > 0)
+        parts += (parts.empty() ? "" : " and ") + Count(ids, "ID word", "ID words");
+    if (!parts.empty())
+        session.Console().Error("the file's " + parts +
+                                (ids + file.Image.Eeprom.size() == 1 ? " is" : " are") +
+                                " not written (--exact)");
+}
 
 // Erase + Program + Verify, exactly as the window's command runs it.
-int ProgramCommand(TCliSession& session) {
+int ExactProgram(TCliSession& session) {
     TConsole& console = session.Console();
+    NoteLeftOut(session);
     THexProgrammer programmer(session.State(), console, session.Icsp());
     if (!programmer.LoadHexFile()) {
         if (!console.LastMessageKind())
@@ -42,6 +74,99 @@ int ProgramCommand(TCliSession& session) {
                   ": the file ends without an end record; the words up to there are written "
                   "and verified");
     return ExitStatus::BadInput;
+}
+
+std::string CellText(std::uint32_t byteAddress) {
+    char text[96];
+    const std::uint32_t word = byteAddress / 2;
+    if (word >= EepromWordBase)
+        std::snprintf(text, sizeof text, "0x%04X (data EEPROM byte %u; the chip has %d)",
+                      byteAddress, word - EepromWordBase, EepromBytes);
+    else if (word >= ConfigSpaceStart && word < ConfigSpaceStart + ConfigSpaceWords)
+        std::snprintf(text, sizeof text, "0x%04X (word 0x%04X: not an ID location or the "
+                      "configuration word)", byteAddress, word);
+    else
+        std::snprintf(text, sizeof text, "0x%04X (no cell of the chip)", byteAddress);
+    return text;
+}
+
+} // namespace
+
+// The whole chip: the file read and checked, the device ID held to --device,
+// then erase, program memory, IDs, data EEPROM and the configuration word,
+// each read back as it is written.
+int ProgramCommand(TCliSession& session) {
+    if (session.Options().Exact)
+        return ExactProgram(session);
+    TConsole& console = session.Console();
+    const TCliOptions& options = session.Options();
+    THexReadResult file;
+    if (const int status = LoadImageFile(session, file); status != ExitStatus::Done)
+        return status;
+    if (!file.EndRecord) {
+        console.Error(options.File + ": the file ends without an end record; nothing was written");
+        return ExitStatus::BadInput;
+    }
+    if (const auto outside = FirstCellOutsideChip(file.Image)) {
+        console.Error(options.File + ": byte address " + CellText(*outside) +
+                      " is beyond the chip; nothing was written");
+        return ExitStatus::BadInput;
+    }
+    if (const int status = CheckDevice(session); status != ExitStatus::Done)
+        return status;
+    const TImageOptions imageOptions{console.SelectedVariant(), options.KeepEeprom,
+                                     options.Timing == TTimingChoice::Fast};
+    if (imageOptions.KeepEeprom && imageOptions.Variant == TDeviceVariant::PIC16F877A) {
+        console.Error("--keep-eeprom: the PIC16F877A's erase always clears data EEPROM; nothing "
+                      "was written");
+        return ExitStatus::BadInput;
+    }
+
+    TProgressBar& bar = console.Progress();
+    bar.Start("program", &session.Clock());
+    TImageProgrammer programmer(
+        session.Icsp(),
+        [&bar](long done, long total) {
+            bar.Update(total == 0 ? 100 : static_cast<int>(done * 100 / total), done, total);
+        },
+        [&console] { return console.StopRequested(); });
+    const TImageResult result = programmer.Program(file.Image, imageOptions);
+    bar.Finish();
+    switch (result.Outcome) {
+    case TImageOutcome::Completed:
+        break;
+    case TImageOutcome::VerifyError:
+        console.Error(CellMismatchText(*result.Mismatch, result.ChipValue, result.FileValue,
+                                       imageOptions.Variant));
+        return ExitStatus::ChipDisagrees;
+    case TImageOutcome::Interrupted:
+        console.Error(!result.Erased ? "interrupted: nothing was written; the chip is as it was"
+                                     : "interrupted: " + std::to_string(result.Done) + " of " +
+                                           std::to_string(result.Total) +
+                                           " cells written and verified; the chip is partly "
+                                           "programmed");
+        return InterruptedStatus();
+    }
+    std::size_t program = 0;
+    std::size_t ids = 0;
+    bool config = false;
+    for (const auto& [address, word] : file.Image.Words) {
+        program += address < ProgramWords ? 1 : 0;
+        ids += address >= ConfigSpaceStart && address < ConfigSpaceStart + IdWords ? 1 : 0;
+        config = config || address == ConfigWordAddress;
+    }
+    std::vector<std::string> parts{Count(program, "program word", "program words")};
+    if (ids > 0)
+        parts.push_back(Count(ids, "ID word", "ID words"));
+    if (!file.Image.Eeprom.empty())
+        parts.push_back(Count(file.Image.Eeprom.size(), "data EEPROM byte", "data EEPROM bytes"));
+    if (config)
+        parts.push_back("the configuration word");
+    std::string text = "Programmed and verified ";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    console.Result(text + " (" + DeviceName(imageOptions.Variant) + ")");
+    return ExitStatus::Done;
 }
 
 } // namespace tolvik

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
+#include "hex/HexProgrammer.h"
 
 #include <cstdio>
 
@@ -25,6 +26,85 @@ std::optional<TWordImage> ReadChipWithProgress(TCliSession& session, const TRead
         return std::nullopt;
     }
     return words;
+}
+
+int CheckDevice(TCliSession& session) {
+    TConsole& console = session.Console();
+    const TCliOptions& options = session.Options();
+    const std::uint16_t deviceId = session.Icsp().ReadDeviceId();
+    session.Icsp().ResetTarget();
+    const auto identity = IdentifyDevice(deviceId);
+    std::string problem;
+    if (deviceId == BlankWord || deviceId == 0) {
+        problem = "no chip answers: the device ID reads " + WordText(deviceId) +
+                  (deviceId == 0 ? " (the data line stays low)" : " (nothing drives the data line)") +
+                  "; check the target's power, the cable and the port (--port " +
+                  std::to_string(options.Port) + ")";
+    } else if (!identity) {
+        problem = "the device ID " + WordText(deviceId) + " is not a PIC16F877 or PIC16F877A";
+    } else if (options.DeviceAuto) {
+        console.SetSelectedVariant(identity->Variant);
+        console.Detail(std::string("Device: ") + DeviceName(identity->Variant) + " rev " +
+                       std::to_string(identity->Revision));
+        return ExitStatus::Done;
+    } else if (identity->Variant != options.Device) {
+        problem = std::string("the chip is a ") + DeviceName(identity->Variant) + " rev " +
+                  std::to_string(identity->Revision) + " (device ID " + WordText(deviceId) +
+                  "), not the selected " + DeviceName(options.Device);
+    } else {
+        return ExitStatus::Done;
+    }
+    // Forcing needs a variant to go on with: the one --device names.
+    if (options.Force && !options.DeviceAuto) {
+        console.Error(problem + "; going on as a " + DeviceName(options.Device) + " (--force)");
+        return ExitStatus::Done;
+    }
+    console.Error(problem + (options.DeviceAuto ? "" : "; nothing was written (--force goes on)"));
+    return ExitStatus::ChipDisagrees;
+}
+
+int LoadImageFile(TCliSession& session, THexReadResult& file) {
+    TConsole& console = session.Console();
+    const std::string& path = session.Options().File;
+    file = ReadHexFile(path);
+    switch (file.Error) {
+    case THexReadError::None:
+        return ExitStatus::Done;
+    case THexReadError::FileError:
+        console.Error(path + ": " + file.Detail);
+        break;
+    case THexReadError::NotIntelHex:
+        console.Error(std::string(NotIntelHexText) + "\n(" + path + ", " + file.Detail + ")");
+        break;
+    case THexReadError::ChecksumError:
+        console.Error(std::string(ChecksumErrorText) + "\n(" + path + ", " + file.Detail + ")");
+        break;
+    }
+    return ExitStatus::BadInput;
+}
+
+std::string CellMismatchText(const TImageCell& cell, std::uint16_t chip, std::uint16_t file,
+                             TDeviceVariant variant) {
+    char text[112];
+    switch (cell.Region) {
+    case TImageRegion::Program:
+        std::snprintf(text, sizeof text, "Verify error ! at Address %04XH: chip 0x%04X, file 0x%04X",
+                      cell.Address, chip, file);
+        break;
+    case TImageRegion::Id:
+        std::snprintf(text, sizeof text, "Verify error ! at ID %04XH: chip 0x%04X, file 0x%04X",
+                      cell.Address, chip, file);
+        break;
+    case TImageRegion::Eeprom:
+        std::snprintf(text, sizeof text,
+                      "Verify error ! at EEPROM address %02XH: chip 0x%02X, file 0x%02X",
+                      cell.Address, chip, file);
+        break;
+    case TImageRegion::Config:
+        return "Configuration word mismatch: chip " + WordText(chip) + ", file " + WordText(file) +
+               " (implemented bits " + WordText(ConfigImplementedMask(variant)) + ")";
+    }
+    return text;
 }
 
 int InterruptedStatus() {

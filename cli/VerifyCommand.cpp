@@ -1,89 +1,84 @@
 #include "cli/Commands.h"
-#include "hex/HexProgrammer.h"
-
-#include <cstdio>
 
 namespace tolvik {
 namespace {
 
 constexpr int MismatchesShown = 10;
 
-// The run's wording for the address, then both values.
-std::string VerifyMismatchLine(std::uint16_t address, std::uint16_t chip, std::uint16_t file) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Verify error ! at Address %04XH: chip 0x%04X, file 0x%04X",
-                  address, chip, file);
-    return text;
+TImageCell CellAt(std::uint16_t key) {
+    if (key >= EepromWordBase)
+        return {TImageRegion::Eeprom, static_cast<std::uint16_t>(key - EepromWordBase)};
+    if (key == ConfigWordAddress)
+        return {TImageRegion::Config, key};
+    return {key < ProgramWords ? TImageRegion::Program : TImageRegion::Id, key};
 }
 
 } // namespace
 
-// The chip against the file, reading only: every program-memory word the file
-// holds, and its configuration word on the bits the variant implements. IDs
-// and data EEPROM are not compared: programming does not write them.
+// The chip against the file, reading only: every program word, ID word and
+// data EEPROM byte the file holds, and its configuration word on the bits
+// the variant implements.
 int VerifyCommand(TCliSession& session) {
     TConsole& console = session.Console();
     const std::string& path = session.Options().File;
-    const THexReadResult file = ReadHexFile(path);
-    switch (file.Error) {
-    case THexReadError::None:
-        break;
-    case THexReadError::FileError:
-        console.Error(path + ": " + file.Detail);
-        return ExitStatus::BadInput;
-    case THexReadError::NotIntelHex:
-        console.Error(std::string(NotIntelHexText) + "\n(" + path + ", " + file.Detail + ")");
-        return ExitStatus::BadInput;
-    case THexReadError::ChecksumError:
-        console.Error(std::string(ChecksumErrorText) + "\n(" + path + ", " + file.Detail + ")");
-        return ExitStatus::BadInput;
-    }
+    THexReadResult file;
+    if (const int status = LoadImageFile(session, file); status != ExitStatus::Done)
+        return status;
+    if (const int status = CheckDevice(session); status != ExitStatus::Done)
+        return status;
+    const TDeviceVariant variant = console.SelectedVariant();
 
+    // The file's value of each cell read, by the reader's keys.
+    TWordImage expected;
     TReadPlan plan;
     for (const auto& [address, word] : file.Image.Words) {
-        if (address < ProgramWords)
+        if (address < ProgramWords) {
             plan.Program.set(address);
-        else if (address == ConfigWordAddress)
-            plan.Config.set(ConfigWordAddress - ConfigSpaceStart);
+            expected[address] = word & WordMask;
+        } else if (address < ConfigSpaceStart + IdWords || address == ConfigWordAddress) {
+            plan.Config.set(address - ConfigSpaceStart);
+            expected[address] = word & WordMask;
+        }
+    }
+    for (const auto& [address, byte] : file.Image.Eeprom) {
+        plan.Eeprom.set(static_cast<std::size_t>(address));
+        expected[static_cast<std::uint16_t>(EepromWordBase + address)] = byte;
     }
     const std::optional<TWordImage> read = ReadChipWithProgress(session, plan, "verify");
     if (!read)
         return InterruptedStatus();
-    const TWordImage& chip = *read;
 
     int mismatches = 0;
     std::string report;
-    for (const auto& [address, word] : chip) {
-        if (address >= ProgramWords || word == file.Image.Words.at(address))
+    const std::uint16_t mask = ConfigImplementedMask(variant);
+    for (const auto& [key, want] : expected) {
+        const auto it = read->find(key);
+        const std::uint16_t word = it != read->end() ? it->second : static_cast<std::uint16_t>(~want);
+        const bool same = key == ConfigWordAddress ? ((word ^ want) & mask) == 0 : word == want;
+        if (same)
             continue;
-        if (++mismatches <= MismatchesShown) {
-            report += (report.empty() ? "" : "\n") +
-                      VerifyMismatchLine(address, word, file.Image.Words.at(address));
-        }
+        if (++mismatches <= MismatchesShown)
+            report += (report.empty() ? "" : "\n") + CellMismatchText(CellAt(key), word, want, variant);
     }
     if (mismatches > MismatchesShown)
         report += "\n... " + std::to_string(mismatches - MismatchesShown) + " more";
-
-    bool configMismatch = false;
-    if (const auto it = chip.find(ConfigWordAddress); it != chip.end()) {
-        const std::uint16_t mask = ConfigImplementedMask(session.Options().Device);
-        const std::uint16_t expected = file.Image.Words.at(ConfigWordAddress);
-        if (((it->second ^ expected) & mask) != 0) {
-            configMismatch = true;
-            report += (report.empty() ? "" : "\n") +
-                      std::string("Configuration word mismatch: chip ") + WordText(it->second) +
-                      ", file " + WordText(expected) + " (implemented bits " + WordText(mask) + ")";
-        }
-    }
-
-    if (mismatches > 0 || configMismatch) {
+    if (mismatches > 0) {
         console.Error(report);
         return ExitStatus::ChipDisagrees;
     }
-    const long programWords = static_cast<long>(plan.Program.count());
-    console.Result("Verify OK: " + std::to_string(programWords) +
-                   (programWords == 1 ? " program word" : " program words") +
-                   (plan.Config.any() ? " and the configuration word" : "") + " match " + path);
+    const auto count = [](std::size_t n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    const std::size_t programWords = plan.Program.count();
+    const std::size_t ids = plan.Config.count() - (plan.Config.test(7) ? 1 : 0);
+    std::string text = "Verify OK: " + count(programWords, "program word");
+    if (ids > 0)
+        text += ", " + count(ids, "ID word");
+    if (plan.Eeprom.any())
+        text += ", " + count(plan.Eeprom.count(), "data EEPROM byte");
+    if (plan.Config.test(7))
+        text += " and the configuration word";
+    console.Result(text + " match " + path);
     return ExitStatus::Done;
 }
 

@@ -6,6 +6,7 @@ TReadPlan TReadPlan::Everything() {
     TReadPlan plan;
     plan.Program.set();
     plan.Config.set();
+    plan.Eeprom.set();
     return plan;
 }
 
@@ -28,23 +29,27 @@ TWordImage TChipReader::Read(const TReadPlan& plan) {
     Report();
     if (Total == 0)
         return words;
-    const auto readAt = [&](std::uint16_t address) {
+    // key: where the cell goes in the image; the counter moves to address.
+    const auto readAt = [&](std::uint16_t address, std::uint16_t key, bool data) {
         Icsp.MoveCounterTo(address);
-        words[address] = Icsp.ReadProgramWord();
+        words[key] = data ? Icsp.ReadDataByte() : Icsp.ReadProgramWord();
         ++Done;
         Report();
+        StopNow();
     };
     Icsp.EnterProgramMode(); // address counter at 0
     for (std::uint16_t address = 0; address < ProgramWords && !WasStopped; ++address)
-        if (plan.Program.test(address)) {
-            readAt(address);
-            StopNow();
-        }
+        if (plan.Program.test(address))
+            readAt(address, address, false);
     for (std::uint16_t offset = 0; offset < plan.Config.size() && !WasStopped; ++offset)
         if (plan.Config.test(offset)) {
-            readAt(static_cast<std::uint16_t>(ConfigSpaceStart + offset));
-            StopNow();
+            const auto address = static_cast<std::uint16_t>(ConfigSpaceStart + offset);
+            readAt(address, address, false);
         }
+    for (int cell = 0; cell < EepromBytes && !WasStopped; ++cell)
+        if (plan.Eeprom.test(static_cast<std::size_t>(cell)))
+            readAt(static_cast<std::uint16_t>(cell), static_cast<std::uint16_t>(EepromWordBase + cell),
+                   true);
     Icsp.ResetTarget();
     return words;
 }

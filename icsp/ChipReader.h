@@ -8,24 +8,29 @@
 
 namespace tolvik {
 
-// Words read from the chip by word address.
+// Words read from the chip by word address; data EEPROM byte n at
+// EepromWordBase + n, where HEX files put it.
 using TWordImage = std::map<std::uint16_t, std::uint16_t>;
 
-// Which words to read: program memory 0x0000-0x1FFF and configuration space
-// 0x2000-0x2007.
+// Which cells to read: program memory 0x0000-0x1FFF, configuration space
+// 0x2000-0x2007 and data EEPROM bytes.
 struct TReadPlan {
     std::bitset<ProgramWords> Program;
     std::bitset<8> Config;
+    std::bitset<EepromBytes> Eeprom;
 
     static TReadPlan Everything();
-    long WordCount() const { return static_cast<long>(Program.count() + Config.count()); }
+    long WordCount() const {
+        return static_cast<long>(Program.count() + Config.count() + Eeprom.count());
+    }
 };
 
 // Reads the chip with nothing but Read Data, Increment Address and Load
 // Configuration between the entry into programming mode and a reset, at the
 // line timing of the programming operations: no command that writes a cell
 // is ever sent. Addresses are read in ascending order, program memory first,
-// the counter moved by the cursor's plan. Progress is reported as (words
+// the counter moved by the cursor's plan, data EEPROM last
+// (its cell is the counter's low bits, so the counter starts over from 0). Progress is reported as (words
 // read, words to read).
 class TChipReader {
 public:

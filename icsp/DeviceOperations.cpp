@@ -32,6 +32,15 @@ std::uint16_t TIcsp::ReadProgramWord() {
     return IcspReadWord();
 }
 
+void TIcsp::LoadDataByte(std::uint8_t byte) {
+    IcspSend(IcspCommand::LoadDataData, byte, WithData);
+}
+
+std::uint8_t TIcsp::ReadDataByte() {
+    IcspSend(IcspCommand::ReadDataData, 0, CommandOnly);
+    return static_cast<std::uint8_t>(IcspReadWord() & 0xFF);
+}
+
 void TIcsp::BeginProgrammingOnly() {
     IcspSend(IcspCommand::BeginProgrammingOnly, 0, CommandOnly);
 }
@@ -100,6 +109,47 @@ void TIcsp::MoveCounterTo(std::uint16_t address) {
         LoadConfiguration(BlankWord); // lands in a latch; nothing programs it
     for (int i = 0; i < move.Increments; ++i)
         IncrementAddress();
+}
+
+void TIcsp::WriteEepromByte(std::uint8_t byte) {
+    LoadDataByte(byte);
+    BeginEraseProgramming();
+    Pause(Timing.EepromCycleUs);
+}
+
+std::uint16_t TIcsp::ReadDeviceId() {
+    EnterProgramMode();
+    MoveCounterTo(DeviceIdAddress);
+    return ReadProgramWord();
+}
+
+void TIcsp::EraseWholeChip(TDeviceVariant variant, bool keepEeprom) {
+    DriveDataLow();
+    if (variant == TDeviceVariant::PIC16F877) {
+        Pause(Timing.DataLowBeforeEntryUs);
+        EnterProgramMode();
+        BulkEraseSequence(); // the IDs go with it
+        if (!keepEeprom)
+            EraseDataMemory(); // an unprotected 87X keeps its EEPROM through the above
+    } else {
+        EnterProgramMode();
+        Pause(Timing.BeforeChipEraseUs);
+        // From configuration space Chip Erase takes the IDs as well.
+        LoadConfiguration(BlankWord);
+        IcspSend(IcspCommand::ChipErase, 0, CommandOnly);
+        Pause(Timing.ChipEraseCycleUs);
+    }
+}
+
+void TIcsp::EraseDataMemory() {
+    IcspSend(IcspCommand::LoadDataData, BlankWord, WithData);
+    IcspSend(IcspCommand::BulkEraseSetup1, 0, CommandOnly);
+    IcspSend(IcspCommand::BulkEraseSetup2, 0, CommandOnly);
+    BeginEraseProgramming();
+    Pause(Timing.BulkEraseCycleUs);
+    IcspSend(IcspCommand::BulkEraseSetup1, 0, CommandOnly);
+    IcspSend(IcspCommand::BulkEraseSetup2, 0, CommandOnly);
+    Pause(Timing.BulkEraseSettleUs);
 }
 
 void TIcsp::EraseDevice() {

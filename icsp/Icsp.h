@@ -93,6 +93,8 @@ public:
     void LoadProgramWord(std::uint16_t word);
     void IncrementAddress();
     std::uint16_t ReadProgramWord();
+    void LoadDataByte(std::uint8_t byte);
+    std::uint8_t ReadDataByte(); // the data EEPROM cell at the counter's low bits
     void BeginProgrammingOnly();
     void BeginEraseProgramming();
     // End Programming and the recovery after it.
@@ -114,6 +116,20 @@ public:
     // by the fewest of the commands the cursor plans.
     void MoveCounterTo(std::uint16_t address);
     const TCounterCursor& GetCounter() const { return Counter; }
+    // One data EEPROM byte at the counter's low bits: erase and program in
+    // one cycle, so no erase is needed before it.
+    void WriteEepromByte(std::uint8_t byte);
+    // Enters programming mode and reads the device ID at 0x2006; the chip
+    // stays in programming mode with the counter there.
+    std::uint16_t ReadDeviceId();
+    // Everything the user can write, erased: program memory, IDs, the
+    // configuration word and, unless keepEeprom, data EEPROM. On the 87XA
+    // Chip Erase from configuration space (so the IDs go too) always takes
+    // the EEPROM; the caller refuses keepEeprom there. Ends in programming
+    // mode.
+    void EraseWholeChip(TDeviceVariant variant, bool keepEeprom);
+    // 87X: the data-memory bulk erase (not while CPD is on).
+    void EraseDataMemory();
 
     // The device operations the window's run uses, over the ones above,
     // reading the variant and ProgrammerState's fields as they always have.

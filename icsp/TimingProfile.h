@@ -40,6 +40,7 @@ struct TTimingProfile {
     std::uint32_t ConfigLoad877AUs;   // 87XA: after Load Configuration of the configuration word
     std::uint32_t ConfigCycle877AUs;  // the configuration word, 87XA (erase + program)
     std::uint32_t EndProgrammingRecoveryUs; // after End Programming, before the next command
+    std::uint32_t EepromCycleUs; // a data EEPROM byte (erase + program, at most 8 ms)
 };
 
 // The window's timing: every number as the programming operations have
@@ -69,6 +70,7 @@ constexpr TTimingProfile SpecTimingProfile{
     .ConfigLoad877AUs = 10000,
     .ConfigCycle877AUs = 10000,
     .EndProgrammingRecoveryUs = 0,
+    .EepromCycleUs = 10000,
 };
 
 // The bit delay of the fast profile unless the user gives another.
@@ -112,6 +114,7 @@ constexpr TTimingProfile FastTimingProfile(std::uint32_t bitDelayUs = FastBitDel
         .ConfigLoad877AUs = 0,
         .ConfigCycle877AUs = 8800,
         .EndProgrammingRecoveryUs = 110,
+        .EepromCycleUs = 8800,
     };
 }
 

@@ -1,7 +1,9 @@
 // fault_matrix N [FIRST_SEED] [spec|fast|both]: runs N cases of the fault
-// matrix (seeds FIRST_SEED.., default 1) under the window's timing, the fast
-// one or, by default, each in turn, and prints for each timing
-//   timing=T cases=N false_success=F crashes=C hangs=H
+// matrix (seeds FIRST_SEED.., default 1) on each path: under the window's
+// timing (spec) the window's run and the whole-chip programmer (images with
+// IDs and data EEPROM), under the fast timing the whole-chip programmer;
+// both timings by default. Prints for each path
+//   cases=N false_success=F crashes=C hangs=H
 // then how the other cases ended. Each case runs in a child process with a
 // time limit, so a crash or a hang is counted and the matrix goes on.
 // Exit status 1 when any case was a false success, a crash or a hang.
@@ -35,8 +37,8 @@ enum TCaseEnd : char {
 };
 
 // In the child: the verdict as one letter, then the case's description.
-[[noreturn]] void RunChild(std::uint64_t seed, bool fast, int out) {
-    const TFaultCase fault = MakeFaultCase(seed);
+[[noreturn]] void RunChild(std::uint64_t seed, bool wholeChip, bool fast, int out) {
+    const TFaultCase fault = wholeChip ? MakeWholeChipCase(seed) : MakeFaultCase(seed);
     const TCaseVerdict v =
         RunFaultCase(fault, fast ? tolvik::FastTimingProfile() : tolvik::SpecTimingProfile);
     char end = v.Completed ? Good : Stopped;
@@ -59,27 +61,25 @@ enum TCaseEnd : char {
     ::_exit(0);
 }
 
-
-// Returns whether any case was a false success, a crash or a hang.
-bool RunMatrix(long cases, std::uint64_t first, bool fast) {
+struct TTally {
     long stale = 0, falseSuccess = 0, crashes = 0, hangs = 0, completed = 0, stopped = 0,
          unexplained = 0, falseFailure = 0;
-    const auto started = std::chrono::steady_clock::now();
-    const char* verboseSetting = std::getenv("TOLVIK_FAULT_MATRIX_VERBOSE");
-    const bool verbose = verboseSetting != nullptr && std::string(verboseSetting) == "1";
+};
 
+TTally RunPath(long cases, std::uint64_t first, bool wholeChip, bool fast, bool verbose) {
+    TTally t;
     for (long i = 0; i < cases; ++i) {
         const std::uint64_t seed = first + static_cast<std::uint64_t>(i);
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
-            return 2;
+            std::exit(2);
         std::fflush(stdout);
         const pid_t child = ::fork();
         if (child < 0)
-            return 2;
+            std::exit(2);
         if (child == 0) {
             ::close(pipeFds[0]);
-            RunChild(seed, fast, pipeFds[1]);
+            RunChild(seed, wholeChip, fast, pipeFds[1]);
         }
         ::close(pipeFds[1]);
 
@@ -110,12 +110,12 @@ bool RunMatrix(long cases, std::uint64_t first, bool fast) {
         ::waitpid(child, &status, 0);
 
         if (timedOut) {
-            ++hangs;
+            ++t.hangs;
             std::printf("hang: seed %llu\n", static_cast<unsigned long long>(seed));
             continue;
         }
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.empty()) {
-            ++crashes;
+            ++t.crashes;
             std::printf("crash: seed %llu (status %d)\n", static_cast<unsigned long long>(seed),
                         status);
             continue;
@@ -125,40 +125,41 @@ bool RunMatrix(long cases, std::uint64_t first, bool fast) {
             std::printf("case: %s\n", line.c_str());
         switch (report[0]) {
         case Good:
-            ++completed;
+            ++t.completed;
             break;
         case FalseSuccess:
-            ++falseSuccess;
+            ++t.falseSuccess;
             std::printf("false success: %s\n", line.c_str());
             break;
         case Stale:
-            ++completed;
-            ++stale;
+            ++t.completed;
+            ++t.stale;
             std::printf("old content left outside the file: %s\n", line.c_str());
             break;
         case Unexplained:
-            ++unexplained;
+            ++t.unexplained;
             std::printf("stopped without a reason: %s\n", line.c_str());
             break;
         case FalseFailure:
-            ++falseFailure;
-            ++stopped;
+            ++t.falseFailure;
+            ++t.stopped;
             std::printf("good chip failed: %s\n", line.c_str());
             break;
         default:
-            ++stopped;
+            ++t.stopped;
             break;
         }
     }
 
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("timing=%s cases=%ld false_success=%ld crashes=%ld hangs=%ld\n",
-                fast ? "fast" : "spec", cases, falseSuccess, crashes, hangs);
+    return t;
+}
+
+void Print(const char* path, long cases, const TTally& t, double seconds) {
+    std::printf("%s:\ncases=%ld false_success=%ld crashes=%ld hangs=%ld\n", path, cases,
+                t.falseSuccess, t.crashes, t.hangs);
     std::printf("completed=%ld (old_content_outside_file=%ld) stopped_with_reason=%ld "
                 "stopped_without_reason=%ld good_chip_failed=%ld seconds=%.1f\n",
-                completed, stale, stopped, unexplained, falseFailure, seconds);
-    return falseSuccess + crashes + hangs > 0;
+                t.completed, t.stale, t.stopped, t.unexplained, t.falseFailure, seconds);
 }
 
 } // namespace
@@ -171,10 +172,28 @@ int main(int argc, char** argv) {
     }
     const long cases = std::strtol(argv[1], nullptr, 10);
     const std::uint64_t first = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
-    bool bad = false;
-    if (timing != "fast")
-        bad = RunMatrix(cases, first, false) || bad;
-    if (timing != "spec")
-        bad = RunMatrix(cases, first, true) || bad;
-    return bad ? 1 : 0;
+    const char* verboseSetting = std::getenv("TOLVIK_FAULT_MATRIX_VERBOSE");
+    const bool verbose = verboseSetting != nullptr && std::string(verboseSetting) == "1";
+    struct TPath {
+        bool WholeChip;
+        bool Fast;
+        const char* Name;
+    };
+    const TPath paths[] = {
+        {false, false, "the window's run (timing spec)"},
+        {true, false, "whole-chip programmer (IDs and data EEPROM in the images, timing spec)"},
+        {true, true, "whole-chip programmer (IDs and data EEPROM in the images, timing fast)"},
+    };
+    long failures = 0;
+    for (const TPath& path : paths) {
+        if ((path.Fast && timing == "spec") || (!path.Fast && timing == "fast"))
+            continue;
+        const auto started = std::chrono::steady_clock::now();
+        const TTally t = RunPath(cases, first, path.WholeChip, path.Fast, verbose);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        Print(path.Name, cases, t, seconds);
+        failures += t.falseSuccess + t.crashes + t.hangs;
+    }
+    return failures > 0 ? 1 : 0;
 }

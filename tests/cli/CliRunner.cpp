@@ -13,17 +13,19 @@
 namespace tolvik::test {
 
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& dir) {
-    return WaitProgram(StartProgram(program, args, dir), dir);
+                      const std::string& dir, const std::string& input) {
+    return WaitProgram(StartProgram(program, args, dir, input), dir);
 }
 
 int StartProgram(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& dir) {
+                 const std::string& dir, const std::string& input) {
+    const std::string inPath = dir + "/.stdin";
     const std::string outPath = dir + "/.stdout";
     const std::string errPath = dir + "/.stderr";
+    WriteFile(inPath, input);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,

@@ -11,14 +11,14 @@ struct TRunResult {
     std::string Err;
 };
 
-// Runs a program with the arguments (no shell), stdout and stderr captured
-// through files in dir.
+// Runs a program with the arguments (no shell), input as its standard
+// input, stdout and stderr captured through files in dir.
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& dir);
+                      const std::string& dir, const std::string& input = {});
 
 // The same in two steps, for a test that acts on the process while it runs.
 int StartProgram(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& dir);
+                 const std::string& dir, const std::string& input = {});
 TRunResult WaitProgram(int pid, const std::string& dir);
 
 std::string ReadFile(const std::string& path);

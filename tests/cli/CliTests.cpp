@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,22 +25,25 @@ struct TVariant {
     std::string Device; // --device value
     std::string Hex;    // the gpasm-built example
     std::string Name;
+    std::string Eeprom; // the example with IDs and data EEPROM
 };
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const TVariant& v, std::ostream* os) {
     *os << v.Name;
 }
-const TVariant Pic877{"877", TOLVIK_BLINK877_HEX, "PIC16F877"};
-const TVariant Pic877A{"877a", TOLVIK_BLINK877A_HEX, "PIC16F877A"};
+const TVariant Pic877{"877", TOLVIK_BLINK877_HEX, "PIC16F877", TOLVIK_EEPROM877_HEX};
+const TVariant Pic877A{"877a", TOLVIK_BLINK877A_HEX, "PIC16F877A", TOLVIK_EEPROM877A_HEX};
 
 class CliTest : public ::testing::Test {
 protected:
-    TRunResult Run(const TArgs& args) { return RunProgram(Cli, args, Dir.Path()); }
+    TRunResult Run(const TArgs& args, const std::string& input = {}) {
+        return RunProgram(Cli, args, Dir.Path(), input);
+    }
     // The simulated chip in virtual time, with the options given.
-    TRunResult Sim(const TVariant& variant, TArgs args) {
+    TRunResult Sim(const TVariant& variant, TArgs args, const std::string& input = {}) {
         args.insert(args.begin(),
                     {"--backend", "sim", "--virtual-time", "--device", variant.Device});
-        return Run(args);
+        return Run(args, input);
     }
     // The chip after programming the variant's example; its content as a dump.
     std::string Programmed(const TVariant& variant) {
@@ -64,6 +69,11 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
         {"--bogus", "id"},
         {"--virtual-time", "id"}, // virtual time only with the simulated chip
         {"--backend", "none", "--sim-load", "x", "id"},
+        {"program", "--exact", "x.hex"}, // the window's run needs the variant named
+        {"--device", "auto", "program", "--exact", "x.hex"},
+        {"--device", "877", "verify", "--exact", "x.hex"},
+        {"--device", "877", "read", "--keep-eeprom", "x.hex"},
+        {"--device", "877", "program", "--exact", "-"},
     };
     for (const TArgs& args : cases) {
         const TRunResult r = Run(args);
@@ -91,41 +101,55 @@ TEST_F(CliTest, NoPortAccessExitsThreeWithTheReason) {
 
 class CliVariantTest : public CliTest, public ::testing::WithParamInterface<TVariant> {};
 
-// The file in, read back out: the same bytes over the file's addresses, as
-// an independent HEX reader sees both.
+// The file in, read back out: the same bytes over the file's addresses
+// (program memory, IDs, configuration word, data EEPROM), as an independent
+// HEX reader sees both; stdin and stdout stand for the files.
 TEST_P(CliVariantTest, ProgramThenReadGivesBackTheFile) {
     if (SrecCat.empty())
         GTEST_SKIP() << "srec_cat not installed";
     const TVariant& v = GetParam();
-    const TRunResult program = Sim(v, {"program", v.Hex, "--sim-dump", Dir / "chip.hex"});
+    const std::string hex = v.Eeprom;
+    // --device auto takes the variant from the chip.
+    const TRunResult program =
+        Run({"--backend", "sim", "--virtual-time", "--sim-chip", v.Device, "program", hex,
+             "--sim-dump", Dir / "chip.hex"});
     ASSERT_EQ(program.Status, 0) << program.Err;
-    EXPECT_TRUE(Contains(program.Out, "Down load data ")) << program.Out;
-    EXPECT_TRUE(Contains(program.Out, " words complete")) << program.Out;
+    EXPECT_TRUE(Contains(program.Out, "Programmed and verified 34 program words, 4 ID words, 15 "
+                                      "data EEPROM bytes and the configuration word (" +
+                                          v.Name + ")"))
+        << program.Out;
     EXPECT_EQ(program.Err, ""); // no violation of the chip's timing either
 
-    const TRunResult read = Sim(v, {"read", Dir / "read.hex", "--sim-load", Dir / "chip.hex"});
+    const TRunResult read =
+        Sim(v, {"read", "-", "--sim-load", Dir / "chip.hex", "--sim-dump", Dir / "after.hex"});
     ASSERT_EQ(read.Status, 0) << read.Err;
     EXPECT_EQ(read.Err, "");
-    EXPECT_TRUE(Contains(read.Out, "device " + v.Name + " rev")) << read.Out;
+    WriteFile(Dir / "read.hex", read.Out);
+    // What read wrote goes back in (its device ID is read-only and left alone).
+    const TRunResult again = Sim(v, {"program", "-", "--sim-load", Dir / "chip.hex"}, read.Out);
+    EXPECT_EQ(again.Status, 0) << again.Err;
 
     const TRunResult in = RunProgram(
-        SrecCat, {v.Hex, "-intel", "-o", Dir / "in.norm", "-intel", "-output_block_size=16"},
+        SrecCat, {hex, "-intel", "-o", Dir / "in.norm", "-intel", "-output_block_size=16"},
         Dir.Path());
     ASSERT_EQ(in.Status, 0) << in.Err;
-    // Erased words are left out of the read; fill them back in where the file has data.
+    // Erased cells are left out of the read; fill them back in where the file has data.
     const TRunResult out = RunProgram(SrecCat,
-                                      {"(", Dir / "read.hex", "-intel", "-crop", "-within", v.Hex,
-                                       "-intel", ")", "-fill", "0xFF", "-within", v.Hex, "-intel",
+                                      {"(", Dir / "read.hex", "-intel", "-crop", "-within", hex,
+                                       "-intel", ")", "-fill", "0xFF", "-within", hex, "-intel",
                                        "-o", Dir / "read.norm", "-intel", "-output_block_size=16"},
                                       Dir.Path());
     ASSERT_EQ(out.Status, 0) << out.Err;
     const std::string expected = ReadFile(Dir / "in.norm");
-    EXPECT_NE(expected, "");
+    EXPECT_TRUE(Contains(expected, ":10420000")) << "the file holds data EEPROM";
     EXPECT_EQ(ReadFile(Dir / "read.norm"), expected);
 
-    const TRunResult verify = Sim(v, {"verify", v.Hex, "--sim-load", Dir / "chip.hex"});
+    const TRunResult verify =
+        Sim(v, {"verify", "-", "--sim-load", Dir / "chip.hex"}, ReadFile(hex));
     EXPECT_EQ(verify.Status, 0) << verify.Err;
-    EXPECT_TRUE(Contains(verify.Out, "Verify OK")) << verify.Out;
+    EXPECT_TRUE(Contains(verify.Out, "Verify OK: 34 program words, 4 ID words, 15 data EEPROM "
+                                     "bytes and the configuration word match -"))
+        << verify.Out;
 }
 
 TEST_P(CliVariantTest, IdNamesTheChip) {
@@ -174,10 +198,8 @@ TEST_F(CliTest, ProgramExitStatusFollowsTheRun) {
         {{"program", Dir / "text.hex"}, 2, "ERROR  ! \nThis file not Intel hex file\n"},
         {{"program", Dir / "checksum.hex"}, 2, "Check sum error !\n"},
         {{"program", Dir / "noend.hex"}, 2, "without an end record"},
-        {{"program", Dir / "long.hex"}, 2, ""},
-        {{"program", Pic877A.Hex, "--sim-fault", "absent1"},
-         1,
-         "Verify error ! at Address 0000H\n"},
+        {{"program", "--exact", Dir / "long.hex"}, 2, ""}, // the window's text buffer
+        {{"program", Pic877A.Hex, "--sim-fault", "absent1"}, 1, "no chip answers"},
     };
     for (const TCase& c : cases) {
         const TRunResult r = Sim(Pic877A, c.Args);
@@ -209,7 +231,7 @@ TEST_F(CliTest, EraseLeavesABlankChip) {
         EXPECT_EQ(erase.Err, "") << "no violation of the chip's rules";
         const TRunResult blank = Sim(v, {"blank-check", "--sim-load", Dir / "erased.hex"});
         EXPECT_EQ(blank.Status, 0) << v.Name << blank.Err;
-        EXPECT_TRUE(Contains(blank.Out, "Blank: all 8197 words are erased")) << blank.Out;
+        EXPECT_TRUE(Contains(blank.Out, "Blank: all 8453 cells (8197 words and 256 data EEPROM bytes) are erased")) << blank.Out;
         EXPECT_EQ(blank.Err, "");
     }
 }
@@ -304,10 +326,156 @@ TEST_F(CliTest, SigrokOpensTheVcd) {
 TEST_F(CliTest, EraseAndResetExitZero) {
     const TRunResult erase = Sim(Pic877, {"erase"});
     EXPECT_EQ(erase.Status, 0) << erase.Err;
-    EXPECT_TRUE(Contains(erase.Out, "Erased (PIC16F877)")) << erase.Out;
+    EXPECT_TRUE(Contains(erase.Out, "Erased program memory, ID locations, the configuration word "
+                                    "and data EEPROM (PIC16F877)"))
+        << erase.Out;
     const TRunResult reset = Sim(Pic877, {"reset"});
     EXPECT_EQ(reset.Status, 0) << reset.Err;
     EXPECT_TRUE(Contains(reset.Out, "Target reset")) << reset.Out;
+}
+
+// One Intel HEX data record at a byte address below 0x10000.
+std::string Record(std::uint16_t address, const std::vector<std::uint8_t>& bytes) {
+    unsigned sum = static_cast<unsigned>(bytes.size()) + (address >> 8U) + (address & 0xFFU);
+    char text[16];
+    std::snprintf(text, sizeof text, ":%02zX%04X00", bytes.size(), address);
+    std::string line = text;
+    for (std::uint8_t b : bytes) {
+        std::snprintf(text, sizeof text, "%02X", b);
+        line += text;
+        sum += b;
+    }
+    std::snprintf(text, sizeof text, "%02X\n", (0x100U - (sum & 0xFFU)) & 0xFFU);
+    return line + text;
+}
+const std::string EndRecord = ":00000001FF\n";
+
+// Every command that touches the chip reads the device ID first and stops,
+// the chip untouched, when it names another chip or none.
+TEST_F(CliTest, DeviceIdCheckStopsBeforeTheChipIsTouched) {
+    const std::string chip877a = Programmed(Pic877A);
+    const std::string chip877 = Programmed(Pic877);
+    struct TCase {
+        const TVariant* Selected;
+        std::string Chip; // --sim-load
+        TArgs Extra;
+        std::string Err;
+    };
+    const std::vector<TCase> cases{
+        {&Pic877, chip877a, {"--sim-chip", "877a"},
+         "the chip is a PIC16F877A rev 0 (device ID 0x0E20), not the selected PIC16F877"},
+        {&Pic877A, chip877, {"--sim-chip", "877"},
+         "the chip is a PIC16F877 rev 0 (device ID 0x09A0), not the selected PIC16F877A"},
+        {&Pic877A, chip877a, {"--sim-fault", "absent1"}, "no chip answers: the device ID reads 0x3FFF"},
+        {&Pic877A, chip877a, {"--sim-fault", "absent0"}, "no chip answers: the device ID reads 0x0000"},
+    };
+    const std::vector<TArgs> commands{{"program", Pic877A.Eeprom}, {"erase"},
+                                      {"verify", Pic877A.Eeprom}, {"read", Dir / "out.hex"},
+                                      {"blank-check"}};
+    for (const TCase& c : cases) {
+        for (const TArgs& command : commands) {
+            TArgs args = c.Extra;
+            args.insert(args.end(), {"--sim-load", c.Chip, "--sim-dump", Dir / "after.hex"});
+            args.insert(args.end(), command.begin(), command.end());
+            const TRunResult r = Sim(*c.Selected, args);
+            EXPECT_EQ(r.Status, 1) << ::testing::PrintToString(args) << r.Err;
+            EXPECT_TRUE(Contains(r.Err, c.Err)) << r.Err;
+            EXPECT_EQ(ReadFile(Dir / "after.hex"), ReadFile(c.Chip)) << command[0] << " wrote";
+        }
+    }
+    // --force goes on with the variant --device names.
+    const TRunResult forced = Sim(Pic877, {"--sim-chip", "877a", "--force", "--sim-load", chip877a,
+                                           "verify", Pic877.Hex});
+    EXPECT_TRUE(Contains(forced.Err, "going on as a PIC16F877 (--force)")) << forced.Err;
+    EXPECT_TRUE(Contains(forced.Err, "Verify error ! at Address 0000H")) << forced.Err;
+}
+
+// Files the chip cannot hold are refused before the erase: the chip keeps
+// what it had.
+TEST_F(CliTest, ProgramRefusesCellsTheChipDoesNotHave) {
+    const std::string chip = Programmed(Pic877A);
+    WriteFile(Dir / "id2004.hex", Record(0x4008, {0x01, 0x00}) + EndRecord);
+    WriteFile(Dir / "eeprom256.hex", Record(0x4400, {0x55, 0x00}) + EndRecord);
+    WriteFile(Dir / "gap.hex", Record(0x4100, {0x55, 0x00}) + EndRecord);
+    WriteFile(Dir / "noend.hex", Record(0x0000, {0x05, 0x28}));
+    struct TCase {
+        std::string File;
+        std::string Err;
+    };
+    const std::vector<TCase> cases{
+        {"id2004.hex", "byte address 0x4008 (word 0x2004: not an ID location or the configuration "
+                       "word) is beyond the chip; nothing was written"},
+        {"eeprom256.hex", "byte address 0x4400 (data EEPROM byte 256; the chip has 256) is beyond"},
+        {"gap.hex", "byte address 0x4100 (no cell of the chip) is beyond"},
+        {"noend.hex", "the file ends without an end record; nothing was written"},
+    };
+    for (const TCase& c : cases) {
+        const TRunResult r =
+            Sim(Pic877A, {"program", Dir / c.File, "--sim-load", chip, "--sim-dump", Dir / "after.hex"});
+        EXPECT_EQ(r.Status, 2) << c.File << r.Err;
+        EXPECT_TRUE(Contains(r.Err, c.Err)) << r.Err;
+        EXPECT_EQ(ReadFile(Dir / "after.hex"), ReadFile(chip)) << c.File;
+    }
+}
+
+// Data protection turns on last: the chip ends protected and holding the
+// data, whichever order the file gives its records in.
+TEST_P(CliVariantTest, ProtectionComesLast) {
+    const TVariant& v = GetParam();
+    // CPD (bit 8) and, on the 877A, CP (bit 13) on; the configuration word first in the file.
+    const std::uint8_t high = v.Device == "877a" ? 0x1E : 0x3E;
+    WriteFile(Dir / "cpd.hex", Record(0x400E, {0x31, high}) + Record(0x4200, {0x5A, 0x00, 0xA5, 0x00}) +
+                                   Record(0x4002, {0x07, 0x00}) + Record(0x0000, {0x05, 0x28}) +
+                                   EndRecord);
+    const TRunResult r = Sim(v, {"program", Dir / "cpd.hex", "--sim-dump", Dir / "chip.hex"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    const std::string chip = ReadFile(Dir / "chip.hex");
+    EXPECT_TRUE(Contains(chip, Record(0x4200, {0x5A, 0x00, 0xA5, 0x00}))) << chip;
+    EXPECT_TRUE(Contains(chip, Record(0x4002, {0x07, 0x00}))) << chip;
+    // Protected data reads 0: verify says where, in the run's style.
+    const TRunResult verify = Sim(v, {"verify", Dir / "cpd.hex", "--sim-load", Dir / "chip.hex"});
+    EXPECT_EQ(verify.Status, 1);
+    EXPECT_TRUE(Contains(verify.Err, "Verify error ! at EEPROM address 00H: chip 0x00, file 0x5A"))
+        << verify.Err;
+}
+
+// An unprotected 87X keeps its EEPROM through the program-memory erase, so
+// program erases data memory itself unless --keep-eeprom; the 877A cannot
+// keep it.
+TEST_F(CliTest, KeepEepromKeepsTheChipsDataWhereTheFileHasNone) {
+    const std::string withData = Dir / "with-data.hex";
+    ASSERT_EQ(Sim(Pic877, {"program", Pic877.Eeprom, "--sim-dump", withData}).Status, 0);
+    const std::string data = Record(0x4200, {0x01, 0x00, 0x02, 0x00, 0x04, 0x00, 0x08, 0x00,
+                                             0x10, 0x00, 0x20, 0x00, 0x40, 0x00, 0x80, 0x00});
+    ASSERT_TRUE(Contains(ReadFile(withData), data));
+    struct TCase {
+        TArgs Args;
+        bool Kept;
+    };
+    for (const TCase& c : std::vector<TCase>{{{"program", Pic877.Hex}, false},
+                                             {{"program", "--keep-eeprom", Pic877.Hex}, true},
+                                             {{"erase"}, false},
+                                             {{"erase", "--keep-eeprom"}, true}}) {
+        TArgs args = c.Args;
+        args.insert(args.end(), {"--sim-load", withData, "--sim-dump", Dir / "after.hex"});
+        const TRunResult r = Sim(Pic877, args);
+        EXPECT_EQ(r.Status, 0) << ::testing::PrintToString(c.Args) << r.Err;
+        EXPECT_EQ(Contains(ReadFile(Dir / "after.hex"), data), c.Kept)
+            << ::testing::PrintToString(c.Args);
+    }
+    const TRunResult refused = Sim(Pic877A, {"program", "--keep-eeprom", Pic877A.Hex});
+    EXPECT_EQ(refused.Status, 2);
+    EXPECT_TRUE(Contains(refused.Err, "PIC16F877A's erase always clears data EEPROM")) << refused.Err;
+}
+
+// --exact writes what the window's run writes and says what it leaves out.
+TEST_F(CliTest, ExactSaysWhatItLeavesOut) {
+    const TRunResult r = Sim(Pic877A, {"program", "--exact", Pic877A.Eeprom});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "the file's 15 data EEPROM bytes and 4 ID words are not written (--exact)\n");
+    EXPECT_TRUE(Contains(r.Out, " words complete")) << r.Out;
+    EXPECT_EQ(Sim(Pic877A, {"-q", "program", "--exact", Pic877A.Eeprom}).Err, "");
 }
 
 } // namespace

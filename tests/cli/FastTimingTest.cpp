@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ TEST_F(FastTimingTest, OptionErrorsAreUsageErrors) {
         {"--timing", "fast", "--bit-delay", "x", "id"},
         {"--timing", "fast", "--bit-delay", "-1", "id"},
         {"--timing", "fast", "--bit-delay", "1001", "id"},
+        {"--timing", "fast", "--exact", "--device", "877a", "program", "x.hex"},
     };
     for (const TArgs& args : cases) {
         const TRunResult r = RunProgram(Cli, args, Dir.Path());
@@ -68,6 +70,60 @@ TEST_F(FastTimingTest, CommandsRunCleanAndTheBitDelayReachesTheLines) {
         const TRunResult tooFast =
             Sim(device, {"read", Dir / "out.hex", "--timing", "fast", "--bit-delay", "0"});
         EXPECT_TRUE(Contains(tooFast.Err, "setup: at least 100 ns")) << tooFast.Err;
+    }
+}
+
+std::string Record(std::uint16_t byteAddress, const std::vector<std::uint8_t>& bytes) {
+    unsigned sum = static_cast<unsigned>(bytes.size()) + (byteAddress >> 8) + (byteAddress & 0xFF);
+    char text[80];
+    std::snprintf(text, sizeof text, ":%02X%04X00", static_cast<unsigned>(bytes.size()),
+                  byteAddress);
+    std::string line = text;
+    for (const std::uint8_t b : bytes) {
+        std::snprintf(text, sizeof text, "%02X", b);
+        line += text;
+        sum += b;
+    }
+    std::snprintf(text, sizeof text, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    return line + text;
+}
+
+// The whole chip under the fast timing: the example with IDs, data EEPROM
+// and a configuration word, and a file whose records come out of order and
+// straddle block edges; the window's verify then finds every cell in place.
+TEST_F(FastTimingTest, ProgramWritesTheWholeChip) {
+    const std::string scattered = Dir / "scattered.hex";
+    WriteFile(scattered, Record(0x0014, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0x0A}) + // words 0x0A-0x0E
+                             Record(0x0002, {0x11, 0x22, 0x33, 0x04}) +       // words 1-2
+                             Record(0x0040, {0x55, 0x15}) +                   // word 0x20
+                             Record(0x000E, {0x66, 0x06, 0x77, 0x07}) +       // words 7-8
+                             Record(0x400E, {0x32, 0x3F}) + ":00000001FF\n");
+    for (const std::string device : {"877", "877a"}) {
+        for (const std::string& file : {std::string(device == "877" ? TOLVIK_EEPROM877_HEX
+                                                                    : TOLVIK_EEPROM877A_HEX),
+                                       scattered}) {
+            SCOPED_TRACE(device + " " + file);
+            const TRunResult program = Sim(device, {"program", file, "--timing", "fast",
+                                                    "--sim-dump", Dir / "chip.hex"});
+            EXPECT_EQ(program.Status, 0) << program.Err;
+            EXPECT_EQ(program.Err, "");
+            const TRunResult verify =
+                Sim(device, {"verify", file, "--sim-load", Dir / "chip.hex"});
+            EXPECT_EQ(verify.Status, 0) << verify.Err << verify.Out;
+        }
+    }
+}
+
+// A chip slower than its documents cannot keep up with the fast waits:
+// program fails at the first word, never reports success.
+TEST_F(FastTimingTest, SlowChipFailsAtTheFirstWord) {
+    for (const std::string device : {"877", "877a"}) {
+        const TRunResult r = Sim(device, {"program",
+                                          device == "877" ? TOLVIK_BLINK877_HEX
+                                                          : TOLVIK_BLINK877A_HEX,
+                                          "--timing", "fast", "--sim-fault", "slow:1.5"});
+        EXPECT_EQ(r.Status, 1) << device << r.Out;
+        EXPECT_TRUE(Contains(r.Out + r.Err, "Verify error ! at Address 0000H")) << r.Out << r.Err;
     }
 }
 

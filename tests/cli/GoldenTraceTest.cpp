@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tolvik::test {
 namespace {
 
@@ -52,6 +54,31 @@ TEST(CliGoldenTraceTest, CommandsKeepTheirLines) {
             const std::string name = std::string("cli-") + c.Name + "-" + device + ".trace";
             EXPECT_TRUE(MatchesGolden(name, c.Digest ? TraceDigest(text) : text));
         }
+    }
+}
+
+// The window's run byte for byte: `program --exact` traces the start-up
+// (the lines at rest, five lines), the window's run on the same file, and
+// the release of the lines at the end (two lines).
+TEST(CliGoldenTraceTest, ExactProgramIsTheWindowsRun) {
+    constexpr std::size_t StartUpLines = 5;
+    constexpr std::size_t ReleaseLines = 2;
+    for (const char* device : {"877", "877a"}) {
+        SCOPED_TRACE(device);
+        TTempDir dir;
+        const TRunResult r = RunProgram(Cli,
+                                        {"--backend", "sim", "--virtual-time", "--device", device,
+                                         "--trace", dir / "trace.txt", "program", "--exact",
+                                         GoldenPath("golden.hex")},
+                                        dir.Path());
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const std::vector<std::string> lines = TraceLines(ReadFile(dir / "trace.txt"));
+        const std::vector<std::string> window =
+            TraceLines(ReadFile(GoldenPath(std::string("window-run-") + device + ".trace")));
+        ASSERT_FALSE(window.empty());
+        ASSERT_EQ(lines.size(), StartUpLines + window.size() + ReleaseLines);
+        EXPECT_TRUE(std::equal(window.begin(), window.end(),
+                               lines.begin() + static_cast<std::ptrdiff_t>(StartUpLines)));
     }
 }
 

@@ -119,7 +119,7 @@ TEST_P(InterruptTest, ProgramStopsAtAWordBoundaryAndReleasesTheLines) {
 
     EXPECT_EQ(r.Status, c.Status) << r.Err;
     std::smatch m;
-    const std::regex said("interrupted: ([0-9]+) of 304 words written and verified; the chip is "
+    const std::regex said("interrupted: ([0-9]+) of 304 cells written and verified; the chip is "
                           "partly programmed");
     ASSERT_TRUE(std::regex_search(r.Err, m, said)) << r.Err;
     const int written = std::stoi(m[1]);

@@ -1,5 +1,6 @@
 #include "tests/reliability/FaultMatrix.h"
 
+#include "hex/ImageProgrammer.h"
 #include "tests/reliability/RunRig.h"
 
 #include <algorithm>
@@ -134,14 +135,22 @@ std::string MakeText(TRandom& rng, TFaultCase& c) {
         }
         if (c.Config)
             AddWords(records, 0x2007, {*c.Config}, 1, true, false);
-        if (rng.Chance(20)) // ID locations: read over, never written
-            AddWords(records, 0x2000, {static_cast<std::uint16_t>(rng.Below(0x4000)), 1, 2, 3}, 4,
-                     false, false);
-        if (rng.Chance(20)) { // data EEPROM at 0x4200: read over
+        c.Ids.clear();
+        c.Eeprom.clear();
+        if (rng.Chance(20)) { // ID locations: the window's run reads over them
+            const std::vector<std::uint16_t> ids{static_cast<std::uint16_t>(rng.Below(0x4000)), 1,
+                                                 2, 3};
+            AddWords(records, 0x2000, ids, 4, false, false);
+            for (std::uint16_t i = 0; i < ids.size(); ++i)
+                c.Ids[static_cast<std::uint16_t>(0x2000 + i)] = ids[i];
+        }
+        if (rng.Chance(20)) { // data EEPROM at 0x4200: the window's run reads over it
             TRecord r;
             r.ByteAddress = 0x4200;
             for (unsigned i = 0, n = 2 + 2 * rng.Below(8); i < n; ++i)
                 r.Bytes.push_back(static_cast<std::uint8_t>(rng.Below(256)));
+            for (std::size_t i = 0; i < r.Bytes.size(); i += 2)
+                c.Eeprom[static_cast<int>(i / 2)] = r.Bytes[i];
             records.push_back(std::move(r));
         }
         if (rng.Chance(50)) {
@@ -261,6 +270,85 @@ TFaultCase MakeFaultCase(std::uint64_t seed) {
     return c;
 }
 
+TFaultCase MakeWholeChipCase(std::uint64_t seed) {
+    TFaultCase c = MakeFaultCase(seed);
+    c.WholeChip = true;
+    TRandom rng(seed * 0x9E3779B97F4A7C15ull + 7);
+    // More than the window's cases carry: IDs anywhere in 0x2000-0x2003,
+    // EEPROM bytes anywhere in the 256, records appended before the end
+    // record (later records win, as for program words).
+    std::string records;
+    const std::string end = c.Text.substr(c.Text.rfind(":00000001FF") + 11);
+    if (rng.Chance(60)) {
+        for (std::uint16_t a = 0x2000; a < 0x2004; ++a)
+            if (rng.Chance(70)) {
+                const auto word = static_cast<std::uint16_t>(RandomWord(rng));
+                c.Ids[a] = word;
+                TRecord r;
+                r.ByteAddress = static_cast<std::uint16_t>(a * 2);
+                r.Bytes = {static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)};
+                records += RecordText(r, false) + end;
+            }
+    }
+    if (rng.Chance(70)) {
+        const unsigned count = rng.Chance(10) ? 256 : 1 + rng.Below(40);
+        const unsigned start = rng.Below(257 - count);
+        TRecord r;
+        for (unsigned i = 0; i < count; ++i) {
+            const auto byte = static_cast<std::uint8_t>(rng.Chance(5) ? 0xFF : rng.Below(256));
+            c.Eeprom[static_cast<int>(start + i)] = byte;
+            if (r.Bytes.empty())
+                r.ByteAddress = static_cast<std::uint16_t>(0x4200 + 2 * (start + i));
+            r.Bytes.push_back(byte);
+            r.Bytes.push_back(0);
+            if (r.Bytes.size() == 16 || i + 1 == count) {
+                records += RecordText(r, false) + end;
+                r.Bytes.clear();
+            }
+        }
+    }
+    if (c.Config && rng.Chance(30)) // code or data protection on: it must go on last
+        c.Config = static_cast<std::uint16_t>(*c.Config & ~(rng.Chance(50) ? 0x0100U : 0x2000U));
+    if (c.Config) {
+        TRecord r;
+        r.ByteAddress = 0x400E;
+        r.Bytes = {static_cast<std::uint8_t>(*c.Config & 0xFF), static_cast<std::uint8_t>(*c.Config >> 8)};
+        records += RecordText(r, false) + end;
+    }
+    c.Text.insert(c.Text.rfind(":00000001FF"), records);
+    if (!c.Sim.CodeProtected && rng.Chance(30))
+        for (unsigned n = 1 + rng.Below(64); n > 0; --n)
+            c.PreloadEeprom[static_cast<int>(rng.Below(256))] = static_cast<std::uint8_t>(rng.Below(256));
+    return c;
+}
+
+namespace {
+
+// The whole-chip path as tolvik-cli's program runs it: the device-ID check,
+// then the image programmer.
+void RunWholeChip(const TFaultCase& fault, TRunRig& rig, TCaseVerdict& v) {
+    const TChipImageText file = ParseChipImage(fault.Text, 0xFFFF);
+    v.Loaded = file.Error == TIntelHexError::None && file.EndRecord &&
+               !FirstCellOutsideChip(file.Image);
+    if (!v.Loaded) {
+        v.Message = "file refused";
+        return;
+    }
+    const std::uint16_t deviceId = rig.Icsp->ReadDeviceId();
+    rig.Icsp->ResetTarget();
+    const auto identity = IdentifyDevice(deviceId);
+    if (!identity || identity->Variant != fault.Variant) {
+        v.Message = "device ID check";
+        return;
+    }
+    TImageProgrammer programmer(*rig.Icsp, {});
+    const TImageResult result = programmer.Program(file.Image, {fault.Variant, false});
+    v.Completed = result.Outcome == TImageOutcome::Completed;
+    v.Message = v.Completed ? "completed" : "verify error";
+}
+
+} // namespace
+
 TCaseVerdict RunFaultCase(const TFaultCase& fault, const TTimingProfile& timing) {
     TRigOptions options;
     options.Timing = timing;
@@ -272,14 +360,22 @@ TCaseVerdict RunFaultCase(const TFaultCase& fault, const TTimingProfile& timing)
     if (fault.PreloadConfig)
         rig.Chip->SetConfigurationWord(*fault.PreloadConfig);
 
+    for (const auto& [address, byte] : fault.PreloadEeprom)
+        rig.Chip->SetEepromByte(static_cast<std::uint8_t>(address), byte);
+
     TCaseVerdict v;
-    v.Loaded = rig.Load(fault.Text);
-    if (v.Loaded)
-        rig.Run();
     const auto& messages = rig.FrontEnd.Messages;
-    if (!messages.empty())
-        v.Message = messages.back().second;
-    v.Completed = v.Loaded && messages.size() == 1 && messages[0].first == TMessageKind::Completion;
+    if (fault.WholeChip) {
+        RunWholeChip(fault, rig, v);
+    } else {
+        v.Loaded = rig.Load(fault.Text);
+        if (v.Loaded)
+            rig.Run();
+        if (!messages.empty())
+            v.Message = messages.back().second;
+        v.Completed =
+            v.Loaded && messages.size() == 1 && messages[0].first == TMessageKind::Completion;
+    }
 
     const TSimulatedTarget& chip = *rig.Chip;
     v.ChipMatches = true;
@@ -322,10 +418,43 @@ TCaseVerdict RunFaultCase(const TFaultCase& fault, const TTimingProfile& timing)
         else if (!stuck)
             stale = true;
     }
+    if (fault.WholeChip) {
+        // IDs and every EEPROM byte: the file's value, or erased.
+        for (std::uint16_t a = 0x2000; a < 0x2004; ++a) {
+            const auto it = fault.Ids.find(a);
+            const std::uint16_t want = it != fault.Ids.end() ? it->second & 0x3FFF : 0x3FFF;
+            const std::uint16_t have = chip.ConfigSpaceWord(a);
+            if (have == want)
+                continue;
+            if (it != fault.Ids.end() && v.ChipMatches) {
+                v.ChipMatches = false;
+                std::snprintf(detail, sizeof detail, "ID 0x%04X: file 0x%04X, chip 0x%04X", a,
+                              want, have);
+                v.Detail = detail;
+            } else if (it == fault.Ids.end()) {
+                stale = true;
+            }
+        }
+        for (int a = 0; a < 256; ++a) {
+            const auto it = fault.Eeprom.find(a);
+            const std::uint8_t want = it != fault.Eeprom.end() ? it->second : 0xFF;
+            const std::uint8_t have = chip.EepromByte(static_cast<std::uint8_t>(a));
+            if (have == want)
+                continue;
+            if (it != fault.Eeprom.end() && v.ChipMatches) {
+                v.ChipMatches = false;
+                std::snprintf(detail, sizeof detail, "EEPROM %d: file 0x%02X, chip 0x%02X", a,
+                              want, have);
+                v.Detail = detail;
+            } else if (it == fault.Eeprom.end()) {
+                stale = true;
+            }
+        }
+    }
     v.FalseSuccess = v.Completed && !v.ChipMatches;
     v.StaleOutsideFile = v.Completed && stale;
-    v.Unexplained =
-        !v.Completed && (messages.size() != 1 || messages[0].first == TMessageKind::Completion);
+    v.Unexplained = !fault.WholeChip && !v.Completed &&
+                    (messages.size() != 1 || messages[0].first == TMessageKind::Completion);
     v.FalseFailure = fault.FaultFree && !v.Completed;
     return v;
 }
@@ -333,8 +462,8 @@ TCaseVerdict RunFaultCase(const TFaultCase& fault, const TTimingProfile& timing)
 std::string Describe(const TFaultCase& fault, const TCaseVerdict& verdict) {
     std::string message = verdict.Message.substr(0, verdict.Message.find('\n'));
     char line[256];
-    std::snprintf(line, sizeof line, "seed %llu %s fault %s words %zu%s: %s%s%s",
-                  static_cast<unsigned long long>(fault.Seed),
+    std::snprintf(line, sizeof line, "seed %llu %s%s fault %s words %zu%s: %s%s%s",
+                  static_cast<unsigned long long>(fault.Seed), fault.WholeChip ? "whole-chip " : "",
                   fault.Variant == TDeviceVariant::PIC16F877 ? "877" : "877A", fault.Fault.c_str(),
                   fault.Program.size(),
                   !fault.Config               ? ""

@@ -25,11 +25,21 @@ struct TFaultCase {
     bool ConfigBeforeProgram = false; // the configuration record comes before a program record
     std::map<std::uint16_t, std::uint16_t> Preload; // program words in the chip before the run
     std::optional<std::uint16_t> PreloadConfig;
+    std::map<std::uint16_t, std::uint16_t> Ids; // 0x2000.. -> word, as the text holds them
+    std::map<int, std::uint8_t> Eeprom;         // byte address -> byte, as the text holds them
+    std::map<int, std::uint8_t> PreloadEeprom;
+    // Programmed by the image programmer (device-ID check, erase, program
+    // memory, IDs, EEPROM, configuration word last), not the window's run.
+    bool WholeChip = false;
     std::string Text;
 };
 
 // Seeds give the same case on every machine.
 TFaultCase MakeFaultCase(std::uint64_t seed);
+// The case of the same seed for the whole-chip path: the same program image
+// and fault, with IDs and data EEPROM in most files, protection bits in some
+// configuration words, and EEPROM content in some chips before the run.
+TFaultCase MakeWholeChipCase(std::uint64_t seed);
 
 struct TCaseVerdict {
     bool Loaded = false;

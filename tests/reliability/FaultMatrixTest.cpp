@@ -12,12 +12,20 @@ namespace {
 // Seeds 1..300, in blocks so that ctest can spread them over the cores.
 constexpr std::uint64_t BlockSize = 25;
 
-class FaultMatrixBlock : public ::testing::TestWithParam<std::uint64_t> {};
+// A block of seeds for the window's run, or for the whole-chip path (IDs
+// and data EEPROM in the images, checked in the chip as well).
+struct TBlock {
+    std::uint64_t First;
+    bool WholeChip;
+};
+
+class FaultMatrixBlock : public ::testing::TestWithParam<TBlock> {};
 
 TEST_P(FaultMatrixBlock, CompletionOnlyWhenTheChipHoldsTheFile) {
     std::vector<std::string> falseSuccesses, stale, unexplained, falseFailures;
-    for (std::uint64_t seed = GetParam(); seed < GetParam() + BlockSize; ++seed) {
-        const TFaultCase fault = MakeFaultCase(seed);
+    const auto [first, wholeChip] = GetParam();
+    for (std::uint64_t seed = first; seed < first + BlockSize; ++seed) {
+        const TFaultCase fault = wholeChip ? MakeWholeChipCase(seed) : MakeFaultCase(seed);
         const TCaseVerdict verdict = RunFaultCase(fault);
         ASSERT_TRUE(verdict.Loaded) << Describe(fault, verdict);
         if (verdict.FalseSuccess)
@@ -43,9 +51,19 @@ TEST_P(FaultMatrixBlock, CompletionOnlyWhenTheChipHoldsTheFile) {
     EXPECT_TRUE(falseFailures.empty()) << "a good chip failed:" << list(falseFailures);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, FaultMatrixBlock,
-                         ::testing::Range<std::uint64_t>(1, 301, BlockSize),
-                         [](const auto& info) { return "from" + std::to_string(info.param); });
+std::vector<TBlock> Blocks() {
+    std::vector<TBlock> blocks;
+    for (const bool wholeChip : {false, true})
+        for (std::uint64_t first = 1; first < 301; first += BlockSize)
+            blocks.push_back({first, wholeChip});
+    return blocks;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FaultMatrixBlock, ::testing::ValuesIn(Blocks()),
+                         [](const auto& info) {
+                             return std::string(info.param.WholeChip ? "whole_chip_" : "") +
+                                    "from" + std::to_string(info.param.First);
+                         });
 
 // The generator and the independent reader the fuzz target trusts must
 // agree on what every generated file holds.

@@ -1,0 +1,149 @@
+#include "hex/ImageProgrammer.h"
+
+#include "icsp/ProgramMemoryWriter.h"
+
+#include <span>
+#include <vector>
+
+namespace tolvik {
+
+namespace {
+
+bool InConfigSpaceWeWrite(std::uint16_t word) {
+    return (word >= ConfigSpaceStart && word < ConfigSpaceStart + IdWords) ||
+           word == DeviceIdAddress || word == ConfigWordAddress;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> FirstCellOutsideChip(const TChipImage& image) {
+    std::optional<std::uint32_t> first = image.FirstOutside;
+    for (const auto& [word, value] : image.Words)
+        if (word >= ConfigSpaceStart && !InConfigSpaceWeWrite(word)) {
+            const std::uint32_t byte = 2U * word;
+            if (!first || byte < *first)
+                first = byte;
+            break;
+        }
+    return first;
+}
+
+bool TImageProgrammer::WriteCell(const TImageCell& cell, std::uint16_t value,
+                                 const TImageOptions& options, TImageResult& result) {
+    std::uint16_t expected = value & WordMask;
+    std::uint16_t read = 0;
+    switch (cell.Region) {
+    case TImageRegion::Program:
+    case TImageRegion::Id:
+        Icsp.MoveCounterTo(cell.Address);
+        Icsp.ProgramCycle(options.Variant, expected);
+        read = Icsp.ReadProgramWord();
+        break;
+    case TImageRegion::Eeprom:
+        expected = value & 0xFF;
+        Icsp.MoveCounterTo(cell.Address); // the cell is the counter's low bits
+        Icsp.WriteEepromByte(static_cast<std::uint8_t>(expected));
+        read = Icsp.ReadDataByte();
+        break;
+    case TImageRegion::Config: {
+        Icsp.WriteConfigurationWord(options.Variant, expected);
+        const std::uint16_t mask = ConfigImplementedMask(options.Variant);
+        read = Icsp.ReadProgramWord();
+        if ((read & mask) == (expected & mask))
+            read = expected;
+        break;
+    }
+    }
+    if (read != expected) {
+        result.Outcome = TImageOutcome::VerifyError;
+        result.Mismatch = cell;
+        result.ChipValue = read;
+        result.FileValue = expected;
+        return false;
+    }
+    ++result.Done;
+    if (Progress)
+        Progress(result.Done, result.Total);
+    return true;
+}
+
+bool TImageProgrammer::WriteProgramMemory(const TChipImage& image, const TImageOptions& options,
+                                          TImageResult& result) {
+    TWordImage program;
+    for (const auto& [word, value] : image.Words)
+        if (word < ProgramWords)
+            program[word] = value;
+    const long base = result.Done;
+    TProgramMemoryWriter writer(
+        Icsp, options.Variant,
+        [&](long done, long total) {
+            // Both passes count; the image counts each word once.
+            if (Progress && total > 0)
+                Progress(base + done * static_cast<long>(program.size()) / total, result.Total);
+        },
+        Stop);
+    const TProgramMemoryResult written = writer.Write(program);
+    if (written.Stopped) {
+        result.Outcome = TImageOutcome::Interrupted;
+        return false;
+    }
+    if (written.Mismatch) {
+        result.Outcome = TImageOutcome::VerifyError;
+        result.Mismatch = TImageCell{TImageRegion::Program, written.Mismatch->Address};
+        result.ChipValue = written.Mismatch->Read;
+        result.FileValue = written.Mismatch->Expected;
+        return false;
+    }
+    result.Done += static_cast<long>(program.size());
+    return true;
+}
+
+TImageResult TImageProgrammer::Program(const TChipImage& image, const TImageOptions& options) {
+    // The cells in the order they are written: ascending addresses in each
+    // region, the configuration word last.
+    std::vector<std::pair<TImageCell, std::uint16_t>> cells;
+    std::optional<std::uint16_t> configWord;
+    for (const auto& [word, value] : image.Words) {
+        if (word < ProgramWords)
+            cells.push_back({{TImageRegion::Program, word}, value});
+        else if (word < ConfigSpaceStart + IdWords)
+            cells.push_back({{TImageRegion::Id, word}, value});
+        else if (word == ConfigWordAddress)
+            configWord = value;
+    }
+    for (const auto& [address, value] : image.Eeprom)
+        cells.push_back({{TImageRegion::Eeprom, static_cast<std::uint16_t>(address)}, value});
+    if (configWord)
+        cells.push_back({{TImageRegion::Config, ConfigWordAddress}, *configWord});
+
+    TImageResult result;
+    result.Total = static_cast<long>(cells.size());
+    if (Progress)
+        Progress(0, result.Total);
+    if (Stop && Stop()) {
+        result.Outcome = TImageOutcome::Interrupted;
+        return result;
+    }
+    Icsp.EraseWholeChip(options.Variant, options.KeepEeprom);
+    result.Erased = true;
+    auto rest = cells.begin();
+    if (options.BlockWrites && !WriteProgramMemory(image, options, result)) {
+        Icsp.ResetTarget();
+        return result;
+    }
+    if (options.BlockWrites)
+        while (rest != cells.end() && rest->first.Region == TImageRegion::Program)
+            ++rest;
+    for (const auto& [cell, value] : std::span(rest, cells.end())) {
+        if (Stop && Stop()) {
+            result.Outcome = TImageOutcome::Interrupted;
+            break;
+        }
+        if (!WriteCell(cell, value, options, result))
+            break;
+    }
+    Icsp.ResetTarget();
+    return result;
+}
+
+} // namespace tolvik

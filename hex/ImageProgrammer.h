@@ -1,0 +1,79 @@
+#pragma once
+
+#include "hex/ChipImage.h"
+#include "icsp/Icsp.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tolvik {
+
+// The part of the chip a cell belongs to.
+enum class TImageRegion { Program, Id, Config, Eeprom };
+
+struct TImageCell {
+    TImageRegion Region;
+    std::uint16_t Address; // word address; for EEPROM the byte address 0..255
+};
+
+// Why an image cannot go into the chip: the first of its cells the chip has
+// no place for (reserved words 0x2004-0x2005, configuration space past
+// 0x2007, EEPROM past its 256 bytes, or anything between the regions), as
+// a byte address of the file. The device ID at 0x2006 is read-only and
+// ignored, so a file that `read` wrote goes back in.
+std::optional<std::uint32_t> FirstCellOutsideChip(const TChipImage& image);
+
+struct TImageOptions {
+    TDeviceVariant Variant = TDeviceVariant::PIC16F877;
+    // Leave data EEPROM the file does not fill as the chip holds it. Only
+    // the 87X can: the caller refuses it for the 87XA, whose erase always
+    // takes the EEPROM.
+    bool KeepEeprom = false;
+    // Program memory at the chip's own granularity, as the fast timing wants
+    // it: the 87XA eight words per programming cycle, read back in a second
+    // pass (TProgramMemoryWriter).
+    bool BlockWrites = false;
+};
+
+enum class TImageOutcome { Completed, VerifyError, Interrupted };
+
+struct TImageResult {
+    TImageOutcome Outcome = TImageOutcome::Completed;
+    bool Erased = false;
+    long Done = 0;  // cells written and verified
+    long Total = 0; // cells the image holds for the chip
+    // The cell that read back wrong, with both values.
+    std::optional<TImageCell> Mismatch;
+    std::uint16_t ChipValue = 0;
+    std::uint16_t FileValue = 0;
+};
+
+// Writes a chip image into the chip and reads back each cell as it goes:
+// erase, program memory, IDs, data EEPROM, and the configuration word
+// last, so that code or data protection turns on only after everything it
+// protects has been written and verified. Stops at a cell boundary when the
+// stop check says so; the target is reset however it ends.
+class TImageProgrammer {
+public:
+    using TProgress = std::function<void(long done, long total)>;
+    using TStopCheck = std::function<bool()>;
+
+    TImageProgrammer(TIcsp& icsp, TProgress progress, TStopCheck stop = {})
+        : Icsp(icsp), Progress(std::move(progress)), Stop(std::move(stop)) {}
+
+    TImageResult Program(const TChipImage& image, const TImageOptions& options);
+
+private:
+    // Program memory through the block writer; false when it ended the run.
+    bool WriteProgramMemory(const TChipImage& image, const TImageOptions& options,
+                            TImageResult& result);
+    bool WriteCell(const TImageCell& cell, std::uint16_t value, const TImageOptions& options,
+                   TImageResult& result);
+
+    TIcsp& Icsp;
+    TProgress Progress;
+    TStopCheck Stop;
+};
+
+} // namespace tolvik
