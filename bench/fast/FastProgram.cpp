@@ -3,15 +3,16 @@
 // calibrated timer the command line uses, then reads it back, and prints
 // per variant
 //   variant=877A words=8192 timing=fast program_s=… read_s=… spec_nominal_s=… speedup=… violations=…
-// program_s covers the erase, the program pass and the verify; spec_nominal_s
-// is the same job under the window's profile in virtual time (its waits
-// alone), fast_nominal_s and waits the fast job's own sum of waits and
-// their number (virtual time): what the real time exceeds them by is the
-// timer's overshoot and the cost of each port access. Exit status 1 when the chip does not hold the image or recorded a
-// violation.
+// program_s covers what tolvik-cli's program does for such a file (the
+// whole-chip erase, the program pass, the verify); spec_nominal_s is the
+// window's word-by-word program and verify in virtual time (its waits
+// alone); fast_nominal_s and waits are the fast job's own sum of waits and
+// their number, in virtual time: what the real time exceeds them by is the
+// timer's overshoot and the cost of each port access. Exit status 1 when
+// the chip does not hold the image or recorded a violation.
+#include "hex/ImageProgrammer.h"
 #include "icsp/ChipReader.h"
 #include "icsp/LineStack.h"
-#include "icsp/ProgramMemoryWriter.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 #include "timing/HighResTimer.h"
@@ -91,12 +92,14 @@ TWordImage FullImage() {
     return image;
 }
 
-// The fast program and verify: erase, program memory, the read-back.
-TProgramMemoryResult ProgramJob(TIcsp& icsp, TDeviceVariant variant) {
-    icsp.EraseDevice();
-    const TProgramMemoryResult result = TProgramMemoryWriter(icsp, variant).Write(FullImage());
-    icsp.ResetTarget();
-    return result;
+// The fast program and verify as tolvik-cli's program runs it: the
+// whole-chip erase, program memory through the block writer, the read-back.
+bool ProgramJob(TIcsp& icsp, TDeviceVariant variant) {
+    TChipImage image;
+    image.Words = FullImage();
+    const TImageResult result =
+        TImageProgrammer(icsp, {}).Program(image, {variant, false, /*BlockWrites=*/true});
+    return result.Outcome == TImageOutcome::Completed;
 }
 
 struct TNominal {
@@ -140,7 +143,7 @@ bool Run(TDeviceVariant variant, const char* name) {
     timer.Calibrate(100);
 
     auto start = std::chrono::steady_clock::now();
-    const TProgramMemoryResult written = ProgramJob(icsp, variant);
+    const bool passed = ProgramJob(icsp, variant);
     const double programSeconds = Since(start);
 
     TReadPlan plan;
@@ -164,9 +167,9 @@ bool Run(TDeviceVariant variant, const char* name) {
     for (const TSimViolation& v : chip.Violations())
         std::fprintf(stderr, "%s: %.6f s: %s\n", name, static_cast<double>(v.TimeNs) / 1e9,
                      v.Reason.c_str());
-    if (!written.Passed() || wrong != 0 || !chip.Violations().empty()) {
+    if (!passed || wrong != 0 || !chip.Violations().empty()) {
         std::fprintf(stderr, "%s: %s, %d words wrong\n", name,
-                     written.Passed() ? "verify passed" : "verify failed", wrong);
+                     passed ? "verify passed" : "verify failed", wrong);
         return false;
     }
     return true;
