@@ -45,18 +45,30 @@ TSimSettings SettingsFor(TDeviceVariant variant) {
     return settings;
 }
 
+// The simulated chip and the line stack over it on LPT1, in the start-up
+// line state: the chip is stamped by one clock, the waits go to another.
+struct TSimStack {
+    TSimStack(TDeviceVariant variant, TClock& stamps, TClock& waits, const TTimingProfile& timing)
+        : Device(variant), Chip(SettingsFor(variant), stamps),
+          Stack(State, Chip, waits, Device, {}, timing) {
+        State.LptNumber = 1;
+        State.LptBase = 0x378;
+        Stack.Icsp().ExitProgramMode();
+    }
+
+    ProgrammerState State;
+    TFixedDevice Device;
+    TSimulatedTarget Chip;
+    TLineStack Stack;
+};
+
 // The window's program and verify, word by word, as its run does it: the
 // same job's nominal time under the window's profile.
 double SpecNominalSeconds(TDeviceVariant variant) {
     TVirtualClock clock;
-    TSimulatedTarget chip(SettingsFor(variant), clock);
-    ProgrammerState state;
-    state.LptNumber = 1;
-    state.LptBase = 0x378;
-    TFixedDevice device(variant);
-    TLineStack stack(state, chip, clock, device);
-    TIcsp& icsp = stack.Icsp();
-    icsp.ExitProgramMode();
+    TSimStack sim(variant, clock, clock, SpecTimingProfile);
+    ProgrammerState& state = sim.State;
+    TIcsp& icsp = sim.Stack.Icsp();
     icsp.EraseDevice();
     for (std::uint16_t a = 0; a < ProgramWords; ++a) {
         state.TargetAddress = a;
@@ -109,14 +121,8 @@ struct TNominal {
 
 TNominal FastNominal(TDeviceVariant variant) {
     TCountingClock clock;
-    TSimulatedTarget chip(SettingsFor(variant), clock);
-    ProgrammerState state;
-    state.LptNumber = 1;
-    state.LptBase = 0x378;
-    TFixedDevice device(variant);
-    TLineStack stack(state, chip, clock, device, {}, FastTimingProfile());
-    stack.Icsp().ExitProgramMode();
-    ProgramJob(stack.Icsp(), variant);
+    TSimStack sim(variant, clock, clock, FastTimingProfile());
+    ProgramJob(sim.Stack.Icsp(), variant);
     return {static_cast<double>(clock.NowNanoseconds()) / 1e9, clock.Waits};
 }
 
@@ -126,19 +132,15 @@ double Since(std::chrono::steady_clock::time_point start) {
 
 bool Run(TDeviceVariant variant, const char* name) {
     TMonotonicClock stamps;
-    TSimulatedTarget chip(SettingsFor(variant), stamps);
+    // The settings tolvik-cli gives its timer.
     THighResTimer timer;
     timer.SetAccuracy(0);
     timer.SetResolution(1);
     timer.SetThreadPriority(tpTimeCritical);
     timer.SetUseTSC(true);
-    ProgrammerState state;
-    state.LptNumber = 1;
-    state.LptBase = 0x378;
-    TFixedDevice device(variant);
-    TLineStack stack(state, chip, timer, device, {}, FastTimingProfile());
-    TIcsp& icsp = stack.Icsp();
-    icsp.ExitProgramMode();
+    TSimStack sim(variant, stamps, timer, FastTimingProfile());
+    TSimulatedTarget& chip = sim.Chip;
+    TIcsp& icsp = sim.Stack.Icsp();
     timer.SetEnabled(true);
     timer.Calibrate(100);
 
