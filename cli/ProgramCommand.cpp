@@ -134,8 +134,10 @@ int ProgramCommand(TCliSession& session) {
     case TImageOutcome::Completed:
         break;
     case TImageOutcome::VerifyError:
-        console.Error(CellMismatchText(*result.Mismatch, result.ChipValue, result.FileValue,
-                                       imageOptions.Variant));
+        console.Error(
+            CellMismatchText(*result.Mismatch, result.ChipValue, result.FileValue,
+                             imageOptions.Variant) +
+            (result.ExpectedErased ? " (the file leaves it out: the erase did not clear it)" : ""));
         return ExitStatus::ChipDisagrees;
     case TImageOutcome::Interrupted:
         console.Error(!result.Erased ? "interrupted: nothing was written; the chip is as it was"
