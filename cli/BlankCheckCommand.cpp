@@ -27,9 +27,8 @@ int BlankCheckCommand(TCliSession& session) {
             first.emplace(address, word);
     }
     const std::string counted = std::to_string(chip.size()) + " cells (" +
-                                std::to_string(chip.size() - EepromBytes) +
-                                " words and " + std::to_string(EepromBytes) +
-                                " data EEPROM bytes)";
+                                std::to_string(chip.size() - EepromBytes) + " words and " +
+                                std::to_string(EepromBytes) + " data EEPROM bytes)";
     if (notErased == 0) {
         session.Console().Result("Blank: all " + counted + " are erased");
         return ExitStatus::Done;

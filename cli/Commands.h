@@ -29,6 +29,12 @@ std::optional<TWordImage> ReadChipWithProgress(TCliSession& session, const TRead
 // takes the variant the ID names.
 int CheckDevice(TCliSession& session);
 
+// Under --keep-eeprom, whether the erase can spare data EEPROM: not on the
+// PIC16F877A (Chip Erase takes it), nor on a protected PIC16F877 (the erase
+// that clears protection takes it too; the configuration word is read to
+// see). Done, or BadInput with the reason printed; nothing is written.
+int CheckKeepEeprom(TCliSession& session);
+
 // The file of program or verify (standard input for "-") into an image:
 // Done, or BadInput with the reason printed.
 int LoadImageFile(TCliSession& session, THexReadResult& file);

@@ -17,11 +17,8 @@ int EraseCommand(TCliSession& session) {
         return status;
     const TDeviceVariant variant = console.SelectedVariant();
     const bool keepEeprom = session.Options().KeepEeprom;
-    if (keepEeprom && variant == TDeviceVariant::PIC16F877A) {
-        console.Error("--keep-eeprom: the PIC16F877A's erase always clears data EEPROM; nothing "
-                      "was erased");
-        return ExitStatus::BadInput;
-    }
+    if (const int status = CheckKeepEeprom(session); status != ExitStatus::Done)
+        return status;
     session.Icsp().EraseWholeChip(variant, keepEeprom);
     session.Icsp().ResetTarget();
     console.Result(std::string("Erased program memory, ID locations, the configuration word") +

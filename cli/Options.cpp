@@ -176,7 +176,8 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
             }
             const auto device = v ? ParseDevice(*v) : std::nullopt;
             if (!device)
-                return error(arg + (arg == "--device" ? " takes auto, 877 or 877a" : " takes 877 or 877a"));
+                return error(
+                    arg + (arg == "--device" ? " takes auto, 877 or 877a" : " takes 877 or 877a"));
             if (arg == "--device") {
                 options.Device = *device;
                 options.DeviceAuto = false;
@@ -242,7 +243,8 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
     if ((options.Exact || options.KeepEeprom) && !writes)
         return error("--exact and --keep-eeprom go with program and erase");
     if (options.Exact && options.KeepEeprom)
-        return error("--keep-eeprom does not go with --exact (the window's run erases as it always has)");
+        return error(
+            "--keep-eeprom does not go with --exact (the window's run erases as it always has)");
     // The window's run reads no device ID, so it cannot take the variant from one.
     if (options.Exact && options.DeviceAuto)
         return error("--exact needs --device 877 or 877a");

@@ -83,8 +83,10 @@ std::string CellText(std::uint32_t byteAddress) {
         std::snprintf(text, sizeof text, "0x%04X (data EEPROM byte %u; the chip has %d)",
                       byteAddress, word - EepromWordBase, EepromBytes);
     else if (word >= ConfigSpaceStart && word < ConfigSpaceStart + ConfigSpaceWords)
-        std::snprintf(text, sizeof text, "0x%04X (word 0x%04X: not an ID location or the "
-                      "configuration word)", byteAddress, word);
+        std::snprintf(text, sizeof text,
+                      "0x%04X (word 0x%04X: not an ID location or the "
+                      "configuration word)",
+                      byteAddress, word);
     else
         std::snprintf(text, sizeof text, "0x%04X (no cell of the chip)", byteAddress);
     return text;
@@ -116,11 +118,8 @@ int ProgramCommand(TCliSession& session) {
         return status;
     const TImageOptions imageOptions{console.SelectedVariant(), options.KeepEeprom,
                                      options.Timing == TTimingChoice::Fast};
-    if (imageOptions.KeepEeprom && imageOptions.Variant == TDeviceVariant::PIC16F877A) {
-        console.Error("--keep-eeprom: the PIC16F877A's erase always clears data EEPROM; nothing "
-                      "was written");
-        return ExitStatus::BadInput;
-    }
+    if (const int status = CheckKeepEeprom(session); status != ExitStatus::Done)
+        return status;
 
     TProgressBar& bar = console.Progress();
     bar.Start("program", &session.Clock());
@@ -136,8 +135,10 @@ int ProgramCommand(TCliSession& session) {
     case TImageOutcome::Completed:
         break;
     case TImageOutcome::VerifyError:
-        console.Error(CellMismatchText(*result.Mismatch, result.ChipValue, result.FileValue,
-                                       imageOptions.Variant));
+        console.Error(
+            CellMismatchText(*result.Mismatch, result.ChipValue, result.FileValue,
+                             imageOptions.Variant) +
+            (result.ExpectedErased ? " (the file leaves it out: the erase did not clear it)" : ""));
         return ExitStatus::ChipDisagrees;
     case TImageOutcome::Interrupted:
         console.Error(!result.Erased ? "interrupted: nothing was written; the chip is as it was"

@@ -36,10 +36,11 @@ int CheckDevice(TCliSession& session) {
     const auto identity = IdentifyDevice(deviceId);
     std::string problem;
     if (deviceId == BlankWord || deviceId == 0) {
-        problem = "no chip answers: the device ID reads " + WordText(deviceId) +
-                  (deviceId == 0 ? " (the data line stays low)" : " (nothing drives the data line)") +
-                  "; check the target's power, the cable and the port (--port " +
-                  std::to_string(options.Port) + ")";
+        problem =
+            "no chip answers: the device ID reads " + WordText(deviceId) +
+            (deviceId == 0 ? " (the data line stays low)" : " (nothing drives the data line)") +
+            "; check the target's power, the cable and the port (--port " +
+            std::to_string(options.Port) + ")";
     } else if (!identity) {
         problem = "the device ID " + WordText(deviceId) + " is not a PIC16F877 or PIC16F877A";
     } else if (options.DeviceAuto) {
@@ -61,6 +62,32 @@ int CheckDevice(TCliSession& session) {
     }
     console.Error(problem + (options.DeviceAuto ? "" : "; nothing was written (--force goes on)"));
     return ExitStatus::ChipDisagrees;
+}
+
+int CheckKeepEeprom(TCliSession& session) {
+    TConsole& console = session.Console();
+    const TDeviceVariant variant = console.SelectedVariant();
+    if (!session.Options().KeepEeprom)
+        return ExitStatus::Done;
+    if (variant == TDeviceVariant::PIC16F877A) {
+        console.Error("--keep-eeprom: the PIC16F877A's erase always clears data EEPROM; nothing "
+                      "was written");
+        return ExitStatus::BadInput;
+    }
+    TReadPlan plan;
+    plan.Config.set(ConfigWordAddress - ConfigSpaceStart);
+    const std::optional<TWordImage> read = ReadChipWithProgress(session, plan, "configuration");
+    if (!read)
+        return InterruptedStatus();
+    const std::uint16_t config = read->at(ConfigWordAddress);
+    if (ConfigProtectsCode(variant, config) || ConfigProtectsData(variant, config)) {
+        console.Error("--keep-eeprom: the chip is protected (configuration word " +
+                      WordText(config) +
+                      "), and the erase that clears protection clears data EEPROM too; nothing "
+                      "was written");
+        return ExitStatus::BadInput;
+    }
+    return ExitStatus::Done;
 }
 
 int LoadImageFile(TCliSession& session, THexReadResult& file) {
@@ -88,8 +115,9 @@ std::string CellMismatchText(const TImageCell& cell, std::uint16_t chip, std::ui
     char text[112];
     switch (cell.Region) {
     case TImageRegion::Program:
-        std::snprintf(text, sizeof text, "Verify error ! at Address %04XH: chip 0x%04X, file 0x%04X",
-                      cell.Address, chip, file);
+        std::snprintf(text, sizeof text,
+                      "Verify error ! at Address %04XH: chip 0x%04X, file 0x%04X", cell.Address,
+                      chip, file);
         break;
     case TImageRegion::Id:
         std::snprintf(text, sizeof text, "Verify error ! at ID %04XH: chip 0x%04X, file 0x%04X",

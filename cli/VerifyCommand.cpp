@@ -53,12 +53,14 @@ int VerifyCommand(TCliSession& session) {
     const std::uint16_t mask = ConfigImplementedMask(variant);
     for (const auto& [key, want] : expected) {
         const auto it = read->find(key);
-        const std::uint16_t word = it != read->end() ? it->second : static_cast<std::uint16_t>(~want);
+        const std::uint16_t word =
+            it != read->end() ? it->second : static_cast<std::uint16_t>(~want);
         const bool same = key == ConfigWordAddress ? ((word ^ want) & mask) == 0 : word == want;
         if (same)
             continue;
         if (++mismatches <= MismatchesShown)
-            report += (report.empty() ? "" : "\n") + CellMismatchText(CellAt(key), word, want, variant);
+            report +=
+                (report.empty() ? "" : "\n") + CellMismatchText(CellAt(key), word, want, variant);
     }
     if (mismatches > MismatchesShown)
         report += "\n... " + std::to_string(mismatches - MismatchesShown) + " more";

@@ -2,6 +2,7 @@
 
 #include "icsp/ProgramMemoryWriter.h"
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -28,21 +29,23 @@ std::optional<std::uint32_t> FirstCellOutsideChip(const TChipImage& image) {
     return first;
 }
 
-bool TImageProgrammer::WriteCell(const TImageCell& cell, std::uint16_t value,
+bool TImageProgrammer::WriteCell(const TImageCell& cell, std::optional<std::uint16_t> value,
                                  const TImageOptions& options, TImageResult& result) {
-    std::uint16_t expected = value & WordMask;
+    std::uint16_t expected = value.value_or(BlankWord) & WordMask;
     std::uint16_t read = 0;
     switch (cell.Region) {
     case TImageRegion::Program:
     case TImageRegion::Id:
         Icsp.MoveCounterTo(cell.Address);
-        Icsp.ProgramCycle(options.Variant, expected);
+        if (value)
+            Icsp.ProgramCycle(options.Variant, expected);
         read = Icsp.ReadProgramWord();
         break;
     case TImageRegion::Eeprom:
-        expected = value & 0xFF;
+        expected = value.value_or(BlankEepromByte) & 0xFF;
         Icsp.MoveCounterTo(cell.Address); // the cell is the counter's low bits
-        Icsp.WriteEepromByte(static_cast<std::uint8_t>(expected));
+        if (value)
+            Icsp.WriteEepromByte(static_cast<std::uint8_t>(expected));
         read = Icsp.ReadDataByte();
         break;
     case TImageRegion::Config: {
@@ -59,9 +62,11 @@ bool TImageProgrammer::WriteCell(const TImageCell& cell, std::uint16_t value,
         result.Mismatch = cell;
         result.ChipValue = read;
         result.FileValue = expected;
+        result.ExpectedErased = !value;
         return false;
     }
-    ++result.Done;
+    if (value)
+        ++result.Done;
     if (Progress)
         Progress(result.Done, result.Total);
     return true;
@@ -101,23 +106,33 @@ bool TImageProgrammer::WriteProgramMemory(const TChipImage& image, const TImageO
 TImageResult TImageProgrammer::Program(const TChipImage& image, const TImageOptions& options) {
     // The cells in the order they are written: ascending addresses in each
     // region, the configuration word last.
-    std::vector<std::pair<TImageCell, std::uint16_t>> cells;
+    // A cell without a value is one the file leaves out: read, and expected erased.
+    std::vector<std::pair<TImageCell, std::optional<std::uint16_t>>> cells;
     std::optional<std::uint16_t> configWord;
     for (const auto& [word, value] : image.Words) {
         if (word < ProgramWords)
             cells.push_back({{TImageRegion::Program, word}, value});
-        else if (word < ConfigSpaceStart + IdWords)
-            cells.push_back({{TImageRegion::Id, word}, value});
         else if (word == ConfigWordAddress)
             configWord = value;
     }
-    for (const auto& [address, value] : image.Eeprom)
-        cells.push_back({{TImageRegion::Eeprom, static_cast<std::uint16_t>(address)}, value});
+    for (std::uint16_t id = ConfigSpaceStart; id < ConfigSpaceStart + IdWords; ++id) {
+        const auto it = image.Words.find(id);
+        cells.push_back({{TImageRegion::Id, id},
+                         it != image.Words.end() ? std::optional(it->second) : std::nullopt});
+    }
+    for (int address = 0; address < EepromBytes; ++address) {
+        const auto it = image.Eeprom.find(address);
+        if (it != image.Eeprom.end() || !options.KeepEeprom)
+            cells.push_back({{TImageRegion::Eeprom, static_cast<std::uint16_t>(address)},
+                             it != image.Eeprom.end() ? std::optional<std::uint16_t>(it->second)
+                                                      : std::nullopt});
+    }
     if (configWord)
         cells.push_back({{TImageRegion::Config, ConfigWordAddress}, *configWord});
 
     TImageResult result;
-    result.Total = static_cast<long>(cells.size());
+    result.Total = static_cast<long>(std::count_if(
+        cells.begin(), cells.end(), [](const auto& c) { return c.second.has_value(); }));
     if (Progress)
         Progress(0, result.Total);
     if (Stop && Stop()) {

@@ -41,19 +41,22 @@ enum class TImageOutcome { Completed, VerifyError, Interrupted };
 struct TImageResult {
     TImageOutcome Outcome = TImageOutcome::Completed;
     bool Erased = false;
-    long Done = 0;  // cells written and verified
-    long Total = 0; // cells the image holds for the chip
+    long Done = 0;  // cells of the file written and verified
+    long Total = 0; // cells the file holds for the chip
     // The cell that read back wrong, with both values.
     std::optional<TImageCell> Mismatch;
     std::uint16_t ChipValue = 0;
     std::uint16_t FileValue = 0;
+    bool ExpectedErased = false; // a cell the file leaves out, which the erase did not clear
 };
 
 // Writes a chip image into the chip and reads back each cell as it goes:
 // erase, program memory, IDs, data EEPROM, and the configuration word
 // last, so that code or data protection turns on only after everything it
-// protects has been written and verified. Stops at a cell boundary when the
-// stop check says so; the target is reset however it ends.
+// protects has been written and verified. The IDs and EEPROM bytes the file
+// leaves out are read too and must be erased (a short erase cycle leaves
+// old or mixed bytes there); program memory outside the file is not read. Stops at a cell boundary
+// when the stop check says so; the target is reset however it ends.
 class TImageProgrammer {
 public:
     using TProgress = std::function<void(long done, long total)>;
@@ -68,8 +71,10 @@ private:
     // Program memory through the block writer; false when it ended the run.
     bool WriteProgramMemory(const TChipImage& image, const TImageOptions& options,
                             TImageResult& result);
-    bool WriteCell(const TImageCell& cell, std::uint16_t value, const TImageOptions& options,
-                   TImageResult& result);
+    // The cell written (or, for a cell the file leaves out, only read) and
+    // compared; false with the result filled in on a mismatch.
+    bool WriteCell(const TImageCell& cell, std::optional<std::uint16_t> value,
+                   const TImageOptions& options, TImageResult& result);
 
     TIcsp& Icsp;
     TProgress Progress;

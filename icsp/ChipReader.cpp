@@ -48,8 +48,8 @@ TWordImage TChipReader::Read(const TReadPlan& plan) {
         }
     for (int cell = 0; cell < EepromBytes && !WasStopped; ++cell)
         if (plan.Eeprom.test(static_cast<std::size_t>(cell)))
-            readAt(static_cast<std::uint16_t>(cell), static_cast<std::uint16_t>(EepromWordBase + cell),
-                   true);
+            readAt(static_cast<std::uint16_t>(cell),
+                   static_cast<std::uint16_t>(EepromWordBase + cell), true);
     Icsp.ResetTarget();
     return words;
 }

@@ -30,8 +30,8 @@ struct TReadPlan {
 // line timing of the programming operations: no command that writes a cell
 // is ever sent. Addresses are read in ascending order, program memory first,
 // the counter moved by the cursor's plan, data EEPROM last
-// (its cell is the counter's low bits, so the counter starts over from 0). Progress is reported as (words
-// read, words to read).
+// (its cell is the counter's low bits, so the counter starts over from 0). Progress is reported as
+// (words read, words to read).
 class TChipReader {
 public:
     using TProgress = std::function<void(long done, long total)>;

@@ -143,13 +143,7 @@ void TIcsp::EraseWholeChip(TDeviceVariant variant, bool keepEeprom) {
 
 void TIcsp::EraseDataMemory() {
     IcspSend(IcspCommand::LoadDataData, BlankWord, WithData);
-    IcspSend(IcspCommand::BulkEraseSetup1, 0, CommandOnly);
-    IcspSend(IcspCommand::BulkEraseSetup2, 0, CommandOnly);
-    BeginEraseProgramming();
-    Pause(Timing.BulkEraseCycleUs);
-    IcspSend(IcspCommand::BulkEraseSetup1, 0, CommandOnly);
-    IcspSend(IcspCommand::BulkEraseSetup2, 0, CommandOnly);
-    Pause(Timing.BulkEraseSettleUs);
+    BulkEraseCycle();
 }
 
 void TIcsp::EraseDevice() {
@@ -179,6 +173,10 @@ void TIcsp::BulkEraseSequence() {
     LoadConfiguration(BlankWord);
     for (int i = 0; i < StepsToConfigWord; ++i)
         IncrementAddress();
+    BulkEraseCycle();
+}
+
+void TIcsp::BulkEraseCycle() {
     IcspSend(IcspCommand::BulkEraseSetup1, 0, CommandOnly);
     IcspSend(IcspCommand::BulkEraseSetup2, 0, CommandOnly);
     BeginEraseProgramming();

@@ -152,6 +152,10 @@ public:
     TDeviceVariant SelectedVariant() const { return Device.SelectedVariant(); }
 
 private:
+    // 87X: the set-up steps around an erase cycle; what it erases depends on
+    // where the counter stands and what was loaded last.
+    void BulkEraseCycle();
+
     ProgrammerState& State;
     TPortBackend& Port;
     TClock& Clock;

@@ -40,7 +40,7 @@ struct TTimingProfile {
     std::uint32_t ConfigLoad877AUs;   // 87XA: after Load Configuration of the configuration word
     std::uint32_t ConfigCycle877AUs;  // the configuration word, 87XA (erase + program)
     std::uint32_t EndProgrammingRecoveryUs; // after End Programming, before the next command
-    std::uint32_t EepromCycleUs; // a data EEPROM byte (erase + program, at most 8 ms)
+    std::uint32_t EepromCycleUs;            // a data EEPROM byte (erase + program, at most 8 ms)
 };
 
 // The window's timing: every number as the programming operations have

@@ -110,9 +110,8 @@ TEST_P(CliVariantTest, ProgramThenReadGivesBackTheFile) {
     const TVariant& v = GetParam();
     const std::string hex = v.Eeprom;
     // --device auto takes the variant from the chip.
-    const TRunResult program =
-        Run({"--backend", "sim", "--virtual-time", "--sim-chip", v.Device, "program", hex,
-             "--sim-dump", Dir / "chip.hex"});
+    const TRunResult program = Run({"--backend", "sim", "--virtual-time", "--sim-chip", v.Device,
+                                    "program", hex, "--sim-dump", Dir / "chip.hex"});
     ASSERT_EQ(program.Status, 0) << program.Err;
     EXPECT_TRUE(Contains(program.Out, "Programmed and verified 34 program words, 4 ID words, 15 "
                                       "data EEPROM bytes and the configuration word (" +
@@ -231,7 +230,9 @@ TEST_F(CliTest, EraseLeavesABlankChip) {
         EXPECT_EQ(erase.Err, "") << "no violation of the chip's rules";
         const TRunResult blank = Sim(v, {"blank-check", "--sim-load", Dir / "erased.hex"});
         EXPECT_EQ(blank.Status, 0) << v.Name << blank.Err;
-        EXPECT_TRUE(Contains(blank.Out, "Blank: all 8453 cells (8197 words and 256 data EEPROM bytes) are erased")) << blank.Out;
+        EXPECT_TRUE(Contains(
+            blank.Out, "Blank: all 8453 cells (8197 words and 256 data EEPROM bytes) are erased"))
+            << blank.Out;
         EXPECT_EQ(blank.Err, "");
     }
 }
@@ -362,15 +363,27 @@ TEST_F(CliTest, DeviceIdCheckStopsBeforeTheChipIsTouched) {
         std::string Err;
     };
     const std::vector<TCase> cases{
-        {&Pic877, chip877a, {"--sim-chip", "877a"},
+        {&Pic877,
+         chip877a,
+         {"--sim-chip", "877a"},
          "the chip is a PIC16F877A rev 0 (device ID 0x0E20), not the selected PIC16F877"},
-        {&Pic877A, chip877, {"--sim-chip", "877"},
+        {&Pic877A,
+         chip877,
+         {"--sim-chip", "877"},
          "the chip is a PIC16F877 rev 0 (device ID 0x09A0), not the selected PIC16F877A"},
-        {&Pic877A, chip877a, {"--sim-fault", "absent1"}, "no chip answers: the device ID reads 0x3FFF"},
-        {&Pic877A, chip877a, {"--sim-fault", "absent0"}, "no chip answers: the device ID reads 0x0000"},
+        {&Pic877A,
+         chip877a,
+         {"--sim-fault", "absent1"},
+         "no chip answers: the device ID reads 0x3FFF"},
+        {&Pic877A,
+         chip877a,
+         {"--sim-fault", "absent0"},
+         "no chip answers: the device ID reads 0x0000"},
     };
-    const std::vector<TArgs> commands{{"program", Pic877A.Eeprom}, {"erase"},
-                                      {"verify", Pic877A.Eeprom}, {"read", Dir / "out.hex"},
+    const std::vector<TArgs> commands{{"program", Pic877A.Eeprom},
+                                      {"erase"},
+                                      {"verify", Pic877A.Eeprom},
+                                      {"read", Dir / "out.hex"},
                                       {"blank-check"}};
     for (const TCase& c : cases) {
         for (const TArgs& command : commands) {
@@ -384,8 +397,8 @@ TEST_F(CliTest, DeviceIdCheckStopsBeforeTheChipIsTouched) {
         }
     }
     // --force goes on with the variant --device names.
-    const TRunResult forced = Sim(Pic877, {"--sim-chip", "877a", "--force", "--sim-load", chip877a,
-                                           "verify", Pic877.Hex});
+    const TRunResult forced = Sim(
+        Pic877, {"--sim-chip", "877a", "--force", "--sim-load", chip877a, "verify", Pic877.Hex});
     EXPECT_TRUE(Contains(forced.Err, "going on as a PIC16F877 (--force)")) << forced.Err;
     EXPECT_TRUE(Contains(forced.Err, "Verify error ! at Address 0000H")) << forced.Err;
 }
@@ -410,8 +423,8 @@ TEST_F(CliTest, ProgramRefusesCellsTheChipDoesNotHave) {
         {"noend.hex", "the file ends without an end record; nothing was written"},
     };
     for (const TCase& c : cases) {
-        const TRunResult r =
-            Sim(Pic877A, {"program", Dir / c.File, "--sim-load", chip, "--sim-dump", Dir / "after.hex"});
+        const TRunResult r = Sim(Pic877A, {"program", Dir / c.File, "--sim-load", chip,
+                                           "--sim-dump", Dir / "after.hex"});
         EXPECT_EQ(r.Status, 2) << c.File << r.Err;
         EXPECT_TRUE(Contains(r.Err, c.Err)) << r.Err;
         EXPECT_EQ(ReadFile(Dir / "after.hex"), ReadFile(chip)) << c.File;
@@ -424,9 +437,9 @@ TEST_P(CliVariantTest, ProtectionComesLast) {
     const TVariant& v = GetParam();
     // CPD (bit 8) and, on the 877A, CP (bit 13) on; the configuration word first in the file.
     const std::uint8_t high = v.Device == "877a" ? 0x1E : 0x3E;
-    WriteFile(Dir / "cpd.hex", Record(0x400E, {0x31, high}) + Record(0x4200, {0x5A, 0x00, 0xA5, 0x00}) +
-                                   Record(0x4002, {0x07, 0x00}) + Record(0x0000, {0x05, 0x28}) +
-                                   EndRecord);
+    WriteFile(Dir / "cpd.hex",
+              Record(0x400E, {0x31, high}) + Record(0x4200, {0x5A, 0x00, 0xA5, 0x00}) +
+                  Record(0x4002, {0x07, 0x00}) + Record(0x0000, {0x05, 0x28}) + EndRecord);
     const TRunResult r = Sim(v, {"program", Dir / "cpd.hex", "--sim-dump", Dir / "chip.hex"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
@@ -446,8 +459,8 @@ TEST_P(CliVariantTest, ProtectionComesLast) {
 TEST_F(CliTest, KeepEepromKeepsTheChipsDataWhereTheFileHasNone) {
     const std::string withData = Dir / "with-data.hex";
     ASSERT_EQ(Sim(Pic877, {"program", Pic877.Eeprom, "--sim-dump", withData}).Status, 0);
-    const std::string data = Record(0x4200, {0x01, 0x00, 0x02, 0x00, 0x04, 0x00, 0x08, 0x00,
-                                             0x10, 0x00, 0x20, 0x00, 0x40, 0x00, 0x80, 0x00});
+    const std::string data = Record(0x4200, {0x01, 0x00, 0x02, 0x00, 0x04, 0x00, 0x08, 0x00, 0x10,
+                                             0x00, 0x20, 0x00, 0x40, 0x00, 0x80, 0x00});
     ASSERT_TRUE(Contains(ReadFile(withData), data));
     struct TCase {
         TArgs Args;
@@ -466,7 +479,8 @@ TEST_F(CliTest, KeepEepromKeepsTheChipsDataWhereTheFileHasNone) {
     }
     const TRunResult refused = Sim(Pic877A, {"program", "--keep-eeprom", Pic877A.Hex});
     EXPECT_EQ(refused.Status, 2);
-    EXPECT_TRUE(Contains(refused.Err, "PIC16F877A's erase always clears data EEPROM")) << refused.Err;
+    EXPECT_TRUE(Contains(refused.Err, "PIC16F877A's erase always clears data EEPROM"))
+        << refused.Err;
 }
 
 // --exact writes what the window's run writes and says what it leaves out.

@@ -66,11 +66,11 @@ TEST(CliGoldenTraceTest, ExactProgramIsTheWindowsRun) {
     for (const char* device : {"877", "877a"}) {
         SCOPED_TRACE(device);
         TTempDir dir;
-        const TRunResult r = RunProgram(Cli,
-                                        {"--backend", "sim", "--virtual-time", "--device", device,
-                                         "--trace", dir / "trace.txt", "program", "--exact",
-                                         GoldenPath("golden.hex")},
-                                        dir.Path());
+        const TRunResult r =
+            RunProgram(Cli,
+                       {"--backend", "sim", "--virtual-time", "--device", device, "--trace",
+                        dir / "trace.txt", "program", "--exact", GoldenPath("golden.hex")},
+                       dir.Path());
         ASSERT_EQ(r.Status, 0) << r.Err;
         const std::vector<std::string> lines = TraceLines(ReadFile(dir / "trace.txt"));
         const std::vector<std::string> window =

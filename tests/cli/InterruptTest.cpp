@@ -52,7 +52,8 @@ std::map<int, int> DumpWords(const std::string& text) {
         const int count = std::stoi(line.substr(1, 2), nullptr, 16);
         const int address = std::stoi(line.substr(3, 4), nullptr, 16);
         for (int i = 0; i + 1 < count && address + i < 0x4000; i += 2) {
-            const int low = std::stoi(line.substr(9 + 2 * static_cast<std::size_t>(i), 2), nullptr, 16);
+            const int low =
+                std::stoi(line.substr(9 + 2 * static_cast<std::size_t>(i), 2), nullptr, 16);
             const int high =
                 std::stoi(line.substr(11 + 2 * static_cast<std::size_t>(i), 2), nullptr, 16);
             words[(address + i) / 2] = high * 256 + low;
@@ -109,8 +110,8 @@ TEST_P(InterruptTest, ProgramStopsAtAWordBoundaryAndReleasesTheLines) {
     const std::string trace = Dir / "run.trace";
     const std::string dump = Dir / "chip.hex";
     const int pid = StartProgram(Cli,
-                                 {"program", hex, "--device", "877a", "--backend", "sim",
-                                  "--trace", trace, "--sim-dump", dump},
+                                 {"program", hex, "--device", "877a", "--backend", "sim", "--trace",
+                                  trace, "--sim-dump", dump},
                                  Dir.Path());
     // About 20 words in: the trace holds a few kilobytes per word.
     ASSERT_TRUE(WaitForGrowth(trace, 60000));

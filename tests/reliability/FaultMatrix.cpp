@@ -286,7 +286,8 @@ TFaultCase MakeWholeChipCase(std::uint64_t seed) {
                 c.Ids[a] = word;
                 TRecord r;
                 r.ByteAddress = static_cast<std::uint16_t>(a * 2);
-                r.Bytes = {static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)};
+                r.Bytes = {static_cast<std::uint8_t>(word & 0xFF),
+                           static_cast<std::uint8_t>(word >> 8)};
                 records += RecordText(r, false) + end;
             }
     }
@@ -312,13 +313,15 @@ TFaultCase MakeWholeChipCase(std::uint64_t seed) {
     if (c.Config) {
         TRecord r;
         r.ByteAddress = 0x400E;
-        r.Bytes = {static_cast<std::uint8_t>(*c.Config & 0xFF), static_cast<std::uint8_t>(*c.Config >> 8)};
+        r.Bytes = {static_cast<std::uint8_t>(*c.Config & 0xFF),
+                   static_cast<std::uint8_t>(*c.Config >> 8)};
         records += RecordText(r, false) + end;
     }
     c.Text.insert(c.Text.rfind(":00000001FF"), records);
     if (!c.Sim.CodeProtected && rng.Chance(30))
         for (unsigned n = 1 + rng.Below(64); n > 0; --n)
-            c.PreloadEeprom[static_cast<int>(rng.Below(256))] = static_cast<std::uint8_t>(rng.Below(256));
+            c.PreloadEeprom[static_cast<int>(rng.Below(256))] =
+                static_cast<std::uint8_t>(rng.Below(256));
     return c;
 }
 
@@ -328,8 +331,8 @@ namespace {
 // then the image programmer.
 void RunWholeChip(const TFaultCase& fault, TRunRig& rig, TCaseVerdict& v) {
     const TChipImageText file = ParseChipImage(fault.Text, 0xFFFF);
-    v.Loaded = file.Error == TIntelHexError::None && file.EndRecord &&
-               !FirstCellOutsideChip(file.Image);
+    v.Loaded =
+        file.Error == TIntelHexError::None && file.EndRecord && !FirstCellOutsideChip(file.Image);
     if (!v.Loaded) {
         v.Message = "file refused";
         return;
@@ -428,8 +431,8 @@ TCaseVerdict RunFaultCase(const TFaultCase& fault, const TTimingProfile& timing)
                 continue;
             if (it != fault.Ids.end() && v.ChipMatches) {
                 v.ChipMatches = false;
-                std::snprintf(detail, sizeof detail, "ID 0x%04X: file 0x%04X, chip 0x%04X", a,
-                              want, have);
+                std::snprintf(detail, sizeof detail, "ID 0x%04X: file 0x%04X, chip 0x%04X", a, want,
+                              have);
                 v.Detail = detail;
             } else if (it == fault.Ids.end()) {
                 stale = true;
@@ -443,8 +446,8 @@ TCaseVerdict RunFaultCase(const TFaultCase& fault, const TTimingProfile& timing)
                 continue;
             if (it != fault.Eeprom.end() && v.ChipMatches) {
                 v.ChipMatches = false;
-                std::snprintf(detail, sizeof detail, "EEPROM %d: file 0x%02X, chip 0x%02X", a,
-                              want, have);
+                std::snprintf(detail, sizeof detail, "EEPROM %d: file 0x%02X, chip 0x%02X", a, want,
+                              have);
                 v.Detail = detail;
             } else if (it == fault.Eeprom.end()) {
                 stale = true;

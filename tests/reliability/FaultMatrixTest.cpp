@@ -19,6 +19,10 @@ struct TBlock {
     bool WholeChip;
 };
 
+void PrintTo(const TBlock& b, std::ostream* os) {
+    *os << (b.WholeChip ? "whole chip from " : "from ") << b.First;
+}
+
 class FaultMatrixBlock : public ::testing::TestWithParam<TBlock> {};
 
 TEST_P(FaultMatrixBlock, CompletionOnlyWhenTheChipHoldsTheFile) {
