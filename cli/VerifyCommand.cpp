@@ -59,12 +59,10 @@ int VerifyCommand(TCliSession& session) {
         if (same)
             continue;
         if (++mismatches <= MismatchesShown) {
-            // Built by appending: "
-" + string here trips a false
+            // Built by appending: "\n" + string here trips a false
             // -Wrestrict inside libstdc++ with GCC 12 at -O3.
             if (!report.empty())
-                report += '
-';
+                report += '\n';
             report += CellMismatchText(CellAt(key), word, want, variant);
         }
     }
