@@ -68,7 +68,7 @@ Commands:
   id                 print the device ID as a name and revision
   FILE.hex may be - for standard input (program, verify) or output (read).
   In HEX files IDs sit at byte 0x4000, the configuration word at 0x400E and
-  data EEPROM byte n at 0x4200 + 2n, as gpasm and MPASM place them.
+  EEPROM byte n at 0x4200 + 2n, as gpasm and MPASM place them.
 
 Options:
   --device auto|877|877a  device variant (default auto: as the device ID says)
