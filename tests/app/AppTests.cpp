@@ -1,6 +1,7 @@
 // The desktop program's windows over the simulated chip and a virtual clock:
 // start-up, the commands' enabling and port use, Options, About, Open, a
 // whole run, the missing-driver start and closing.
+#include "app/MissingPort.h"
 #include "app/Options.h"
 #include "app/Startup.h"
 #include "app/Unit4.h"
@@ -106,6 +107,9 @@ public:
     QStringList Texts;
     QStringList Details;
     bool OkOnly = true; // every box had one button, OK
+    // A box with details: they are opened first, then the box is answered
+    // with Enter on the details button, as a user would after clicking it.
+    bool EnterWasOk = true;
 
 private:
     void Look() {
@@ -116,8 +120,23 @@ private:
             Texts << box->text();
             Details << box->detailedText();
             OkOnly = OkOnly && box->standardButtons() == QMessageBox::Ok;
+            if (!box->detailedText().isEmpty() && AnswerWithEnter(*box))
+                continue;
             box->button(QMessageBox::Ok)->click();
         }
+    }
+    bool AnswerWithEnter(QMessageBox& box) {
+        for (QPushButton* details : box.findChildren<QPushButton*>()) {
+            if (box.buttonRole(details) != QMessageBox::ActionRole)
+                continue;
+            details->setFocus();
+            details->click();
+            QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return);
+            EnterWasOk = EnterWasOk && !box.isVisible();
+            return !box.isVisible();
+        }
+        EnterWasOk = false;
+        return false;
     }
     QTimer Poll;
 };
@@ -539,13 +558,15 @@ void TAppTests::MissingDriverEndsTheProgram() {
         {QStringLiteral("tolvik"), QStringLiteral("--backend"), QStringLiteral("none")}, hooks);
     QVERIFY(form != nullptr);
     QCOMPARE(status, 1);
-    QCOMPARE(std::string(MissingDriverText),
-             std::string("Cannot find zlportio.sys ! \r\rCopy this file in the same directory  "
-                         "\r\rOr EXTRACT zidivar3.uza to Destination Folder"));
-    QCOMPARE(catcher.Texts, QStringList{ScreenText(MissingDriverText)});
+    // What failed and the remedy in the text; the back end's reason in the
+    // details, and Enter is still OK after they were opened.
+    QCOMPARE(catcher.Texts,
+             QStringList{ScreenText(MissingPortText(TPortProblem::AccessOff, Lpt1Device, {}))});
+    QVERIFY(catcher.Texts.front().contains(QStringLiteral("--backend none")));
     QVERIFY(catcher.OkOnly);
+    QVERIFY(catcher.EnterWasOk);
     QCOMPARE(catcher.Details.size(), 1);
-    QVERIFY(!catcher.Details.front().isEmpty()); // the back end's reason
+    QCOMPARE(catcher.Details.front(), QStringLiteral("port access is off (back end none)"));
     QVERIFY(!calibrated);
     QVERIFY(!noticeShown);
 }
