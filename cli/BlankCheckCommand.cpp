@@ -9,7 +9,10 @@ int BlankCheckCommand(TCliSession& session) {
     plan.Program.set();
     for (int offset : {0, 1, 2, 3, 7})
         plan.Config.set(static_cast<std::size_t>(offset));
-    const TWordImage chip = ReadChipWithProgress(session, plan, "blank-check");
+    const std::optional<TWordImage> read = ReadChipWithProgress(session, plan, "blank-check");
+    if (!read)
+        return InterruptedStatus();
+    const TWordImage& chip = *read;
     long notErased = 0;
     std::optional<std::pair<std::uint16_t, std::uint16_t>> first;
     for (const auto& [address, word] : chip) {

@@ -21,6 +21,12 @@ void TChipReader::Increment() {
     Icsp.IcspSend(IcspCommand::IncrementAddress, 0, 2);
 }
 
+bool TChipReader::StopNow() {
+    if (!WasStopped && Stop && Stop())
+        WasStopped = true;
+    return WasStopped;
+}
+
 void TChipReader::Report() {
     if (Progress)
         Progress(Done, Total);
@@ -29,6 +35,7 @@ void TChipReader::Report() {
 TWordImage TChipReader::Read(const TReadPlan& plan) {
     TWordImage words;
     Done = 0;
+    WasStopped = false;
     Total = plan.WordCount();
     Report();
     if (Total == 0)
@@ -41,12 +48,12 @@ TWordImage TChipReader::Read(const TReadPlan& plan) {
         for (std::uint16_t address = 0;; ++address) {
             if (plan.Program.test(address))
                 words[address] = ReadWord();
-            if (address == last)
+            if (address == last || StopNow())
                 break;
             Increment();
         }
     }
-    if (plan.Config.any()) {
+    if (plan.Config.any() && !StopNow()) {
         // Load Configuration moves the counter to 0x2000; its data word only
         // lands in a latch, and no programming command follows.
         Icsp.IcspSend(IcspCommand::LoadConfiguration, BlankWord, 1);
@@ -56,7 +63,7 @@ TWordImage TChipReader::Read(const TReadPlan& plan) {
         for (std::uint16_t offset = 0;; ++offset) {
             if (plan.Config.test(offset))
                 words[static_cast<std::uint16_t>(ConfigSpaceStart + offset)] = ReadWord();
-            if (offset == last)
+            if (offset == last || StopNow())
                 break;
             Increment();
         }

@@ -27,10 +27,17 @@ struct TReadPlan {
 class TChipReader {
 public:
     using TProgress = std::function<void(long done, long total)>;
+    using TStopCheck = std::function<bool()>;
 
-    TChipReader(TIcsp& icsp, TProgress progress) : Icsp(icsp), Progress(std::move(progress)) {}
+    TChipReader(TIcsp& icsp, TProgress progress, TStopCheck stop = {})
+        : Icsp(icsp), Progress(std::move(progress)), Stop(std::move(stop)) {}
 
+    // Stops early, after the word in hand, when the stop check says so; the
+    // target is reset either way.
     TWordImage Read(const TReadPlan& plan);
+    bool Stopped() const { return WasStopped; }
+    long WordsRead() const { return Done; }
+    long WordsPlanned() const { return Total; }
 
 private:
     std::uint16_t ReadWord();
@@ -38,7 +45,11 @@ private:
     void Report();
 
     TIcsp& Icsp;
+    bool StopNow();
+
     TProgress Progress;
+    TStopCheck Stop;
+    bool WasStopped = false;
     long Done = 0;
     long Total = 0;
 };

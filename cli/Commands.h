@@ -17,9 +17,12 @@ int VerifyCommand(TCliSession& session);
 int BlankCheckCommand(TCliSession& session);
 int IdCommand(TCliSession& session);
 
-// The chip read by the plan, with the progress bar running.
-TWordImage ReadChipWithProgress(TCliSession& session, const TReadPlan& plan,
-                                const std::string& label);
+// The chip read by the plan, with the progress bar running; nullopt, with
+// the reason printed, when a stop signal ended the read early.
+std::optional<TWordImage> ReadChipWithProgress(TCliSession& session, const TReadPlan& plan,
+                                               const std::string& label);
+// The exit status of a command ended by a stop signal: 128 + its number.
+int InterruptedStatus();
 
 // The variant a device ID belongs to, with the silicon revision.
 struct TDeviceIdentity {

@@ -1,5 +1,7 @@
 #include "cli/Console.h"
 
+#include "cli/Interrupt.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -121,6 +123,10 @@ void TConsole::ShowMessage(TMessageKind kind, const std::string& text) {
 
 void TConsole::SetPortStatusText(const std::string& text) {
     Detail(text);
+}
+
+bool TConsole::StopRequested() const {
+    return StopSignal() != 0;
 }
 
 void TConsole::Result(const std::string& text) {

@@ -56,6 +56,7 @@ public:
     void ProcessPendingEvents() override {}
     int SelectedPort() const override { return Options.Port; }
     void SetPortStatusText(const std::string& text) override;
+    bool StopRequested() const override;
 
     // What the run last reported, for the exit status.
     std::optional<TMessageKind> LastMessageKind() const { return LastKind; }

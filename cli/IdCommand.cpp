@@ -5,7 +5,10 @@ namespace tolvik {
 int IdCommand(TCliSession& session) {
     TReadPlan plan;
     plan.Config.set(DeviceIdAddress - ConfigSpaceStart);
-    const std::uint16_t deviceId = ReadChipWithProgress(session, plan, "id").at(DeviceIdAddress);
+    const std::optional<TWordImage> read = ReadChipWithProgress(session, plan, "id");
+    if (!read)
+        return InterruptedStatus();
+    const std::uint16_t deviceId = read->at(DeviceIdAddress);
     const auto identity = IdentifyDevice(deviceId);
     if (!identity) {
         session.Console().Error("Device ID " + WordText(deviceId) +

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/Session.h"
 
@@ -44,10 +45,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolvik-cli: %s\nTry 'tolvik-cli --help'.\n", parsed.Error.c_str());
         return ExitStatus::BadInput;
     }
+    InstallStopSignals();
     TCliSession session(*parsed.Options);
     if (const int status = session.Start(); status != ExitStatus::Done)
-        return status;
-    const int status = RunCommand(session);
+        return StopSignal() != 0 ? InterruptedStatus() : status;
+    // A stop asked during start-up (the timer's calibration) ends the run
+    // before the command touches the chip.
+    int status = InterruptedStatus();
+    if (StopSignal() == 0)
+        status = RunCommand(session);
+    else
+        session.Console().Error("interrupted: before the command started; nothing was done");
     const int finish = session.Finish();
+    if (StopSignal() != 0) {
+        if (status != InterruptedStatus())
+            session.Console().Error("interrupted: the command had finished; the lines are released");
+        return InterruptedStatus();
+    }
     return status != ExitStatus::Done ? status : finish;
 }

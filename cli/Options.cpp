@@ -77,6 +77,9 @@ Exit status:
   2  bad input: usage, file not found or not writable, not Intel HEX,
      checksum error, file too long, a file without an end record
   3  no port access
+  129, 130, 143  stopped by SIGHUP, SIGINT (Ctrl-C) or SIGTERM: the command
+     ends after the word in hand, resets the target and releases the lines;
+     a second signal releases the lines at once
 )";
 }
 

@@ -22,6 +22,16 @@ int ProgramCommand(TCliSession& session) {
     case TRunOutcome::ChecksumError:
     case TRunOutcome::NotIntelHex:
         return ExitStatus::BadInput;
+    case TRunOutcome::Interrupted:
+        if (!programmer.ChipErased()) {
+            console.Error("interrupted: nothing was written; the chip is as it was");
+        } else {
+            const ProgrammerState& state = session.State();
+            console.Error("interrupted: " + std::to_string(state.WordsWritten) + " of " +
+                          std::to_string(state.WordTotal) +
+                          " words written and verified; the chip is partly programmed");
+        }
+        return InterruptedStatus();
     case TRunOutcome::OutOfText:
         break;
     }

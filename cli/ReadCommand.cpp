@@ -19,7 +19,11 @@ int ReadCommand(TCliSession& session) {
         console.Error(path + ": " + std::strerror(errno));
         return ExitStatus::BadInput;
     }
-    const TWordImage chip = ReadChipWithProgress(session, TReadPlan::Everything(), "read");
+    const std::optional<TWordImage> read =
+        ReadChipWithProgress(session, TReadPlan::Everything(), "read");
+    if (!read)
+        return InterruptedStatus(); // the output keeps what the open left: nothing
+    const TWordImage& chip = *read;
     TWordImage kept;
     for (const auto& [address, word] : chip)
         if (word != BlankWord)

@@ -1,19 +1,34 @@
 #include "cli/Commands.h"
+#include "cli/Interrupt.h"
 
 #include <cstdio>
 
 namespace tolvik {
 
-TWordImage ReadChipWithProgress(TCliSession& session, const TReadPlan& plan,
-                                const std::string& label) {
-    TProgressBar& bar = session.Console().Progress();
+std::optional<TWordImage> ReadChipWithProgress(TCliSession& session, const TReadPlan& plan,
+                                               const std::string& label) {
+    TConsole& console = session.Console();
+    TProgressBar& bar = console.Progress();
     bar.Start(label, &session.Clock());
-    TChipReader reader(session.Icsp(), [&bar](long done, long total) {
-        bar.Update(total == 0 ? 100 : static_cast<int>(done * 100 / total), done, total);
-    });
+    TChipReader reader(
+        session.Icsp(),
+        [&bar](long done, long total) {
+            bar.Update(total == 0 ? 100 : static_cast<int>(done * 100 / total), done, total);
+        },
+        [&console] { return console.StopRequested(); });
     TWordImage words = reader.Read(plan);
     bar.Finish();
+    if (reader.Stopped()) {
+        console.Error("interrupted: " + label + " stopped after " +
+                      std::to_string(reader.WordsRead()) + " of " +
+                      std::to_string(reader.WordsPlanned()) + " words read; nothing was written");
+        return std::nullopt;
+    }
     return words;
+}
+
+int InterruptedStatus() {
+    return 128 + StopSignal();
 }
 
 std::optional<TDeviceIdentity> IdentifyDevice(std::uint16_t deviceId) {

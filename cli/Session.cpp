@@ -3,6 +3,7 @@
 #include "cli/VcdPort.h"
 #include "hex/HexProgrammer.h"
 #include "icsp/Trace.h"
+#include "cli/Interrupt.h"
 #include "sim/BackendChoice.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/HighResTimer.h"
@@ -46,7 +47,9 @@ TCliSession::TCliSession(const TCliOptions& options)
     : Opts(options), StatePtr(std::make_unique<ProgrammerState>()),
       ConsolePtr(std::make_unique<TConsole>(options, *StatePtr)) {}
 
-TCliSession::~TCliSession() = default;
+TCliSession::~TCliSession() {
+    SetSignalReleasePort(nullptr, 0); // the back end goes with the session
+}
 
 int TCliSession::OpenBackend() {
     TSimSettings settings;
@@ -126,6 +129,7 @@ int TCliSession::Start() {
     // the timer is not yet enabled (its waits return at once), then the timer.
     State().LptNumber = Opts.Port;
     State().LptBase = Opts.Port == 2 ? Lpt2Base : Lpt1Base;
+    SetSignalReleasePort(Backend.get(), State().LptBase);
     Icsp().ExitProgramMode();
     Console().Detail(PortStatusText(State().LptNumber, State().LptBase));
     if (Timer) {
@@ -141,6 +145,7 @@ int TCliSession::Finish() {
     int status = ExitStatus::Done;
     if (IcspPtr)
         Icsp().ReleaseLines(); // as the window leaves them when it closes
+    SetSignalReleasePort(nullptr, 0);
     if (TraceFile.is_open()) {
         TraceFile.flush();
         if (!TraceFile) {

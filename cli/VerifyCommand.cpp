@@ -46,7 +46,10 @@ int VerifyCommand(TCliSession& session) {
         else if (address == ConfigWordAddress)
             plan.Config.set(ConfigWordAddress - ConfigSpaceStart);
     }
-    const TWordImage chip = ReadChipWithProgress(session, plan, "verify");
+    const std::optional<TWordImage> read = ReadChipWithProgress(session, plan, "verify");
+    if (!read)
+        return InterruptedStatus();
+    const TWordImage& chip = *read;
 
     int mismatches = 0;
     std::string report;

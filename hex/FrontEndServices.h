@@ -41,6 +41,10 @@ public:
     virtual int SelectedPort() const = 0;
     // The first status panel.
     virtual void SetPortStatusText(const std::string& text) = 0;
+    // True once the user or the system asked the program to end (the window
+    // closed, a signal): a run stops at the next word boundary, the word in
+    // hand written and verified, and resets the target.
+    virtual bool StopRequested() const { return false; }
 };
 
 } // namespace tolvik

@@ -21,6 +21,7 @@ enum class TRunOutcome {
     ChecksumError,
     NotIntelHex, // refused before the erase, or (never for valid text) during the scan
     OutOfText,   // the text ended without an end record: no message, lines released
+    Interrupted, // stopped on the front end's request at a word boundary: no message
 };
 
 // Open, and Erase + Program + Verify: loading a HEX file into the state's
@@ -41,6 +42,8 @@ public:
 
     // True from a load that copied a whole file until a load fails.
     bool TextLoaded() const { return Loaded; }
+    // Whether the last run got as far as erasing the chip.
+    bool ChipErased() const { return Erased; }
 
 private:
     // One scan of the loaded text from its start, as the run makes it; ends
@@ -63,11 +66,14 @@ private:
     bool WriteHeldConfigWord();
     // Right after the erase the chip must read erased at address 0.
     bool ChipReadsErased();
+    // Ends the run without a message when the front end asked it to stop.
+    bool StopOnRequest();
 
     ProgrammerState& State;
     TFrontEndServices& Services;
     TIcsp& Icsp;
     bool Loaded = false;
+    bool Erased = false;
     bool DryRun = false; // set while CheckText reads the text
     TRunOutcome Outcome = TRunOutcome::OutOfText;
     // The message that ended CheckText's reading, shown instead of a run.

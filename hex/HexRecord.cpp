@@ -164,7 +164,7 @@ bool THexProgrammer::ProgramWord(std::uint8_t high, std::uint8_t low) {
     }
     Icsp.IcspSend(IcspCommand::IncrementAddress, 0, 2);
     ++State.DeviceAddress;
-    return true;
+    return !StopOnRequest();
 }
 
 bool THexProgrammer::ProgramConfigWord(std::uint8_t high, std::uint8_t low) {
@@ -184,7 +184,7 @@ bool THexProgrammer::ProgramConfigWord(std::uint8_t high, std::uint8_t low) {
         HeldConfigWord = word;
         return true;
     }
-    return WriteConfigWord(high, low);
+    return WriteConfigWord(high, low) && !StopOnRequest();
 }
 
 bool THexProgrammer::WriteHeldConfigWord() {
@@ -215,6 +215,17 @@ bool THexProgrammer::WriteConfigWord(std::uint8_t high, std::uint8_t low) {
              VerifyErrorText(State.DeviceAddress));
         return false;
     }
+    return true;
+}
+
+bool THexProgrammer::StopOnRequest() {
+    if (DryRun || !Services.StopRequested())
+        return false;
+    // A protecting configuration word held back stays out of the chip: the
+    // words it would protect are not all written.
+    HeldConfigWord.reset();
+    State.StopRun = true;
+    Outcome = TRunOutcome::Interrupted;
     return true;
 }
 

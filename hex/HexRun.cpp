@@ -72,12 +72,17 @@ TRunOutcome THexProgrammer::RunProgramming() {
     }
 
     HeldConfigWord.reset();
+    Erased = false;
+    // Asked to stop before anything was written: the chip keeps its program.
+    if (Services.StopRequested())
+        return TRunOutcome::Interrupted;
     Icsp.EraseDevice();
+    Erased = true;
     // A chip that did not take the erase (absent, unpowered, too slow)
     // would otherwise keep old words beside the new ones, or "verify" words
     // that are never written. Address 0 is nearly always in use (the reset
     // vector), so an erase cut short shows there.
-    if (ChipReadsErased())
+    if (!StopOnRequest() && ChipReadsErased())
         ScanText();
     if (!State.StopRun)
         WriteHeldConfigWord(); // a text without an end record still gets it

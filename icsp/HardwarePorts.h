@@ -56,6 +56,7 @@ public:
     bool DriverStarted() const override;
     std::string RefusalReason() const override;
     std::string Name() const override { return "ppdev"; }
+    bool OutIsSignalSafe() const override { return true; }
 
     // Whether the port at this base is claimed.
     bool Serves(std::uint16_t base) const;
@@ -96,6 +97,7 @@ public:
     bool DriverStarted() const override { return !Granted.empty(); }
     std::string RefusalReason() const override;
     std::string Name() const override { return "direct"; }
+    bool OutIsSignalSafe() const override { return true; }
 
     bool Serves(std::uint16_t base) const;
     const std::vector<std::string>& Refusals() const { return RefusalLines; }

@@ -4,6 +4,7 @@
 #include "icsp/ProgrammerState.h"
 #include "timing/Clock.h"
 
+#include <array>
 #include <cstdint>
 
 namespace tolvik {
@@ -32,6 +33,16 @@ constexpr std::uint8_t EndProgramming = 0x17;
 constexpr std::uint8_t BeginProgrammingOnly = 0x18;
 constexpr std::uint8_t ChipErase = 0x1F;
 } // namespace IcspCommand
+
+// One register write.
+struct TLineWrite {
+    std::uint16_t Address;
+    std::uint8_t Value;
+};
+
+// The writes of ReleaseLines for a port at base, for a caller that cannot go
+// through TIcsp (a signal handler ending the process).
+std::array<TLineWrite, 2> ReleaseLinesWrites(std::uint16_t base);
 
 // The programming lines on the port at State.LptBase, the serial transfer
 // over them, and the device operations. Every operation writes the port

@@ -84,9 +84,14 @@ void TIcsp::ResetTarget() {
     PortOut(data, DataRunning);
 }
 
+std::array<TLineWrite, 2> ReleaseLinesWrites(std::uint16_t base) {
+    return {{{static_cast<std::uint16_t>(base + ControlOffset), ControlDataHigh},
+             {static_cast<std::uint16_t>(base + DataOffset), DataReleased}}};
+}
+
 void TIcsp::ReleaseLines() {
-    PortOut(State.LptBase + ControlOffset, ControlDataHigh);
-    PortOut(State.LptBase + DataOffset, DataReleased);
+    for (const TLineWrite& write : ReleaseLinesWrites(State.LptBase))
+        PortOut(write.Address, write.Value);
 }
 
 void TIcsp::ReleaseDataLine() {

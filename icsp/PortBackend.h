@@ -22,6 +22,9 @@ public:
     virtual std::string RefusalReason() const = 0;
     // Short name for messages and logs: "ppdev", "direct", "sim", "none".
     virtual std::string Name() const = 0;
+    // True when Out may be called from a signal handler: it is one system
+    // call or port instruction, with no lock and no allocation.
+    virtual bool OutIsSignalSafe() const { return false; }
 };
 
 enum class TBackendKind { Auto, Ppdev, Direct, Sim, None };

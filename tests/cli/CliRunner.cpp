@@ -14,6 +14,11 @@ namespace tolvik::test {
 
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& dir) {
+    return WaitProgram(StartProgram(program, args, dir), dir);
+}
+
+int StartProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& dir) {
     const std::string outPath = dir + "/.stdout";
     const std::string errPath = dir + "/.stderr";
     posix_spawn_file_actions_t actions;
@@ -31,12 +36,18 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
         argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    TRunResult result;
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot start " + program);
+    return pid;
+}
+
+TRunResult WaitProgram(int pid, const std::string& dir) {
+    const std::string outPath = dir + "/.stdout";
+    const std::string errPath = dir + "/.stderr";
+    TRunResult result;
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     if (WIFEXITED(wstatus))

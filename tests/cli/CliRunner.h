@@ -16,6 +16,11 @@ struct TRunResult {
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& dir);
 
+// The same in two steps, for a test that acts on the process while it runs.
+int StartProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& dir);
+TRunResult WaitProgram(int pid, const std::string& dir);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 

@@ -29,11 +29,17 @@ public:
     int SelectedPort() const override { return Port; }
     void SetPortStatusText(const std::string& text) override { PortStatusTexts.push_back(text); }
     TDeviceVariant SelectedVariant() const override { return Variant; }
+    bool StopRequested() const override {
+        return StopAfterWords && Gauges.size() > *StopAfterWords;
+    }
 
     // What the user picks
     std::optional<std::string> NextFile;
     int Port = 1;
     TDeviceVariant Variant = TDeviceVariant::PIC16F877;
+    // Asks the run to stop once this many words have had their gauge step
+    // (the run's own first gauge of 0 counts as none); never when unset.
+    std::optional<std::size_t> StopAfterWords;
 
     // What the core did
     std::vector<std::string> Captions;

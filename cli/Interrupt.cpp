@@ -1,0 +1,52 @@
+#include "cli/Interrupt.h"
+
+#include "icsp/Icsp.h"
+
+#include <atomic>
+#include <csignal>
+#include <unistd.h>
+
+namespace tolvik {
+
+namespace {
+
+volatile std::sig_atomic_t FirstSignal = 0;
+std::atomic<TPortBackend*> ReleasePort{nullptr};
+std::atomic<std::uint16_t> ReleaseBase{0};
+
+static_assert(std::atomic<TPortBackend*>::is_always_lock_free);
+static_assert(std::atomic<std::uint16_t>::is_always_lock_free);
+
+extern "C" void OnStopSignal(int signo) {
+    if (FirstSignal == 0) {
+        FirstSignal = signo;
+        return;
+    }
+    if (TPortBackend* port = ReleasePort.load()) {
+        for (const TLineWrite& write : ReleaseLinesWrites(ReleaseBase.load()))
+            port->Out(write.Address, write.Value);
+    }
+    _exit(128 + signo);
+}
+
+} // namespace
+
+void InstallStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signo : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signo, &action, nullptr);
+}
+
+int StopSignal() {
+    return FirstSignal;
+}
+
+void SetSignalReleasePort(TPortBackend* port, std::uint16_t base) {
+    ReleaseBase.store(base);
+    ReleasePort.store(port != nullptr && port->OutIsSignalSafe() ? port : nullptr);
+}
+
+} // namespace tolvik

@@ -1,0 +1,158 @@
+// Signals during a command, in real time on the simulated chip: the command
+// stops after the word in hand, resets the target, releases the lines and
+// exits as a shell reports a process ended by the signal.
+#include "tests/cli/CliRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace tolvik::test {
+namespace {
+
+const std::string Cli = TOLVIK_CLI_PATH;
+constexpr int FileWords = 304; // 38 records of 8
+
+// A file of FileWords program words, 8 to a record.
+std::string ManyWordsHex() {
+    std::string text;
+    for (int first = 0; first < FileWords; first += 8) {
+        char line[64];
+        const int byteAddress = first * 2;
+        unsigned sum = 16 + static_cast<unsigned>(byteAddress >> 8) +
+                       static_cast<unsigned>(byteAddress & 0xFF);
+        std::snprintf(line, sizeof line, ":10%04X00", byteAddress);
+        text += line;
+        for (int i = 0; i < 8; ++i) {
+            const int word = 0x2000 + first + i;
+            std::snprintf(line, sizeof line, "%02X%02X", word & 0xFF, word >> 8);
+            text += line;
+            sum += static_cast<unsigned>((word & 0xFF) + (word >> 8));
+        }
+        std::snprintf(line, sizeof line, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        text += line;
+    }
+    return text + ":00000001FF\n";
+}
+
+// Program-memory words of a dump (type 00 records, addresses below 0x4000).
+std::map<int, int> DumpWords(const std::string& text) {
+    std::map<int, int> words;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 11 || line.substr(7, 2) != "00")
+            continue;
+        const int count = std::stoi(line.substr(1, 2), nullptr, 16);
+        const int address = std::stoi(line.substr(3, 4), nullptr, 16);
+        for (int i = 0; i + 1 < count && address + i < 0x4000; i += 2) {
+            const int low = std::stoi(line.substr(9 + 2 * static_cast<std::size_t>(i), 2), nullptr, 16);
+            const int high =
+                std::stoi(line.substr(11 + 2 * static_cast<std::size_t>(i), 2), nullptr, 16);
+            words[(address + i) / 2] = high * 256 + low;
+        }
+    }
+    return words;
+}
+
+std::vector<std::string> TraceTail(const std::string& trace, std::size_t count) {
+    std::vector<std::string> lines;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    if (lines.size() > count)
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
+    return lines;
+}
+
+// Waits until the file has grown past size bytes (the command is under way).
+bool WaitForGrowth(const std::string& path, std::uintmax_t size) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        if (std::filesystem::file_size(path, error) > size && !error)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// ResetTarget, then ReleaseLines, on LPT1.
+const std::vector<std::string> ResetAndRelease = {
+    "out 0x0378 0x00", "wait 2000",       "out 0x037a 0x00", "wait 2000",
+    "out 0x0378 0x02", "out 0x037a 0x00", "out 0x0378 0x03"};
+
+struct TSignalCase {
+    int Signal;
+    int Status;
+    const char* Name;
+};
+void PrintTo(const TSignalCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class InterruptTest : public ::testing::TestWithParam<TSignalCase> {
+protected:
+    TTempDir Dir;
+};
+
+TEST_P(InterruptTest, ProgramStopsAtAWordBoundaryAndReleasesTheLines) {
+    const TSignalCase& c = GetParam();
+    const std::string hex = Dir / "many.hex";
+    WriteFile(hex, ManyWordsHex());
+    const std::string trace = Dir / "run.trace";
+    const std::string dump = Dir / "chip.hex";
+    const int pid = StartProgram(Cli,
+                                 {"program", hex, "--device", "877a", "--backend", "sim",
+                                  "--trace", trace, "--sim-dump", dump},
+                                 Dir.Path());
+    // About 20 words in: the trace holds a few kilobytes per word.
+    ASSERT_TRUE(WaitForGrowth(trace, 60000));
+    kill(pid, c.Signal);
+    const TRunResult r = WaitProgram(pid, Dir.Path());
+
+    EXPECT_EQ(r.Status, c.Status) << r.Err;
+    std::smatch m;
+    const std::regex said("interrupted: ([0-9]+) of 304 words written and verified; the chip is "
+                          "partly programmed");
+    ASSERT_TRUE(std::regex_search(r.Err, m, said)) << r.Err;
+    const int written = std::stoi(m[1]);
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, FileWords);
+    EXPECT_EQ(r.Err.find("Simulated chip:"), std::string::npos) << "violations: " << r.Err;
+    EXPECT_EQ(TraceTail(ReadFile(trace), ResetAndRelease.size()), ResetAndRelease);
+
+    // Exactly the words reported, each whole; the rest still erased.
+    const std::map<int, int> chip = DumpWords(ReadFile(dump));
+    EXPECT_EQ(static_cast<int>(chip.size()), written);
+    for (const auto& [address, word] : chip)
+        EXPECT_EQ(word, 0x2000 + address) << "word " << address;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
+                         ::testing::Values(TSignalCase{SIGINT, 130, "SIGINT"},
+                                           TSignalCase{SIGTERM, 143, "SIGTERM"},
+                                           TSignalCase{SIGHUP, 129, "SIGHUP"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(InterruptReadTest, ReadStopsEarlyAndSaysSo) {
+    TTempDir dir;
+    const std::string trace = dir / "read.trace";
+    const int pid = StartProgram(
+        Cli, {"read", dir / "out.hex", "--backend", "sim", "--trace", trace}, dir.Path());
+    ASSERT_TRUE(WaitForGrowth(trace, 60000));
+    kill(pid, SIGINT);
+    const TRunResult r = WaitProgram(pid, dir.Path());
+    EXPECT_EQ(r.Status, 130) << r.Err;
+    EXPECT_NE(r.Err.find("interrupted: read stopped after"), std::string::npos) << r.Err;
+    EXPECT_EQ(TraceTail(ReadFile(trace), ResetAndRelease.size()), ResetAndRelease);
+}
+
+} // namespace
+} // namespace tolvik::test

@@ -1,0 +1,83 @@
+// A run asked to stop (the window closing, a signal) ends at a word boundary
+// with the target reset, and never leaves a protecting configuration word in
+// a chip whose program is only partly written.
+#include "HexHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvik::test {
+namespace {
+
+const std::string Eof = ":00000001FF";
+
+std::vector<std::uint16_t> TenWords() {
+    std::vector<std::uint16_t> words;
+    for (std::uint16_t i = 0; i < 10; ++i)
+        words.push_back(static_cast<std::uint16_t>(0x2800 + i));
+    return words;
+}
+
+// The last lines of a trace, in order.
+std::vector<std::string> TraceTail(const std::string& trace, std::size_t count) {
+    std::vector<std::string> lines;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    if (lines.size() > count)
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
+    return lines;
+}
+
+TEST(StopTest, StopsAfterTheWordInHandAndResetsTheTarget) {
+    // 0x1F7F turns code protection on for the 877A: it is held back until
+    // every program word is written, and a stopped run must not write it.
+    for (const TDeviceVariant variant : {TDeviceVariant::PIC16F877, TDeviceVariant::PIC16F877A}) {
+        SCOPED_TRACE(variant == TDeviceVariant::PIC16F877 ? "877" : "877A");
+        TBenchOptions options;
+        options.Variant = variant;
+        options.Sim.Chip =
+            variant == TDeviceVariant::PIC16F877 ? TSimChip::PIC16F877 : TSimChip::PIC16F877A;
+        THexBench bench(options);
+        bench.FrontEnd.StopAfterWords = 3;
+        const std::uint16_t protecting = variant == TDeviceVariant::PIC16F877 ? 0x0F4F : 0x1F7F;
+        bench.SetText(WordsRecord(0x2007, {protecting}) + "\r\n" + WordsRecord(0, TenWords()) +
+                          "\r\n" + Eof,
+                      11);
+        EXPECT_EQ(bench.Programmer->RunProgramming(), TRunOutcome::Interrupted);
+        EXPECT_TRUE(bench.FrontEnd.Messages.empty());
+        EXPECT_EQ(bench.State->WordsWritten, 3);
+        for (std::uint16_t a = 0; a < 10; ++a)
+            EXPECT_EQ(bench.Chip->ProgramWord(a), a < 3 ? 0x2800 + a : 0x3FFF) << "word " << a;
+        EXPECT_EQ(bench.Chip->ConfigurationWord() & ConfigImplementedMask(variant),
+                  0x3FFF & ConfigImplementedMask(variant));
+        EXPECT_TRUE(bench.Chip->Violations().empty());
+        // The target reset, the last thing on the port: no frame cut short.
+        const std::vector<std::string> reset = {"out 0x0378 0x00", "wait 2000", "out 0x037a 0x00",
+                                                "wait 2000", "out 0x0378 0x02"};
+        EXPECT_EQ(TraceTail(bench.TakeTrace(), reset.size()), reset);
+    }
+}
+
+TEST(StopTest, StopAskedBeforeTheRunLeavesTheChipUntouched) {
+    THexBench bench;
+    bench.Chip->SetProgramWord(0, 0x1234);
+    bench.FrontEnd.StopAfterWords = 0;
+    bench.SetText(WordsRecord(0, TenWords()) + "\r\n" + Eof, 10);
+    EXPECT_EQ(bench.Programmer->RunProgramming(), TRunOutcome::Interrupted);
+    EXPECT_EQ(bench.TakeTrace(), "");
+    EXPECT_EQ(bench.Chip->ProgramWord(0), 0x1234);
+}
+
+TEST(StopTest, StopAfterTheLastWordStillEndsInterrupted) {
+    // Asked while the last word was written: the word is verified, the end
+    // record is not reached, and the front end learns the run was cut.
+    THexBench bench;
+    bench.FrontEnd.StopAfterWords = 10;
+    bench.SetText(WordsRecord(0, TenWords()) + "\r\n" + Eof, 10);
+    EXPECT_EQ(bench.Programmer->RunProgramming(), TRunOutcome::Interrupted);
+    EXPECT_EQ(bench.Chip->ProgramWord(9), 0x2809);
+    EXPECT_TRUE(bench.FrontEnd.Messages.empty());
+}
+
+} // namespace
+} // namespace tolvik::test
