@@ -92,7 +92,7 @@ public:
     void ProcessPendingEvents() override;
     int SelectedPort() const override;
     void SetPortStatusText(const std::string& text) override;
-    bool StopRequested() const;
+    bool StopRequested() const override;
 
     // A close request, or SIGTERM/SIGHUP when fromSignal: a command under way
     // stops at its next word and the window closes after it; otherwise the

@@ -3,9 +3,10 @@
 # simulated chip, on an X server with a window manager (desktop-session.sh).
 #   desktop-check.sh TOLVIK PROBE
 # Checks that the calibration notice is painted before the calibration ends,
-# that the window answers the window manager's pings all through a run, and
-# that Options is kept above the main window. Skipped (77) where Xvfb,
-# openbox or xdotool is missing. Every wait is bounded.
+# that the window answers the window manager's pings all through a run, that
+# Options is kept above the main window, and that the close box and SIGTERM
+# end a run under way and then the program. Skipped (77) where Xvfb, openbox
+# or xdotool is missing. Every wait is bounded.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 if [ "${1:-}" != "--inside" ]; then
@@ -76,4 +77,18 @@ timeout 10 xdotool key Return
 "$probe" close "$title"
 wait_exit 50 || fail "the close box did not end the program"
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
+
+# A run asked to end by the close box, then by SIGTERM: the program ends
+# soon after, without the message that ends a whole run.
+for how in close SIGTERM; do
+    "$tolvik" --backend sim "$hex" >"$work/tolvik.log" 2>&1 &
+    pid=$!
+    "$probe" wait "$title" || fail "the program did not start"
+    timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key ctrl+p ||
+        fail "xdotool could not start the run"
+    sleep 1
+    if [ "$how" = close ]; then "$probe" close "$title"; else kill -TERM "$pid"; fi
+    wait_exit 30 || fail "$how during a run did not end the program"
+    [ "$status" -eq 0 ] || fail "$how: the program ended with status $status"
+done
 echo "desktop check passed"
