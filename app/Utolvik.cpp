@@ -2,6 +2,7 @@
 
 #include "app/MissingPort.h"
 #include "app/Options.h"
+#include "app/SpeedButton.h"
 #include "app/Unit4.h"
 #include "app/WindowPlace.h"
 #include "app/help.h"
@@ -113,24 +114,28 @@ QLabel* MakeLabel(QWidget* parent, const char* text, QPoint place) {
     return label;
 }
 
+// A picture and its drawing for screens scaled by two, and the greyed copies.
 QIcon ButtonPicture(const char* name, int size, bool withGreyedCopy) {
     const QString base = QStringLiteral(":/pictures/") + QString::fromLatin1(name);
     QIcon icon;
-    icon.addFile(base + QStringLiteral(".png"), QSize(size, size), QIcon::Normal);
-    if (withGreyedCopy)
-        icon.addFile(base + QStringLiteral("-grey.png"), QSize(size, size), QIcon::Disabled);
+    for (const int scale : {1, 2}) {
+        const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral("@2x.png");
+        const QSize pixels(size * scale, size * scale);
+        icon.addFile(base + suffix, pixels, QIcon::Normal);
+        if (withGreyedCopy)
+            icon.addFile(base + QStringLiteral("-grey") + suffix, pixels, QIcon::Disabled);
+    }
     return icon;
 }
 
 QToolButton* MakeSpeedButton(QWidget* parent, QRect place, const char* hint, const char* picture,
                              int pictureSize, bool withGreyedCopy) {
-    auto* button = new QToolButton(parent);
+    auto* button = new TSpeedButton(parent, pictureSize);
     button->setGeometry(place);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(QString::fromUtf8(hint));
     button->setIcon(ButtonPicture(picture, pictureSize, withGreyedCopy));
-    button->setIconSize(QSize(pictureSize, pictureSize));
     return button;
 }
 

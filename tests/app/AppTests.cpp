@@ -3,6 +3,7 @@
 // whole run, the missing-driver start and closing.
 #include "app/MissingPort.h"
 #include "app/Options.h"
+#include "app/SpeedButton.h"
 #include "app/Startup.h"
 #include "app/StopSignals.h"
 #include "app/Unit4.h"
@@ -253,6 +254,7 @@ private slots:
     void CommandLine_data();
     void CommandLine();
     void FileOnTheCommandLineOpensAfterStartUp();
+    void ToolButtonPicturesAtTheirOwnSize();
 };
 
 void TAppTests::ScreenTextShowsEveryLineBreakAsOne_data() {
@@ -943,6 +945,53 @@ void TAppTests::FileOnTheCommandLineOpensAfterStartUp() {
     QCOMPARE(caption, QStringLiteral("TOLVIK - ") + dir.filePath(QStringLiteral("small.hex")));
     QCOMPARE(words, QStringLiteral("  11"));
     QVERIFY(runEnabled);
+}
+
+void TAppTests::ToolButtonPicturesAtTheirOwnSize() {
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = WriteFile(dir, "small.hex", SmallHex);
+    w.Open1Click();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    struct TRow {
+        QToolButton* Button;
+        const char* Picture;
+        int Size;
+    };
+    const TRow rows[] = {{w.SpeedButton1, "open", 14},  {w.SpeedButton2, "program", 16},
+                         {w.SpeedButton3, "erase", 16}, {w.SpeedButton5, "reset", 16},
+                         {w.SpeedButton6, "about", 16}, {w.SpeedButton4, "exit", 16}};
+    for (const TRow& row : rows) {
+        const QString name = QString::fromLatin1(row.Picture);
+        auto* button = qobject_cast<TSpeedButton*>(row.Button);
+        QVERIFY(button != nullptr);
+        // Drawn pixel for pixel, unscaled, in the middle of the button.
+        const QRect place = button->PicturePlace();
+        QCOMPARE(place.size(), QSize(row.Size, row.Size));
+        QCOMPARE(place.top(), (button->height() - row.Size) / 2);
+        const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage picture = QImage(QStringLiteral(":/pictures/%1.png").arg(name))
+                                   .convertToFormat(QImage::Format_ARGB32);
+        int opaque = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qAlpha(picture.pixel(x, y)) != 255)
+                    continue;
+                ++opaque;
+                QVERIFY2(shown.pixel(place.topLeft() + QPoint(x, y)) == picture.pixel(x, y),
+                         qPrintable(QStringLiteral("%1 at %2,%3").arg(name).arg(x).arg(y)));
+            }
+        }
+        QVERIFY(opaque > 20);
+        // At twice the scale the picture drawn for it, not an enlarged copy.
+        const QImage twice = button->icon().pixmap(QSize(row.Size, row.Size), 2.0).toImage();
+        QCOMPARE(twice.convertToFormat(QImage::Format_ARGB32),
+                 QImage(QStringLiteral(":/pictures/%1@2x.png").arg(name))
+                     .convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 } // namespace
