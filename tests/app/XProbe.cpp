@@ -1,12 +1,14 @@
 // Looks at the desktop program from outside, as the window manager and the
-// user see it, on the X display in $DISPLAY:
+// user see it, on the X display in $DISPLAY. A TITLE names a shown window
+// exactly, or by its start when it ends in '*':
 //   tolvik_x_probe notice              the calibration notice is painted soon after it maps
-//   tolvik_x_probe pings PREFIX END    pings the window titled PREFIX... until a
-//                                      window titled END appears; each must be answered
-//   tolvik_x_probe close PREFIX        asks the window titled PREFIX... to close (close box)
-//   tolvik_x_probe transient CHILD PREFIX
-//                                      the window titled CHILD is transient for PREFIX...
-//   tolvik_x_probe wait PREFIX         waits until a window titled PREFIX... is shown
+//   tolvik_x_probe pings TITLE END     pings the window TITLE until a window END
+//                                      appears; each ping must be answered
+//   tolvik_x_probe close TITLE         asks the window to close, as its close box does
+//   tolvik_x_probe transient CHILD TITLE
+//                                      the window CHILD is transient for TITLE
+//   tolvik_x_probe wait TITLE          waits until the window is shown
+//   tolvik_x_probe gone TITLE          waits until no such window is shown
 // Every step is bounded in time; the exit status is 0 when the check holds.
 #include <xcb/xcb.h>
 
@@ -65,8 +67,11 @@ bool Viewable(xcb_window_t window) {
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
-// A shown window whose title is title (exact) or starts with it (prefix).
-std::optional<xcb_window_t> FindWindow(const std::string& title, bool prefix) {
+// A shown window whose title is title, or starts with it when it ends in '*'.
+std::optional<xcb_window_t> FindWindow(std::string title) {
+    const bool prefix = !title.empty() && title.back() == '*';
+    if (prefix)
+        title.pop_back();
     std::vector<xcb_window_t> pending{Root};
     while (!pending.empty()) {
         const xcb_window_t window = pending.back();
@@ -86,11 +91,10 @@ std::optional<xcb_window_t> FindWindow(const std::string& title, bool prefix) {
     return std::nullopt;
 }
 
-std::optional<xcb_window_t> WaitForWindow(const std::string& title, bool prefix,
-                                          TClock::duration limit) {
+std::optional<xcb_window_t> WaitForWindow(const std::string& title, TClock::duration limit) {
     const auto end = TClock::now() + limit;
     do {
-        if (auto window = FindWindow(title, prefix))
+        if (auto window = FindWindow(title))
             return window;
         std::this_thread::sleep_for(20ms);
     } while (TClock::now() < end);
@@ -98,6 +102,18 @@ std::optional<xcb_window_t> WaitForWindow(const std::string& title, bool prefix,
                  static_cast<long long>(
                      std::chrono::duration_cast<std::chrono::milliseconds>(limit).count()));
     return std::nullopt;
+}
+
+bool WaitUntilGone(const std::string& title, TClock::duration limit) {
+    const auto end = TClock::now() + limit;
+    while (FindWindow(title)) {
+        if (TClock::now() >= end) {
+            std::fprintf(stderr, "tolvik_x_probe: '%s' is still shown\n", title.c_str());
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
 }
 
 long long MsSince(TClock::time_point start) {
@@ -140,7 +156,7 @@ bool NoticePainted(xcb_window_t window) {
 }
 
 int CheckNotice() {
-    const auto notice = WaitForWindow("Time calibrate", false, 15s);
+    const auto notice = WaitForWindow("Time calibrate", 15s);
     if (!notice)
         return 1;
     const auto shown = TClock::now();
@@ -173,8 +189,8 @@ void SendProtocol(xcb_window_t window, xcb_atom_t protocol, std::uint32_t stamp)
 
 // _NET_WM_PING, as desktops send it to decide whether a window is "not
 // responding": the answer comes back to the root window.
-int CheckPings(const std::string& prefix, const std::string& endTitle) {
-    const auto window = WaitForWindow(prefix, true, 15s);
+int CheckPings(const std::string& title, const std::string& endTitle) {
+    const auto window = WaitForWindow(title, 15s);
     if (!window)
         return 1;
     // The answer is sent to the root window for structure-notify listeners.
@@ -185,7 +201,7 @@ int CheckPings(const std::string& prefix, const std::string& endTitle) {
     int answered = 0;
     long long slowest = 0;
     for (std::uint32_t stamp = 1; MsSince(start) < 60'000; ++stamp) {
-        if (FindWindow(endTitle, false)) {
+        if (FindWindow(endTitle)) {
             std::printf("%d pings answered, slowest in %lld ms\n", answered, slowest);
             if (answered < 4) {
                 std::fprintf(stderr, "tolvik_x_probe: '%s' came too soon to tell\n",
@@ -222,17 +238,17 @@ int CheckPings(const std::string& prefix, const std::string& endTitle) {
     return 1;
 }
 
-int RequestClose(const std::string& prefix) {
-    const auto window = WaitForWindow(prefix, true, 15s);
+int RequestClose(const std::string& title) {
+    const auto window = WaitForWindow(title, 15s);
     if (!window)
         return 1;
     SendProtocol(*window, Atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME);
     return 0;
 }
 
-int CheckTransient(const std::string& child, const std::string& ownerPrefix) {
-    const auto window = WaitForWindow(child, false, 10s);
-    const auto owner = WaitForWindow(ownerPrefix, true, 10s);
+int CheckTransient(const std::string& child, const std::string& ownerTitle) {
+    const auto window = WaitForWindow(child, 10s);
+    const auto owner = WaitForWindow(ownerTitle, 10s);
     if (!window || !owner)
         return 1;
     const TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
@@ -244,7 +260,7 @@ int CheckTransient(const std::string& child, const std::string& ownerPrefix) {
         *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get())) == *owner;
     if (!ok)
         std::fprintf(stderr, "tolvik_x_probe: '%s' is not transient for '%s'\n", child.c_str(),
-                     ownerPrefix.c_str());
+                     ownerTitle.c_str());
     return ok ? 0 : 1;
 }
 
@@ -273,10 +289,12 @@ int main(int argc, char** argv) {
     else if (args.size() == 3 && args[0] == "transient")
         status = CheckTransient(args[1], args[2]);
     else if (args.size() == 2 && args[0] == "wait")
-        status = WaitForWindow(args[1], true, 15s) ? 0 : 1;
+        status = WaitForWindow(args[1], 15s) ? 0 : 1;
+    else if (args.size() == 2 && args[0] == "gone")
+        status = WaitUntilGone(args[1], 2s) ? 0 : 1;
     else
-        std::fprintf(stderr, "usage: tolvik_x_probe notice | pings PREFIX END | close PREFIX | "
-                             "transient CHILD PREFIX | wait PREFIX\n");
+        std::fprintf(stderr, "usage: tolvik_x_probe notice | pings TITLE END | close TITLE | "
+                             "transient CHILD TITLE | wait TITLE | gone TITLE\n");
     xcb_disconnect(Connection);
     return status;
 }

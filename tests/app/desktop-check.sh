@@ -62,6 +62,16 @@ wait_exit() {
     pid=""
 }
 
+# Its close box, until it goes. Qt on X sometimes loses a close request that
+# comes right after one of its windows was shown or hidden (the program of
+# before did the same), so it is asked again.
+close_window() {
+    for _ in 1 2 3 4 5; do
+        "$probe" close "$1" && "$probe" gone "$1" 2>/dev/null && return 0
+    done
+    return 1
+}
+
 "$tolvik" --backend sim "$hex" >"$work/tolvik.log" 2>&1 &
 pid=$!
 "$probe" notice || fail "the calibration notice was not painted"
@@ -69,12 +79,12 @@ pid=$!
 timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key ctrl+p ||
     fail "xdotool could not start the run"
 "$probe" pings "$title" "TOLVIK" || fail "the window did not answer during the run"
-timeout 10 xdotool key Return
+close_window "TOLVIK" || fail "the run's message did not close"
 timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key alt+o ||
     fail "xdotool could not open Options"
 "$probe" transient "Options" "$title" || fail "Options is not kept above the main window"
-timeout 10 xdotool key Return
-"$probe" close "$title"
+close_window "Options" || fail "Options did not close"
+close_window "$title" || fail "the close box did not close the main window"
 wait_exit 50 || fail "the close box did not end the program"
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 
@@ -87,7 +97,7 @@ for how in close SIGTERM; do
     timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key ctrl+p ||
         fail "xdotool could not start the run"
     sleep 1
-    if [ "$how" = close ]; then "$probe" close "$title"; else kill -TERM "$pid"; fi
+    if [ "$how" = close ]; then close_window "$title" || true; else kill -TERM "$pid"; fi
     wait_exit 30 || fail "$how during a run did not end the program"
     [ "$status" -eq 0 ] || fail "$how: the program ended with status $status"
 done
