@@ -179,7 +179,7 @@ void ShowMessageBox(QWidget* parent, const std::string& text, const std::string&
 
 TForm1::TForm1(TPortBackend& port, std::unique_ptr<TLineTimer> timer, TForm1Hooks hooks)
     : Port(port), Timer_(timer ? std::move(timer) : MakeHighResLineTimer()),
-      Icsp(State_, Port, Timer_->Clock(), *this), Hex(State_, *this, Icsp),
+      Lines(State_, Port, Timer_->Clock(), *this), Icsp(Lines.Icsp()), Hex(State_, *this, Icsp),
       Hooks(std::move(hooks)) {
     InitPictures();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -4,6 +4,7 @@
 #include "hex/FrontEndServices.h"
 #include "hex/HexProgrammer.h"
 #include "icsp/Icsp.h"
+#include "icsp/LineStack.h"
 #include "icsp/PortBackend.h"
 #include "icsp/ProgrammerState.h"
 
@@ -187,7 +188,8 @@ private:
     ProgrammerState State_;
     TPortBackend& Port;
     std::unique_ptr<TLineTimer> Timer_;
-    TIcsp Icsp;
+    TLineStack Lines;
+    TIcsp& Icsp;
     THexProgrammer Hex;
     TForm1Hooks Hooks;
     std::unique_ptr<QButtonGroup> DeviceGroup;

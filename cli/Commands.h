@@ -1,7 +1,8 @@
 #pragma once
 
-#include "cli/ChipReader.h"
+#include "cli/HexFile.h"
 #include "cli/Session.h"
+#include "icsp/ChipReader.h"
 
 #include <optional>
 #include <string>
@@ -23,13 +24,6 @@ std::optional<TWordImage> ReadChipWithProgress(TCliSession& session, const TRead
                                                const std::string& label);
 // The exit status of a command ended by a stop signal: 128 + its number.
 int InterruptedStatus();
-
-// The variant a device ID belongs to, with the silicon revision.
-struct TDeviceIdentity {
-    TDeviceVariant Variant;
-    int Revision;
-};
-std::optional<TDeviceIdentity> IdentifyDevice(std::uint16_t deviceId);
 
 // "0x0E20", as the command line prints words.
 std::string WordText(std::uint16_t word);

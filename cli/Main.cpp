@@ -32,7 +32,7 @@ int RunCommand(TCliSession& session) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const TParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    const TParsedCommandLine parsed = ParseCliCommandLine(argc, argv);
     if (parsed.Help) {
         std::fputs(UsageText().c_str(), stdout);
         return ExitStatus::Done;

@@ -33,10 +33,6 @@ std::optional<TDeviceVariant> ParseDevice(const std::string& text) {
 
 } // namespace
 
-const char* DeviceName(TDeviceVariant device) {
-    return device == TDeviceVariant::PIC16F877A ? "PIC16F877A" : "PIC16F877";
-}
-
 std::string UsageText() {
     return R"(Usage: tolvik-cli [OPTIONS] COMMAND [FILE]
 
@@ -83,7 +79,7 @@ Exit status:
 )";
 }
 
-TParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
     TParsedCommandLine parsed;
     TCliOptions options;
     std::vector<std::string> positional;

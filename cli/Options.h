@@ -37,10 +37,8 @@ struct TParsedCommandLine {
     std::string Error; // set on a usage error
 };
 
-TParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv);
 
 std::string UsageText();
-
-const char* DeviceName(TDeviceVariant device);
 
 } // namespace tolvik

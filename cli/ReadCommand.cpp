@@ -24,18 +24,18 @@ int ReadCommand(TCliSession& session) {
     if (!read)
         return InterruptedStatus(); // the output keeps what the open left: nothing
     const TWordImage& chip = *read;
-    TWordImage kept;
+    TChipImage kept;
     for (const auto& [address, word] : chip)
         if (word != BlankWord)
-            kept.emplace(address, word);
-    out << FormatHexWords(kept);
+            kept.Words.emplace(address, word);
+    out << FormatChipImage(kept, false);
     out.flush();
     if (!out) {
         console.Error(path + ": write failed");
         return ExitStatus::BadInput;
     }
     std::string summary = "Read " + std::to_string(chip.size()) + " words into " + path + " (" +
-                          std::to_string(kept.size()) + " not erased)";
+                          std::to_string(kept.Words.size()) + " not erased)";
     const std::uint16_t deviceId = chip.at(DeviceIdAddress);
     if (const auto identity = IdentifyDevice(deviceId))
         summary += "; device " + std::string(DeviceName(identity->Variant)) + " rev " +

@@ -31,16 +31,6 @@ int InterruptedStatus() {
     return 128 + StopSignal();
 }
 
-std::optional<TDeviceIdentity> IdentifyDevice(std::uint16_t deviceId) {
-    // PIC16F877: 0x09A0-0x09BF, revision in bits 4:0; PIC16F877A:
-    // 0x0E20-0x0E2F, revision in bits 3:0.
-    if ((deviceId & 0x3FE0) == 0x09A0)
-        return TDeviceIdentity{TDeviceVariant::PIC16F877, deviceId & 0x1F};
-    if ((deviceId & 0x3FF0) == 0x0E20)
-        return TDeviceIdentity{TDeviceVariant::PIC16F877A, deviceId & 0x0F};
-    return std::nullopt;
-}
-
 std::string WordText(std::uint16_t word) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%04X", word);

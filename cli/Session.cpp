@@ -1,9 +1,8 @@
 #include "cli/Session.h"
 
-#include "cli/VcdPort.h"
-#include "hex/HexProgrammer.h"
-#include "icsp/Trace.h"
 #include "cli/Interrupt.h"
+#include "hex/HexProgrammer.h"
+#include "icsp/LineStack.h"
 #include "sim/BackendChoice.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/HighResTimer.h"
@@ -49,6 +48,10 @@ TCliSession::TCliSession(const TCliOptions& options)
 
 TCliSession::~TCliSession() {
     SetSignalReleasePort(nullptr, 0); // the back end goes with the session
+}
+
+TIcsp& TCliSession::Icsp() {
+    return Stack->Icsp();
 }
 
 int TCliSession::OpenBackend() {
@@ -100,17 +103,16 @@ int TCliSession::Start() {
     }
     Console().SetClock(BaseClock);
 
-    TPortBackend* port = Backend.get();
-    TClock* clock = BaseClock;
+    TLineRecorders recorders;
     if (!Opts.VcdPath.empty()) {
         VcdFile.open(Opts.VcdPath, std::ios::binary | std::ios::trunc);
         if (!VcdFile) {
             Console().Error(Opts.VcdPath + ": " + std::strerror(errno));
             return ExitStatus::BadInput;
         }
-        Vcd = std::make_unique<TVcdPort>(*port, *StampClock, Opts.Port == 2 ? Lpt2Base : Lpt1Base,
-                                         VcdFile);
-        port = Vcd.get();
+        recorders.Vcd = &VcdFile;
+        recorders.VcdClock = StampClock;
+        recorders.VcdBase = Opts.Port == 2 ? Lpt2Base : Lpt1Base;
     }
     if (!Opts.TracePath.empty()) {
         TraceFile.open(Opts.TracePath, std::ios::binary | std::ios::trunc);
@@ -118,12 +120,9 @@ int TCliSession::Start() {
             Console().Error(Opts.TracePath + ": " + std::strerror(errno));
             return ExitStatus::BadInput;
         }
-        TracePort = std::make_unique<TTracingPort>(*port, TraceFile);
-        TraceClock = std::make_unique<TTracingClock>(*clock, TraceFile);
-        port = TracePort.get();
-        clock = TraceClock.get();
+        recorders.Trace = &TraceFile;
     }
-    IcspPtr = std::make_unique<TIcsp>(State(), *port, *clock, Console());
+    Stack = std::make_unique<TLineStack>(State(), *Backend, *BaseClock, Console(), recorders);
 
     // The window's start-up: the port, then the start-up line state while
     // the timer is not yet enabled (its waits return at once), then the timer.
@@ -143,7 +142,7 @@ int TCliSession::Start() {
 
 int TCliSession::Finish() {
     int status = ExitStatus::Done;
-    if (IcspPtr)
+    if (Stack)
         Icsp().ReleaseLines(); // as the window leaves them when it closes
     SetSignalReleasePort(nullptr, 0);
     if (TraceFile.is_open()) {
@@ -153,8 +152,8 @@ int TCliSession::Finish() {
             status = ExitStatus::BadInput;
         }
     }
-    if (Vcd) {
-        Vcd->Finish();
+    if (VcdFile.is_open()) {
+        Stack->FinishRecording();
         VcdFile.flush();
         if (!VcdFile) {
             Console().Error(Opts.VcdPath + ": write failed");

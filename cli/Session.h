@@ -12,10 +12,8 @@
 namespace tolvik {
 
 class THighResTimer;
+class TLineStack;
 class TSimulatedTarget;
-class TTracingClock;
-class TTracingPort;
-class TVcdPort;
 
 // Exit statuses of tolvik-cli.
 namespace ExitStatus {
@@ -48,7 +46,7 @@ public:
     const TCliOptions& Options() const { return Opts; }
     TConsole& Console() { return *ConsolePtr; }
     ProgrammerState& State() { return *StatePtr; }
-    TIcsp& Icsp() { return *IcspPtr; }
+    TIcsp& Icsp();
     TClock& Clock() { return *BaseClock; } // the clock that times the run, undecorated
 
 private:
@@ -69,12 +67,8 @@ private:
     TSimulatedTarget* Sim = nullptr; // Backend, when it is the simulated chip
 
     std::ofstream TraceFile;
-    std::unique_ptr<TTracingPort> TracePort;
-    std::unique_ptr<TTracingClock> TraceClock;
     std::ofstream VcdFile;
-    std::unique_ptr<TVcdPort> Vcd;
-
-    std::unique_ptr<TIcsp> IcspPtr;
+    std::unique_ptr<TLineStack> Stack;
 };
 
 } // namespace tolvik

@@ -24,7 +24,7 @@ std::string VerifyMismatchLine(std::uint16_t address, std::uint16_t chip, std::u
 int VerifyCommand(TCliSession& session) {
     TConsole& console = session.Console();
     const std::string& path = session.Options().File;
-    const THexReadResult file = ReadHexWords(path);
+    const THexReadResult file = ReadHexFile(path);
     switch (file.Error) {
     case THexReadError::None:
         break;
@@ -40,7 +40,7 @@ int VerifyCommand(TCliSession& session) {
     }
 
     TReadPlan plan;
-    for (const auto& [address, word] : file.Words) {
+    for (const auto& [address, word] : file.Image.Words) {
         if (address < ProgramWords)
             plan.Program.set(address);
         else if (address == ConfigWordAddress)
@@ -54,11 +54,11 @@ int VerifyCommand(TCliSession& session) {
     int mismatches = 0;
     std::string report;
     for (const auto& [address, word] : chip) {
-        if (address >= ProgramWords || word == file.Words.at(address))
+        if (address >= ProgramWords || word == file.Image.Words.at(address))
             continue;
         if (++mismatches <= MismatchesShown) {
             report += (report.empty() ? "" : "\n") +
-                      VerifyMismatchLine(address, word, file.Words.at(address));
+                      VerifyMismatchLine(address, word, file.Image.Words.at(address));
         }
     }
     if (mismatches > MismatchesShown)
@@ -67,7 +67,7 @@ int VerifyCommand(TCliSession& session) {
     bool configMismatch = false;
     if (const auto it = chip.find(ConfigWordAddress); it != chip.end()) {
         const std::uint16_t mask = ConfigImplementedMask(session.Options().Device);
-        const std::uint16_t expected = file.Words.at(ConfigWordAddress);
+        const std::uint16_t expected = file.Image.Words.at(ConfigWordAddress);
         if (((it->second ^ expected) & mask) != 0) {
             configMismatch = true;
             report += (report.empty() ? "" : "\n") +

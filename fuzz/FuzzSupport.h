@@ -1,12 +1,12 @@
 #pragma once
 
+#include "fuzz/FuzzCheck.h"
 #include "icsp/ProgrammerState.h"
 #include "sim/SimulatedTarget.h"
 #include "tests/reliability/ExpectedRun.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -16,18 +16,6 @@
 #endif
 
 namespace tolvik::fuzz {
-
-// A broken invariant ends the process, so that libFuzzer keeps the input.
-[[noreturn]] inline void Broken(const char* what) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::fflush(stderr);
-    std::abort();
-}
-
-inline void Require(bool holds, const char* what) {
-    if (!holds)
-        Broken(what);
-}
 
 // Marks the buffer from HexLast + 1 to the end of the state as unreadable
 // while it lives: AddressSanitizer then stops at any read past the loaded

@@ -74,7 +74,7 @@ private:
     TIcsp& Icsp;
     bool Loaded = false;
     bool Erased = false;
-    bool DryRun = false; // set while CheckText reads the text
+    bool DryRun = false; // the checker CheckText makes over a copy of the state
     TRunOutcome Outcome = TRunOutcome::OutOfText;
     // The message that ended CheckText's reading, shown instead of a run.
     TMessageKind CheckMessageKind = TMessageKind::NotIntelHex;
@@ -99,12 +99,5 @@ std::uint32_t HexFieldValue(const char* text, int length);
 // (wordTotal - 1), rounded half to even and shown within 0..100. With one
 // counted word (a zero divisor) the only word is the last one: 100.
 int ProgressPercent(std::uint16_t wordsWritten, std::int32_t wordTotal);
-
-// The configuration-word bits the variant implements; the others read 1
-// whatever was written.
-std::uint16_t ConfigImplementedMask(TDeviceVariant variant);
-
-// Whether a configuration word turns code protection of program memory on.
-bool ConfigProtectsCode(TDeviceVariant variant, std::uint16_t word);
 
 } // namespace tolvik

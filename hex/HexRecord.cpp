@@ -6,8 +6,7 @@ namespace tolvik {
 
 namespace {
 
-constexpr std::uint16_t ProgramMemoryEnd = 0x2000;
-constexpr std::uint16_t ConfigWordAddress = 0x2007;
+constexpr std::uint16_t ProgramMemoryEnd = ProgramWords;
 
 // The last index a record may read: the loaded text's last character, and
 // never beyond the buffer whatever HexLast says.
@@ -162,8 +161,7 @@ bool THexProgrammer::ProgramWord(std::uint8_t high, std::uint8_t low) {
              VerifyErrorText(State.DeviceAddress));
         return false;
     }
-    Icsp.IcspSend(IcspCommand::IncrementAddress, 0, 2);
-    ++State.DeviceAddress;
+    Icsp.IncrementAddress();
     return !StopOnRequest();
 }
 
@@ -202,12 +200,10 @@ bool THexProgrammer::WriteConfigWord(std::uint8_t high, std::uint8_t low) {
     ProgressStep();
     Services.ProcessPendingEvents();
     State.ConfigWordMode = true;
-    Icsp.WriteWord(high, low);
-    State.DeviceAddress = ConfigWordAddress;
+    Icsp.WriteWord(high, low); // the counter now stands at 0x2007
     // The same read as VerifyWord's, compared on the bits the chip has:
     // unimplemented bits read 1 whatever the file holds.
-    Icsp.IcspSend(IcspCommand::ReadDataProgram, 0, 2);
-    const std::uint16_t readBack = Icsp.IcspReadWord();
+    const std::uint16_t readBack = Icsp.ReadProgramWord();
     const std::uint16_t mask = ConfigImplementedMask(Icsp.SelectedVariant());
     const auto wanted = static_cast<std::uint16_t>(high * 256 + low);
     if ((readBack & mask) != (wanted & mask)) {

@@ -1,5 +1,7 @@
 #include "hex/HexProgrammer.h"
 
+#include <memory>
+
 namespace tolvik {
 
 void THexProgrammer::ScanText() {
@@ -18,29 +20,15 @@ void THexProgrammer::ScanText() {
 }
 
 TRunOutcome THexProgrammer::CheckText() {
-    struct TRunFields {
-        std::int32_t HexPos;
-        std::uint16_t TargetAddress, DeviceAddress, WordsWritten;
-        std::uint8_t RecordSum;
-        char HexChar;
-        bool StopRun, ConfigWordMode;
-    };
-    const TRunFields saved{State.HexPos,       State.TargetAddress, State.DeviceAddress,
-                           State.WordsWritten, State.RecordSum,     State.HexChar,
-                           State.StopRun,      State.ConfigWordMode};
-    DryRun = true;
-    ScanText();
-    DryRun = false;
-    const TRunOutcome result = State.StopRun ? Outcome : TRunOutcome::OutOfText;
-    State.HexPos = saved.HexPos;
-    State.TargetAddress = saved.TargetAddress;
-    State.DeviceAddress = saved.DeviceAddress;
-    State.WordsWritten = saved.WordsWritten;
-    State.RecordSum = saved.RecordSum;
-    State.HexChar = saved.HexChar;
-    State.StopRun = saved.StopRun;
-    State.ConfigWordMode = saved.ConfigWordMode;
-    return result;
+    // The check reads a copy of the whole state, so the run's own state is
+    // left exactly as it was, whatever fields it comes to hold.
+    const auto scratch = std::make_unique<ProgrammerState>(State);
+    THexProgrammer checker(*scratch, Services, Icsp);
+    checker.DryRun = true;
+    checker.ScanText();
+    CheckMessageKind = checker.CheckMessageKind;
+    CheckMessage = checker.CheckMessage;
+    return scratch->StopRun ? checker.Outcome : TRunOutcome::OutOfText;
 }
 
 TRunOutcome THexProgrammer::RunProgramming() {

@@ -68,17 +68,4 @@ int ProgressPercent(std::uint16_t wordsWritten, std::int32_t wordTotal) {
     return static_cast<int>(percent);
 }
 
-std::uint16_t ConfigImplementedMask(TDeviceVariant variant) {
-    // PIC16F877: bit 10 unimplemented. PIC16F877A: bits 12, 5 and 4.
-    return variant == TDeviceVariant::PIC16F877 ? std::uint16_t{0x3BFF} : std::uint16_t{0x2FCF};
-}
-
-bool ConfigProtectsCode(TDeviceVariant variant, std::uint16_t word) {
-    // PIC16F877: the CP1:CP0 pairs at bits 13:12 and 5:4, 11 for off.
-    // PIC16F877A: CP at bit 13, 0 protects everything.
-    if (variant == TDeviceVariant::PIC16F877)
-        return (word & 0x3030) != 0x3030;
-    return (word & 0x2000) == 0;
-}
-
 } // namespace tolvik

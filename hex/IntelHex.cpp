@@ -1,5 +1,6 @@
 #include "hex/IntelHex.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tolvik {
@@ -8,6 +9,7 @@ namespace {
 
 constexpr char EndOfTextMark = 26;
 constexpr std::uint32_t RecordBytes = 16;
+constexpr const char* Digits = "0123456789ABCDEF";
 
 enum TRecordType : std::uint8_t {
     DataRecord = 0x00,
@@ -30,7 +32,6 @@ int HexDigit(char c) {
 
 void AppendRecord(std::string& out, std::uint16_t address, std::uint8_t type,
                   const std::vector<std::uint8_t>& data) {
-    static const char* const Digits = "0123456789ABCDEF";
     std::vector<std::uint8_t> record{static_cast<std::uint8_t>(data.size()),
                                      static_cast<std::uint8_t>(address >> 8),
                                      static_cast<std::uint8_t>(address & 0xFF), type};
@@ -47,9 +48,24 @@ void AppendRecord(std::string& out, std::uint16_t address, std::uint8_t type,
     out += '\n';
 }
 
+// The next line of body from pos, without its end: a line ends at LF, at
+// CR LF or at a CR alone, so files from every system count lines alike.
+std::string_view NextLine(std::string_view body, std::size_t& pos) {
+    const std::size_t start = pos;
+    const std::size_t eol = std::min(body.find_first_of("\r\n", start), body.size());
+    pos = eol + 1;
+    if (eol < body.size() && body[eol] == '\r' && pos < body.size() && body[pos] == '\n')
+        ++pos;
+    return body.substr(start, eol - start);
+}
+
+std::string HexByteText(std::uint8_t value) {
+    return {'0', 'x', Digits[value >> 4], Digits[value & 0xF]};
+}
+
 } // namespace
 
-TIntelHexText ParseIntelHex(const std::string& text) {
+TIntelHexText ParseIntelHex(std::string_view text) {
     TIntelHexText result;
     int lineNumber = 0;
     const auto fail = [&](TIntelHexError error, const std::string& what) {
@@ -58,18 +74,14 @@ TIntelHexText ParseIntelHex(const std::string& text) {
         result.Bytes.clear();
         return result;
     };
-    const std::string body = text.substr(0, text.find(EndOfTextMark));
+    const std::string_view body = text.substr(0, text.find(EndOfTextMark));
     std::uint32_t upper = 0;
     std::size_t pos = 0;
     while (pos < body.size() && !result.EndRecord) {
-        std::size_t eol = body.find('\n', pos);
-        if (eol == std::string::npos)
-            eol = body.size();
-        std::string line = body.substr(pos, eol - pos);
-        pos = eol + 1;
+        std::string_view line = NextLine(body, pos);
         ++lineNumber;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
         if (line.empty())
             continue;
         if (line[0] != ':')
@@ -90,8 +102,13 @@ TIntelHexText ParseIntelHex(const std::string& text) {
         std::uint8_t sum = 0;
         for (const std::uint8_t b : raw)
             sum = static_cast<std::uint8_t>(sum + b);
-        if (sum != 0)
-            return fail(TIntelHexError::ChecksumError, "checksum mismatch");
+        if (sum != 0) {
+            const std::uint8_t inFile = raw.back();
+            const auto computed = static_cast<std::uint8_t>(inFile - sum);
+            return fail(TIntelHexError::ChecksumError, "checksum mismatch: " + HexByteText(inFile) +
+                                                           " in the file, " +
+                                                           HexByteText(computed) + " computed");
+        }
         const std::uint32_t offset = (std::uint32_t{raw[1]} << 8) | raw[2];
         const std::uint8_t* data = raw.data() + 4;
         switch (raw[3]) {

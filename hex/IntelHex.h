@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace tolvik {
 
@@ -25,9 +26,11 @@ struct TIntelHexText {
 };
 
 // Reads records up to the end record, or to a character 26, which ends a
-// text file. Blank lines and trailing blanks pass; a malformed record, an
-// unknown record type or a wrong checksum is an error that names its line.
-TIntelHexText ParseIntelHex(const std::string& text);
+// text file. Lines end with LF, CR LF or CR alone. Blank lines and trailing
+// blanks pass; a malformed record, an unknown record type or a wrong checksum
+// is an error that names its line (a checksum error gives the checksum in
+// the file and the one its bytes call for).
+TIntelHexText ParseIntelHex(std::string_view text);
 
 // 16-bit words by word address (byte address / 2, low byte first). A word
 // with only one byte in the file takes the other from fill.

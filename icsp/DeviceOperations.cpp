@@ -4,13 +4,8 @@ namespace tolvik {
 
 namespace {
 
-constexpr int WithData = 1;
-constexpr int CommandOnly = 2;
-
-// Load Configuration puts the counter at 0x2000; seven increments reach the
-// configuration word at 0x2007.
-constexpr int StepsToConfigWord = 7;
-constexpr std::uint16_t BlankWord = 0x3FFF;
+using IcspFrame::CommandOnly;
+using IcspFrame::WithData;
 
 std::uint16_t WordValue(std::uint8_t high, std::uint8_t low) {
     return static_cast<std::uint16_t>(high * 256 + low);
@@ -18,99 +13,132 @@ std::uint16_t WordValue(std::uint8_t high, std::uint8_t low) {
 
 } // namespace
 
+void TIcsp::LoadConfiguration(std::uint16_t word) {
+    IcspSend(IcspCommand::LoadConfiguration, word, WithData);
+    Counter.AtConfigSpace();
+}
+
+void TIcsp::LoadProgramWord(std::uint16_t word) {
+    IcspSend(IcspCommand::LoadDataProgram, word, WithData);
+}
+
+void TIcsp::IncrementAddress() {
+    IcspSend(IcspCommand::IncrementAddress, 0, CommandOnly);
+    Counter.Stepped();
+}
+
+std::uint16_t TIcsp::ReadProgramWord() {
+    IcspSend(IcspCommand::ReadDataProgram, 0, CommandOnly);
+    return IcspReadWord();
+}
+
+void TIcsp::BeginProgrammingOnly() {
+    IcspSend(IcspCommand::BeginProgrammingOnly, 0, CommandOnly);
+}
+
+void TIcsp::BeginEraseProgramming() {
+    IcspSend(IcspCommand::BeginEraseProgramming, 0, CommandOnly);
+}
+
+void TIcsp::EndProgramming() {
+    IcspSend(IcspCommand::EndProgramming, 0, CommandOnly);
+    Pause(Timing.EndProgrammingRecoveryUs);
+}
+
+void TIcsp::ProgramCycle(TDeviceVariant variant, std::uint16_t word) {
+    LoadProgramWord(word);
+    BeginProgrammingOnly();
+    if (variant == TDeviceVariant::PIC16F877A) {
+        // The 87XA times a programming-only cycle from the host: at least
+        // 1 ms, ended by End Programming.
+        Pause(Timing.ProgramCycle877AUs);
+        EndProgramming();
+    } else {
+        Pause(Timing.ProgramCycle877Us);
+    }
+}
+
+void TIcsp::WriteConfigurationWord(TDeviceVariant variant, std::uint16_t word) {
+    LoadConfiguration(word);
+    if (variant == TDeviceVariant::PIC16F877A) {
+        Pause(Timing.ConfigLoad877AUs);
+        for (int i = 0; i < StepsToConfigWord; ++i)
+            IncrementAddress();
+        // The 87XA programs 0x2007 from that address's own write latch;
+        // Load Configuration filled the latch of 0x2000 instead.
+        LoadProgramWord(word);
+        BeginEraseProgramming();
+        Pause(Timing.ConfigCycle877AUs);
+    } else {
+        // The 87X keeps its single data latch across the increments.
+        for (int i = 0; i < StepsToConfigWord; ++i)
+            IncrementAddress();
+        BeginProgrammingOnly();
+        Pause(Timing.ConfigCycle877Us);
+    }
+}
+
+void TIcsp::MoveCounterTo(std::uint16_t address) {
+    const TCounterCursor::TMove move = Counter.PlanMove(address);
+    if (move.Reenter)
+        EnterProgramMode();
+    if (move.LoadConfiguration)
+        LoadConfiguration(BlankWord); // lands in a latch; nothing programs it
+    for (int i = 0; i < move.Increments; ++i)
+        IncrementAddress();
+}
+
 void TIcsp::EraseDevice() {
     const TDeviceVariant variant = Device.SelectedVariant();
     if (variant == TDeviceVariant::PIC16F877) {
         DriveDataLow();
-        Clock.WaitMicroseconds(90);
+        Pause(Timing.DataLowBeforeEntryUs);
         EnterProgramMode();
         BulkEraseSequence();
         ExitProgramMode();
-        Clock.WaitMicroseconds(10000);
+        Pause(Timing.EraseOffUs);
         EnterProgramMode();
-        Clock.WaitMicroseconds(900);
+        Pause(Timing.EraseReentryUs);
     } else {
         DriveDataLow();
         EnterProgramMode();
-        LongDelay();
+        Pause(Timing.BeforeChipEraseUs);
         IcspSend(IcspCommand::ChipErase, 0, CommandOnly);
-        Clock.WaitMicroseconds(9000);
-        IcspSend(IcspCommand::EndProgramming, 0, CommandOnly);
+        Pause(Timing.ChipEraseCycleUs);
+        EndProgramming();
     }
 }
 
 void TIcsp::BulkEraseSequence() {
     // The PIC16F87X erase that clears code protection: from the
     // configuration word's address, set-up steps around an erase cycle.
-    IcspSend(IcspCommand::LoadConfiguration, BlankWord, WithData);
+    LoadConfiguration(BlankWord);
     for (int i = 0; i < StepsToConfigWord; ++i)
-        IcspSend(IcspCommand::IncrementAddress, 0, CommandOnly);
+        IncrementAddress();
     IcspSend(IcspCommand::BulkEraseSetup1, 0, CommandOnly);
     IcspSend(IcspCommand::BulkEraseSetup2, 0, CommandOnly);
-    IcspSend(IcspCommand::BeginEraseProgramming, 0, CommandOnly);
-    Clock.WaitMicroseconds(10000);
+    BeginEraseProgramming();
+    Pause(Timing.BulkEraseCycleUs);
     IcspSend(IcspCommand::BulkEraseSetup1, 0, CommandOnly);
     IcspSend(IcspCommand::BulkEraseSetup2, 0, CommandOnly);
-    Clock.WaitMicroseconds(10000);
+    Pause(Timing.BulkEraseSettleUs);
 }
 
 void TIcsp::WriteWord(std::uint8_t high, std::uint8_t low) {
     const std::uint16_t value = WordValue(high, low);
     const TDeviceVariant variant = Device.SelectedVariant();
-    if (!State.ConfigWordMode) {
-        IcspSend(IcspCommand::LoadDataProgram, value, WithData);
-        IcspSend(IcspCommand::BeginProgrammingOnly, 0, CommandOnly);
-        if (variant == TDeviceVariant::PIC16F877A) {
-            // The 87XA times a programming-only cycle from the host: at
-            // least 1 ms, ended by End Programming.
-            Clock.WaitMicroseconds(2000);
-            IcspSend(IcspCommand::EndProgramming, 0, CommandOnly);
-        } else {
-            Clock.WaitMicroseconds(5000);
-        }
-        return;
-    }
-
-    IcspSend(IcspCommand::LoadConfiguration, value, WithData);
-    if (variant == TDeviceVariant::PIC16F877A) {
-        Clock.WaitMicroseconds(10000);
-        for (int i = 0; i < StepsToConfigWord; ++i)
-            IcspSend(IcspCommand::IncrementAddress, 0, CommandOnly);
-        // The 87XA programs 0x2007 from that address's own write latch;
-        // Load Configuration filled the latch of 0x2000 instead.
-        IcspSend(IcspCommand::LoadDataProgram, value, WithData);
-        IcspSend(IcspCommand::BeginEraseProgramming, 0, CommandOnly);
-        Clock.WaitMicroseconds(10000);
-    } else {
-        // The 87X keeps its single data latch across the increments.
-        for (int i = 0; i < StepsToConfigWord; ++i)
-            IcspSend(IcspCommand::IncrementAddress, 0, CommandOnly);
-        IcspSend(IcspCommand::BeginProgrammingOnly, 0, CommandOnly);
-        Clock.WaitMicroseconds(9000);
-    }
-    // The chip's counter now stands at 0x2007. The caller, who keeps
-    // DeviceAddress, says so there; the next program record then starts over.
+    if (State.ConfigWordMode)
+        WriteConfigurationWord(variant, value);
+    else
+        ProgramCycle(variant, value);
 }
 
 bool TIcsp::VerifyWord(std::uint8_t high, std::uint8_t low) {
-    IcspSend(IcspCommand::ReadDataProgram, 0, CommandOnly);
-    const std::uint16_t w = IcspReadWord();
-    return w == WordValue(high, low);
+    return ReadProgramWord() == WordValue(high, low);
 }
 
 void TIcsp::AdvanceAddress() {
-    // The counter only moves forward by command. A record below where the
-    // chip stands (which includes every record after the configuration word,
-    // where the counter is at 0x2007) starts again from the counter's reset
-    // value 0, which re-entering programming mode gives.
-    if (State.TargetAddress < State.DeviceAddress) {
-        EnterProgramMode();
-        State.DeviceAddress = 0;
-    }
-    while (State.DeviceAddress != State.TargetAddress) {
-        ++State.DeviceAddress;
-        IcspSend(IcspCommand::IncrementAddress, 0, CommandOnly);
-    }
+    MoveCounterTo(State.TargetAddress);
 }
 
 } // namespace tolvik

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "icsp/CounterCursor.h"
+#include "icsp/DeviceFacts.h"
 #include "icsp/PortBackend.h"
 #include "icsp/ProgrammerState.h"
+#include "icsp/TimingProfile.h"
 #include "timing/Clock.h"
 
 #include <array>
 #include <cstdint>
 
 namespace tolvik {
-
-enum class TDeviceVariant { PIC16F877, PIC16F877A };
 
 // Whoever drives the programmer says which variant is selected now. The
 // device operations ask at every erase and every word, and never keep the
@@ -25,7 +26,9 @@ namespace IcspCommand {
 constexpr std::uint8_t LoadConfiguration = 0x00;
 constexpr std::uint8_t BulkEraseSetup1 = 0x01;
 constexpr std::uint8_t LoadDataProgram = 0x02;
+constexpr std::uint8_t LoadDataData = 0x03;
 constexpr std::uint8_t ReadDataProgram = 0x04;
+constexpr std::uint8_t ReadDataData = 0x05;
 constexpr std::uint8_t IncrementAddress = 0x06;
 constexpr std::uint8_t BulkEraseSetup2 = 0x07;
 constexpr std::uint8_t BeginEraseProgramming = 0x08;
@@ -33,6 +36,13 @@ constexpr std::uint8_t EndProgramming = 0x17;
 constexpr std::uint8_t BeginProgrammingOnly = 0x18;
 constexpr std::uint8_t ChipErase = 0x1F;
 } // namespace IcspCommand
+
+// The mode argument of IcspSend: a command followed by a 16-bit data frame,
+// or the command alone.
+namespace IcspFrame {
+constexpr int WithData = 1;
+constexpr int CommandOnly = 2;
+} // namespace IcspFrame
 
 // One register write.
 struct TLineWrite {
@@ -46,19 +56,27 @@ std::array<TLineWrite, 2> ReleaseLinesWrites(std::uint16_t base);
 
 // The programming lines on the port at State.LptBase, the serial transfer
 // over them, and the device operations. Every operation writes the port
-// through PortOut/PortIn and waits through the clock it was given.
+// through PortOut/PortIn and waits through the clock it was given, for as
+// long as the timing profile says. Every command that moves the chip's
+// address counter moves the counter cursor with it (State.DeviceAddress).
 class TIcsp {
 public:
-    TIcsp(ProgrammerState& state, TPortBackend& port, TClock& clock,
-          const TDeviceSelection& device)
-        : State(state), Port(port), Clock(clock), Device(device) {}
+    TIcsp(ProgrammerState& state, TPortBackend& port, TClock& clock, const TDeviceSelection& device,
+          const TTimingProfile& timing = SpecTimingProfile)
+        : State(state), Port(port), Clock(clock), Device(device), Timing(timing),
+          Counter(state.DeviceAddress) {}
+
+    const TTimingProfile& GetTiming() const { return Timing; }
+    void SetTiming(const TTimingProfile& timing) { Timing = timing; }
 
     // Lines
     void PortOut(std::uint16_t address, std::uint8_t value);
     std::uint8_t PortIn(std::uint16_t address);
-    void ShortDelay(); // 50 us
-    void LongDelay();  // 2000 us
-    void EnterProgramMode();
+    void ShortDelay(); // a half-bit
+    void LongDelay();  // a power-settling step
+    // A wait of the profile's; none for a zero field.
+    void Pause(std::uint32_t us);
+    void EnterProgramMode(); // the counter at 0
     void ExitProgramMode();
     void ResetTarget();
     void ReleaseLines();
@@ -70,17 +88,40 @@ public:
     void IcspSend(std::uint8_t command, std::uint16_t data, int mode);
     std::uint16_t IcspReadWord();
 
-    // Device operations
+    // Commands, each one frame (or a frame and the word read back)
+    void LoadConfiguration(std::uint16_t word); // the counter to 0x2000
+    void LoadProgramWord(std::uint16_t word);
+    void IncrementAddress();
+    std::uint16_t ReadProgramWord();
+    void BeginProgrammingOnly();
+    void BeginEraseProgramming();
+    // End Programming and the recovery after it.
+    void EndProgramming();
+
+    // Device operations with explicit inputs
+    // One program word at the counter: load, the programming cycle and,
+    // where the chip needs it, End Programming. The counter does not move.
+    void ProgramCycle(TDeviceVariant variant, std::uint16_t word);
+    // The configuration word: leaves the counter at 0x2007.
+    void WriteConfigurationWord(TDeviceVariant variant, std::uint16_t word);
+    // The counter to an address of program memory or configuration space,
+    // by the fewest of the commands the cursor plans.
+    void MoveCounterTo(std::uint16_t address);
+    const TCounterCursor& GetCounter() const { return Counter; }
+
+    // The device operations the window's run uses, over the ones above,
+    // reading the variant and ProgrammerState's fields as they always have.
     void EraseDevice();
     void BulkEraseSequence();
-    // On the PIC16F877A the configuration word is loaded once more with Load
-    // Data after the seventh Increment Address: the chip programs 0x2007
-    // from that address's own write latch.
+    // State.ConfigWordMode chooses the configuration word's path. On the
+    // PIC16F877A the configuration word is loaded once more with Load Data
+    // after the seventh Increment Address: the chip programs 0x2007 from that
+    // address's own write latch.
     void WriteWord(std::uint8_t high, std::uint8_t low);
     bool VerifyWord(std::uint8_t high, std::uint8_t low);
     // Steps the chip's counter up to TargetAddress. A TargetAddress below
     // DeviceAddress, or any record after a configuration word, first
-    // re-enters programming mode (counter 0) and sets DeviceAddress to 0.
+    // re-enters programming mode (counter 0).
     void AdvanceAddress();
 
     ProgrammerState& GetState() { return State; }
@@ -93,6 +134,8 @@ private:
     TPortBackend& Port;
     TClock& Clock;
     const TDeviceSelection& Device;
+    TTimingProfile Timing;
+    TCounterCursor Counter;
 };
 
 } // namespace tolvik

@@ -19,9 +19,6 @@ constexpr std::uint8_t VppBit = 0x08;
 constexpr std::uint8_t ControlDataHigh = 0x00;
 constexpr std::uint8_t ControlDataLow = 0x01;
 
-constexpr std::uint32_t ShortDelayUs = 50;
-constexpr std::uint32_t LongDelayUs = 2000;
-
 } // namespace
 
 void TIcsp::PortOut(std::uint16_t address, std::uint8_t value) {
@@ -33,11 +30,16 @@ std::uint8_t TIcsp::PortIn(std::uint16_t address) {
 }
 
 void TIcsp::ShortDelay() {
-    Clock.WaitMicroseconds(ShortDelayUs);
+    Pause(Timing.HalfBitUs);
 }
 
 void TIcsp::LongDelay() {
-    Clock.WaitMicroseconds(LongDelayUs);
+    Pause(Timing.PowerSettleUs);
+}
+
+void TIcsp::Pause(std::uint32_t us) {
+    if (us != 0)
+        Clock.WaitMicroseconds(us);
 }
 
 void TIcsp::EnterProgramMode() {
@@ -46,6 +48,7 @@ void TIcsp::EnterProgramMode() {
     // Clock and data stay low from here on while the target is stopped,
     // powered and then given Vpp: the chip's high-voltage entry, after
     // which its address counter is 0.
+    Counter.AtEntry();
     LongDelay();
     PortOut(control, ControlDataLow);
     State.ShadowD1 = 0;
@@ -57,9 +60,9 @@ void TIcsp::EnterProgramMode() {
     LongDelay();
     State.ShadowD3 = VppBit;
     PortOut(data, State.ShadowD1 | State.ShadowD3);
-    LongDelay();
+    Pause(Timing.VppToClockUs);
     PortOut(control, ControlDataLow);
-    LongDelay();
+    Pause(Timing.VppToClockUs);
 }
 
 void TIcsp::ExitProgramMode() {

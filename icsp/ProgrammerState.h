@@ -15,7 +15,22 @@ struct TFileCloser {
             std::fclose(f);
     }
 };
-using THexFile = std::unique_ptr<std::FILE, TFileCloser>;
+// The file of a load pass. A copy of the state (the dry run's scratch copy)
+// never shares it: a copy starts with no file open.
+class THexFile : public std::unique_ptr<std::FILE, TFileCloser> {
+public:
+    using unique_ptr::unique_ptr;
+    THexFile() = default;
+    THexFile(const THexFile& /*other*/) noexcept : unique_ptr() {}
+    THexFile& operator=(const THexFile& other) noexcept {
+        if (this != &other)
+            reset();
+        return *this;
+    }
+    THexFile(THexFile&&) noexcept = default;
+    THexFile& operator=(THexFile&&) noexcept = default;
+    ~THexFile() = default;
+};
 
 // The one record of programmer state, owned by the front end (main window or
 // command line) and read and written directly by the layers below it. Every

@@ -36,14 +36,14 @@ void TIcsp::SendBit(int bit) {
 void TIcsp::IcspSend(std::uint8_t command, std::uint16_t data, int mode) {
     for (int i = 0; i < CommandBits; ++i)
         SendBit((command >> i) & 1);
-    if (mode == 1) {
-        ShortDelay();
-        ShortDelay();
+    if (mode == IcspFrame::WithData) {
+        Pause(Timing.AfterFrameUs);
+        Pause(Timing.CommandToDataUs);
         const auto frame = static_cast<std::uint16_t>((data << 1) & FrameMask);
         for (int i = 0; i < FrameBits; ++i)
             SendBit((frame >> i) & 1);
     }
-    ShortDelay();
+    Pause(Timing.AfterFrameUs);
 }
 
 std::uint16_t TIcsp::IcspReadWord() {

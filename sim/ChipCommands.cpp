@@ -28,6 +28,8 @@ constexpr std::int64_t EraseProgramNs = 8'000'000;
 constexpr std::int64_t ProgramOnly877Ns = 4'000'000;
 constexpr std::int64_t ProgramOnly877AMinNs = 1'000'000;
 constexpr std::int64_t BulkEraseNs = 8'000'000;
+// 87XA: after End Programming, before the next command.
+constexpr std::int64_t DischargeMinNs = 100'000;
 
 double Ms(std::int64_t ns) {
     return static_cast<double>(ns) / 1e6;
@@ -38,7 +40,7 @@ void TChipModel::Execute(std::uint8_t code, std::int64_t t) {
     if (Cycle.Active && Cycle.AwaitsEnd) {
         if (code == Cmd::EndProgramming) {
             FinishCycle(!Cycle.Spoiled);
-            ResetLatches();
+            EndProgramming(t);
             EraseSetUp = 0;
             return;
         }
@@ -48,6 +50,8 @@ void TChipModel::Execute(std::uint8_t code, std::int64_t t) {
     }
     const int setUp = EraseSetUp;
     EraseSetUp = 0;
+    const bool bulk = BulkArmed;
+    BulkArmed = false;
     switch (code) {
     case Cmd::LoadConfiguration:
         Pc = ChipMap::ConfigBase;
@@ -63,7 +67,7 @@ void TChipModel::Execute(std::uint8_t code, std::int64_t t) {
         FrameCommand = code;
         return;
     case Cmd::ReadDataData:
-        OutWord = ReadDataSide(t);
+        OutWord = ReadDataSide();
         Frame = TFrame::ReadData;
         FrameCommand = code;
         return;
@@ -71,7 +75,10 @@ void TChipModel::Execute(std::uint8_t code, std::int64_t t) {
         Increment();
         return;
     case Cmd::BeginEraseProgramming:
-        BeginEraseProgramming(t, setUp == 2);
+        if (bulk)
+            BeginErase(t, BulkName, BulkErase);
+        else
+            BeginEraseProgramming(t, setUp == 2);
         return;
     case Cmd::BeginProgrammingOnly:
         BeginProgrammingOnly(t);
@@ -90,11 +97,17 @@ void TChipModel::Execute(std::uint8_t code, std::int64_t t) {
         }
     } else {
         switch (code) {
+        // A Bulk Erase only arms the erase; the Begin Erase/Programming that
+        // follows runs it, and any other command disarms it.
         case Cmd::BulkEraseProgram:
-            BeginErase(t, "Bulk Erase Program Memory", Mem.ProgramProtected(0) ? 0 : EraseProgram);
+            BulkArmed = true;
+            BulkName = "Bulk Erase Program Memory";
+            BulkErase = Mem.ProgramProtected(0) ? 0 : EraseProgram;
             return;
         case Cmd::BulkEraseData:
-            BeginErase(t, "Bulk Erase Data Memory", Mem.DataProtected() ? 0 : EraseEeprom);
+            BulkArmed = true;
+            BulkName = "Bulk Erase Data Memory";
+            BulkErase = Mem.DataProtected() ? 0 : EraseEeprom;
             return;
         case Cmd::ChipErase:
             // The IDs go too only when the address counter is in configuration space.
@@ -103,7 +116,7 @@ void TChipModel::Execute(std::uint8_t code, std::int64_t t) {
                            (Pc >= ChipMap::ConfigBase ? EraseIds : 0));
             return;
         case Cmd::EndProgramming:
-            ResetLatches();
+            EndProgramming(t);
             return;
         default:
             break;
@@ -136,12 +149,8 @@ std::uint16_t TChipModel::ReadProgramSide(std::int64_t t) {
     return Mem.Word(Pc);
 }
 
-std::uint16_t TChipModel::ReadDataSide(std::int64_t t) {
-    if (Pc >= ChipMap::EepromBytes) {
-        Violation(t, "Read Data from data memory at 0x%04X, outside the 256 bytes", Pc);
-        return ChipMap::Blank;
-    }
-    return Mem.DataProtected() ? 0 : Mem.EepromByte(Pc);
+std::uint16_t TChipModel::ReadDataSide() {
+    return Mem.DataProtected() ? 0 : Mem.EepromByte(EepromCell());
 }
 
 void TChipModel::Increment() {
@@ -155,6 +164,13 @@ void TChipModel::Increment() {
 
 void TChipModel::ResetLatches() {
     Latches.fill(ChipMap::Blank);
+}
+
+void TChipModel::EndProgramming(std::int64_t t) {
+    ResetLatches();
+    Discharging = true;
+    EndProgrammingAt = t;
+    DischargeNeeded = std::llround(static_cast<double>(DischargeMinNs) * Slow);
 }
 
 void TChipModel::AddCell(TCycle& cycle, std::uint16_t address, std::uint16_t value,
@@ -172,11 +188,9 @@ void TChipModel::AddCell(TCycle& cycle, std::uint16_t address, std::uint16_t val
 // The cells a Begin command writes, from the latch the last Load filled.
 void TChipModel::TargetCells(TCycle& cycle, std::int64_t t) {
     if (LastLoadWasData) {
-        if (Pc >= ChipMap::EepromBytes)
-            Violation(t, "%s on data memory at 0x%04X, outside the 256 bytes: nothing written",
-                      cycle.Name, Pc);
-        else if (!Mem.DataProtected())
-            cycle.Writes[static_cast<std::size_t>(cycle.WriteCount++)] = {true, Pc, EepromLatch};
+        if (!Mem.DataProtected())
+            cycle.Writes[static_cast<std::size_t>(cycle.WriteCount++)] = {
+                true, static_cast<std::uint16_t>(EepromCell()), EepromLatch};
         return;
     }
     if (!IsA()) {
@@ -195,9 +209,16 @@ void TChipModel::TargetCells(TCycle& cycle, std::int64_t t) {
 void TChipModel::BeginEraseProgramming(std::int64_t t, bool bulkSetUp) {
     TCycle cycle;
     cycle.Name = "Begin Erase/Programming";
+    if (bulkSetUp && LastLoadWasData) {
+        // The 87X data-memory bulk erase; like the 87XA's, it stays off while
+        // data protection is on, which only the erase at 0x2007 clears.
+        BeginErase(t, "data memory bulk erase", Mem.DataProtected() ? 0 : EraseEeprom);
+        return;
+    }
     if (bulkSetUp && Pc == ChipMap::ConfigWordAddress) {
         // The 87X erase that clears code protection: everything but the
-        // device ID. Data EEPROM of an unprotected chip is a setting.
+        // device ID, and data EEPROM only where CP or CPD was on (on an
+        // unprotected chip that is a setting, off by default).
         const bool anyProtection =
             Mem.ProgramProtected(ChipMap::ProgramWords - 1) || Mem.DataProtected();
         std::uint8_t erase = EraseProgram | EraseConfigWord | EraseIds;

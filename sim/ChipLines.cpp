@@ -17,11 +17,12 @@ constexpr std::uint8_t DataLowBit = 0x01;
 // Status S6 (Ack) reads RB7.
 constexpr std::uint8_t DataInBit = 0x40;
 
-// Documented minimums, in ns.
-constexpr std::int64_t SetupHoldNs = 100;  // data around the falling edge
-constexpr std::int64_t FrameGapNs = 1000;  // between command and data, or two commands
-constexpr std::int64_t EntryLowNs = 100;   // clock and data low before Vpp rises
-constexpr std::int64_t EntryHoldNs = 5000; // Vpp up before the first clock edge
+// Documented limits, in ns.
+constexpr std::int64_t SetupHoldNs = 100;   // data around the falling edge
+constexpr std::int64_t FrameGapNs = 1000;   // between command and data, or two commands
+constexpr std::int64_t EntryLowNs = 100;    // clock and data low before Vpp rises
+constexpr std::int64_t EntryHoldNs = 5000;  // Vpp up before the first clock edge
+constexpr std::int64_t DataOutValidNs = 80; // rising edge to the chip's bit on RB7
 
 constexpr std::int64_t LongAgo = std::numeric_limits<std::int64_t>::min() / 4;
 
@@ -75,11 +76,22 @@ std::uint8_t TChipModel::In(std::uint16_t address) {
     // port and cable make of them.
     const auto other = static_cast<std::uint8_t>(StatusRng.Next() & ~DataInBit);
     bool line;
-    if (Absent)
+    if (Absent) {
         line = AbsentLevel;
-    else // the host's C0 and the chip's RB7 driver pull one wire: low wins
-        line = Driving ? (DriveLevel && HostData) : HostData;
+    } else if (const std::int64_t t = Clk.NowNanoseconds();
+               Driving && t - LastReadRise < DataOutValidNs) {
+        Violation(t, "data read %lld ns after the rising edge that put it out (valid after 80 ns)",
+                  static_cast<long long>(t - LastReadRise));
+        line = LevelBeforeRise;
+    } else {
+        line = LineLevel();
+    }
     return static_cast<std::uint8_t>(other | (line ? DataInBit : 0));
+}
+
+// The host's C0 and the chip's RB7 driver pull one wire: low wins.
+bool TChipModel::LineLevel() const {
+    return Driving ? (DriveLevel && HostData) : HostData;
 }
 
 void TChipModel::WriteData(std::uint8_t value, std::int64_t t) {
@@ -140,6 +152,8 @@ void TChipModel::TryEnter(std::int64_t t) {
     EepromLatch = 0xFF;
     LastLoadWasData = false;
     EraseSetUp = 0;
+    BulkArmed = false;
+    Discharging = false;
     ResetFraming();
 }
 
@@ -192,10 +206,19 @@ void TChipModel::RisingEdge(std::int64_t t) {
             Violation(t, "only %lld ns between two frames (at least 1 us)",
                       static_cast<long long>(t - FrameEnd));
         }
+        if (Discharging) {
+            Discharging = false;
+            if (t - EndProgrammingAt < DischargeNeeded)
+                Violation(t, "next command %.3f us after End Programming (at least %.3f us)",
+                          static_cast<double>(t - EndProgrammingAt) / 1e3,
+                          static_cast<double>(DischargeNeeded) / 1e3);
+        }
     }
     ++Rises;
     if (Frame != TFrame::ReadData)
         return;
+    LevelBeforeRise = LineLevel();
+    LastReadRise = t;
     // The chip drives RB7 from the 2nd rising edge (bit 0) to the 15th
     // (bit 13) and lets go at the 16th.
     if (Rises >= 2 && Rises <= 15) {

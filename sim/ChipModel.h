@@ -77,11 +77,15 @@ private:
     void Execute(std::uint8_t code, std::int64_t t);
     void CompleteLoad(std::uint16_t value);
     std::uint16_t ReadProgramSide(std::int64_t t);
-    std::uint16_t ReadDataSide(std::int64_t t);
+    std::uint16_t ReadDataSide();
+    // The data EEPROM cell the counter points at: its low bits, wherever it stands.
+    int EepromCell() const { return Pc % ChipMap::EepromBytes; }
     void Increment();
     void BeginEraseProgramming(std::int64_t t, bool bulkSetUp);
     void BeginProgrammingOnly(std::int64_t t);
     void BeginErase(std::int64_t t, const char* name, std::uint8_t erase);
+    void EndProgramming(std::int64_t t);
+    bool LineLevel() const;
     void TargetCells(TCycle& cycle, std::int64_t t);
     void AddCell(TCycle& cycle, std::uint16_t address, std::uint16_t value, std::int64_t t);
     void StartCycle(const TCycle& cycle, std::int64_t t, std::int64_t nominalNs);
@@ -135,6 +139,10 @@ private:
     bool Driving = false;
     bool DriveLevel = true;
     std::uint16_t OutWord = 0;
+    // The line as it stood before the last rising edge of a read frame: a
+    // reader that samples before the chip's output is valid still sees it.
+    bool LevelBeforeRise = true;
+    std::int64_t LastReadRise = 0;
 
     // Latches and command history.
     std::uint16_t Latch877 = ChipMap::Blank;
@@ -142,6 +150,14 @@ private:
     std::uint8_t EepromLatch = 0xFF;
     bool LastLoadWasData = false;
     int EraseSetUp = 0; // 87X: 1 after 0x01, 2 after 0x01 then 0x07
+    // 87XA: a Bulk Erase command waits for the Begin Erase/Programming that runs it.
+    bool BulkArmed = false;
+    std::uint8_t BulkErase = 0;
+    const char* BulkName = "";
+    // End Programming discharges the array; the next frame must wait for it.
+    bool Discharging = false;
+    std::int64_t EndProgrammingAt = 0;
+    std::int64_t DischargeNeeded = 0;
 
     TCycle Cycle;
     std::vector<TSimViolation> ViolationList;

@@ -1,7 +1,7 @@
 #include "sim/SimulatedTarget.h"
 
 #include "sim/ChipModel.h"
-#include "sim/HexImage.h"
+#include "sim/ChipHex.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -22,7 +22,10 @@ struct TSimSettings {
     std::uint16_t Base = 0x378; // the port the chip is wired to; other addresses float
     std::uint64_t Seed = 1;     // noise and the unused status bits
     TFailedCellMode FailedCell = TFailedCellMode::Unchanged;
-    bool EraseEepromOnUnprotectedBulkErase = true; // 87X, where the documents are unsure
+    // 87X: whether the erase at 0x2007 also erases data EEPROM on a chip with
+    // neither CP nor CPD on. The documents are unsure; Microchip's own
+    // scripts say it does not and add a data-memory erase.
+    bool EraseEepromOnUnprotectedBulkErase = false;
     std::uint16_t LatchesAtEntry = 0x3FFF; // 87XA write latches on entering programming mode
 
     // Faults

@@ -57,8 +57,7 @@ bool Run(TDeviceVariant variant, const char* name) {
         if (!icsp.VerifyWord(static_cast<std::uint8_t>(v >> 8),
                              static_cast<std::uint8_t>(v & 0xFF)))
             ++mismatches;
-        icsp.IcspSend(IcspCommand::IncrementAddress, 0, 2);
-        ++state.DeviceAddress;
+        icsp.IncrementAddress();
     }
     icsp.ResetTarget();
     const double cpu = CpuSeconds() - start;

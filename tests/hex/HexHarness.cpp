@@ -11,9 +11,9 @@ THexBench::THexBench(TBenchOptions options) : State(std::make_unique<ProgrammerS
     FrontEnd.Variant = options.Variant;
     FrontEnd.Port = options.Port;
     Chip = std::make_unique<TSimulatedTarget>(options.Sim, Clock);
-    Port = std::make_unique<TTracingPort>(*Chip, Trace);
-    TraceClock = std::make_unique<TTracingClock>(Clock, Trace);
-    Icsp = std::make_unique<TIcsp>(*State, *Port, *TraceClock, FrontEnd);
+    Stack = std::make_unique<TLineStack>(*State, *Chip, Clock, FrontEnd,
+                                         TLineRecorders{.Trace = &Trace});
+    Icsp = &Stack->Icsp();
     Programmer = std::make_unique<THexProgrammer>(*State, FrontEnd, *Icsp);
     // The start-up state a front end sets.
     State->LptNumber = 1;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "hex/HexProgrammer.h"
-#include "icsp/Trace.h"
+#include "icsp/LineStack.h"
 #include "sim/SimulatedTarget.h"
 
 #include <map>
@@ -73,9 +73,8 @@ public:
     TVirtualClock Clock;
     std::ostringstream Trace;
     std::unique_ptr<TSimulatedTarget> Chip;
-    std::unique_ptr<TTracingPort> Port;
-    std::unique_ptr<TTracingClock> TraceClock;
-    std::unique_ptr<TIcsp> Icsp;
+    std::unique_ptr<TLineStack> Stack;
+    TIcsp* Icsp = nullptr;
     std::unique_ptr<THexProgrammer> Programmer;
 };
 

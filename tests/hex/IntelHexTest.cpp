@@ -40,9 +40,14 @@ TEST(IntelHex, ErrorsNameTheirLine) {
         const char* Detail;
     };
     const TCase cases[] = {
-        {":020000040000FA\n 10\n", TIntelHexError::NotIntelHex, "line 2: a record must start with ':'"},
-        {":0200000400FA\n", TIntelHexError::NotIntelHex, "line 1: the byte count does not match the record"},
-        {":02000000FFFF01\n", TIntelHexError::ChecksumError, "line 1: checksum mismatch"},
+        {":020000040000FA\n 10\n", TIntelHexError::NotIntelHex,
+         "line 2: a record must start with ':'"},
+        {":0200000400FA\n", TIntelHexError::NotIntelHex,
+         "line 1: the byte count does not match the record"},
+        {":02000000FFFF01\n", TIntelHexError::ChecksumError,
+         "line 1: checksum mismatch: 0x01 in the file, 0x00 computed"},
+        {":0400000004280000D1\n", TIntelHexError::ChecksumError,
+         "line 1: checksum mismatch: 0xD1 in the file, 0xD0 computed"},
         {":02000000GG3FBF\n", TIntelHexError::NotIntelHex, "line 1: not a hexadecimal digit"},
         {":00000006FA\n", TIntelHexError::NotIntelHex, "line 1: unknown record type"},
         {":0000000\n", TIntelHexError::NotIntelHex, "line 1: the record has a bad length"},
@@ -53,6 +58,29 @@ TEST(IntelHex, ErrorsNameTheirLine) {
         EXPECT_EQ(parsed.Detail, c.Detail) << c.Text;
         EXPECT_TRUE(parsed.Bytes.empty());
     }
+}
+
+// The same file with each system's line ends, a blank line and a bad record
+// on line 5: every form reads the same bytes and names line 5.
+TEST(IntelHex, LinesCountAlikeForLfCrLfAndCrAlone) {
+    const char* const lines[] = {":020000040000FA", ":02000000FF3FC0", "", ":02000200FF3FBE"};
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        std::string text;
+        for (const char* line : lines)
+            text += std::string(line) + eol;
+        const TIntelHexText good = ParseIntelHex(text + ":00000001FF" + eol);
+        EXPECT_EQ(good.Error, TIntelHexError::None) << good.Detail;
+        EXPECT_TRUE(good.EndRecord);
+        EXPECT_EQ(HexWords(good.Bytes, 0),
+                  (std::map<std::uint32_t, std::uint16_t>{{0x0000, 0x3FFF}, {0x0001, 0x3FFF}}));
+
+        const TIntelHexText bad = ParseIntelHex(text + ":00000001FE" + eol);
+        EXPECT_EQ(bad.Detail, "line 5: checksum mismatch: 0xFE in the file, 0xFF computed")
+            << testing::PrintToString(eol);
+    }
+    // LF CR is two line ends, so the count runs ahead rather than merging lines.
+    EXPECT_EQ(ParseIntelHex(":02000000FF3FC0\n\rx\n").Detail,
+              "line 3: a record must start with ':'");
 }
 
 TEST(IntelHex, TextEndsAtTheEndRecordOrACharacter26) {

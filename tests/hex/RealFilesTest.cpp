@@ -1,5 +1,6 @@
 // gpasm output for both variants, programmed into the simulated chip.
 #include "HexHarness.h"
+#include "hex/IntelHex.h"
 
 #include <gtest/gtest.h>
 
@@ -51,13 +52,48 @@ TEST_P(RealFilesTest, ChipHoldsExactlyTheFilesWords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, RealFilesTest,
-    ::testing::Values(TExample{TOLVIK_BLINK877_HEX, TDeviceVariant::PIC16F877, TSimChip::PIC16F877},
-                      TExample{TOLVIK_BLINK877A_HEX, TDeviceVariant::PIC16F877A,
-                               TSimChip::PIC16F877A}),
+    ::testing::Values(
+        TExample{TOLVIK_BLINK877_HEX, TDeviceVariant::PIC16F877, TSimChip::PIC16F877},
+        TExample{TOLVIK_BLINK877A_HEX, TDeviceVariant::PIC16F877A, TSimChip::PIC16F877A},
+        TExample{TOLVIK_EEPROM877_HEX, TDeviceVariant::PIC16F877, TSimChip::PIC16F877},
+        TExample{TOLVIK_EEPROM877A_HEX, TDeviceVariant::PIC16F877A, TSimChip::PIC16F877A}),
     [](const ::testing::TestParamInfo<TExample>& info) {
-        return info.param.Variant == TDeviceVariant::PIC16F877 ? std::string("PIC16F877")
-                                                               : std::string("PIC16F877A");
+        const std::string path = info.param.Path;
+        return path.substr(path.rfind('/') + 1, path.rfind('.') - path.rfind('/') - 1);
     });
+
+// gpasm's layout, which the programmer's other regions rely on: the IDs at
+// word 0x2000 (byte 0x4000) from __idlocs, one nibble each, and data EEPROM
+// at word 0x2100 (byte 0x4200) from de, one byte in the low half of a word.
+TEST(RealFiles, GpasmPutsIdsAndDataEepromWhereTheChipsExpectThem) {
+    struct TCase {
+        const char* Path;
+        std::uint16_t Ids[4];
+    };
+    const std::uint16_t pattern[] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80,
+                                     0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x00};
+    for (const TCase& c : {TCase{TOLVIK_EEPROM877_HEX, {0x0, 0x8, 0x7, 0x7}},
+                           TCase{TOLVIK_EEPROM877A_HEX, {0x8, 0x7, 0x7, 0xA}}}) {
+        const TIntelHexText file = ParseIntelHex(ReadFile(c.Path));
+        ASSERT_EQ(file.Error, TIntelHexError::None) << c.Path << ": " << file.Detail;
+        std::map<std::uint32_t, std::uint16_t> ids;
+        std::map<std::uint32_t, std::uint16_t> eeprom;
+        for (const auto& [address, word] : HexWords(file.Bytes, 0x3FFF)) {
+            if (address >= 0x2000 && address < 0x2100 && address != 0x2007)
+                ids[address] = word;
+            else if (address >= 0x2100)
+                eeprom[address] = word;
+        }
+        EXPECT_EQ(
+            ids,
+            (std::map<std::uint32_t, std::uint16_t>{
+                {0x2000, c.Ids[0]}, {0x2001, c.Ids[1]}, {0x2002, c.Ids[2]}, {0x2003, c.Ids[3]}}))
+            << c.Path;
+        ASSERT_EQ(eeprom.size(), std::size(pattern)) << c.Path;
+        for (std::uint32_t i = 0; i < std::size(pattern); ++i)
+            EXPECT_EQ(eeprom[0x2100 + i], pattern[i]) << c.Path << " EEPROM byte " << i;
+    }
+}
 
 } // namespace
 } // namespace tolvik::test

@@ -33,7 +33,9 @@ TEST_P(WriteWord, SendsTheVariantsSequence) {
     h.State.DeviceAddress = 0x0123;
     h.Icsp.WriteWord(c.High, c.Low);
     EXPECT_EQ(h.Decoded(), c.Expected);
-    EXPECT_EQ(h.State.DeviceAddress, 0x0123);
+    // A program word leaves the counter; the configuration word's path ends
+    // at 0x2007, and the cursor says so.
+    EXPECT_EQ(h.State.DeviceAddress, c.ConfigWordMode ? 0x2007 : 0x0123);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,7 +165,7 @@ TEST_P(EraseDevice, ErasesAndLeavesProgramModeAtZero) {
     h.State.DeviceAddress = 7;
     h.Icsp.EraseDevice();
     EXPECT_EQ(h.Decoded(), GetParam().Expected);
-    EXPECT_EQ(h.State.DeviceAddress, 7);
+    EXPECT_EQ(h.State.DeviceAddress, 0); // the last entry into programming mode
     EXPECT_EQ(h.State.ShadowD1, 0x02);
     EXPECT_EQ(h.State.ShadowD3, 0x08);
 }
@@ -261,6 +263,43 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       12250}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(CounterCursor, PlansTheFewestCommands) {
+    struct TCase {
+        std::uint16_t From, To;
+        bool Reenter, LoadConfiguration;
+        int Increments;
+    };
+    for (const TCase& c : {
+             TCase{0, 0, false, false, 0},
+             TCase{5, 8, false, false, 3},
+             TCase{8, 5, true, false, 5}, // below: start over from the entry
+             TCase{0x1FFF, 0x2000, false, true,
+                   0}, // configuration space only by Load Configuration
+             TCase{0x0010, 0x2006, false, true, 6}, // Load Configuration is shorter
+             TCase{0x2007, 0x2003, true, true, 3},
+             TCase{0x2007, 0x0004, true, false, 4},
+             TCase{0x2001, 0x2007, false, false, 6},
+         }) {
+        std::uint16_t at = c.From;
+        const TCounterCursor::TMove move = TCounterCursor(at).PlanMove(c.To);
+        EXPECT_EQ(move.Reenter, c.Reenter) << c.From << " to " << c.To;
+        EXPECT_EQ(move.LoadConfiguration, c.LoadConfiguration) << c.From << " to " << c.To;
+        EXPECT_EQ(move.Increments, c.Increments) << c.From << " to " << c.To;
+    }
+}
+
+TEST(CounterCursor, FollowsEveryCommandThatMovesTheCounter) {
+    TIcspHarness h;
+    h.State.DeviceAddress = 0x2005;
+    h.Icsp.MoveCounterTo(0x2002);
+    EXPECT_EQ(h.Decoded(), Concat({EnterProgramModeLines(), {"cmd 00 3fff"}, Repeat("cmd 06", 2)}));
+    EXPECT_EQ(h.State.DeviceAddress, 0x2002);
+    h.Icsp.IncrementAddress();
+    EXPECT_EQ(h.State.DeviceAddress, 0x2003);
+    h.Icsp.LoadConfiguration(0x3FFF);
+    EXPECT_EQ(h.State.DeviceAddress, 0x2000);
+}
 
 } // namespace
 } // namespace tolvik::test

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "icsp/Icsp.h"
-#include "icsp/Trace.h"
+#include "icsp/LineStack.h"
 #include "timing/Clock.h"
 
 #include <deque>
@@ -56,11 +56,10 @@ struct TIcspHarness {
     ProgrammerState State;
     TScriptedPort Port;
     std::ostringstream Trace;
-    TTracingPort TracedPort{Port, Trace};
     TVirtualClock Virtual;
-    TTracingClock TracedClock{Virtual, Trace};
     TSelectableDevice Device;
-    TIcsp Icsp{State, TracedPort, TracedClock, Device};
+    TLineStack Stack{State, Port, Virtual, Device, TLineRecorders{.Trace = &Trace}};
+    TIcsp& Icsp = Stack.Icsp();
 };
 
 // Folds a trace into protocol events, as a logic analyser on the lines

@@ -69,7 +69,8 @@ TRunRig::TRunRig(const TRigOptions& options) : State(std::make_unique<Programmer
     FrontEnd.Variant = options.Variant;
     Chip = std::make_unique<TSimulatedTarget>(ChipSettings(options), Clock);
     Watch = std::make_unique<TPortWatch>(*Chip);
-    Icsp = std::make_unique<TIcsp>(*State, *Watch, Clock, FrontEnd);
+    Stack = std::make_unique<TLineStack>(*State, *Watch, Clock, FrontEnd);
+    Icsp = &Stack->Icsp();
     Programmer = std::make_unique<THexProgrammer>(*State, FrontEnd, *Icsp);
     // The start-up state a front end sets.
     State->LptNumber = 1;

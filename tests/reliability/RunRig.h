@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hex/HexProgrammer.h"
+#include "icsp/LineStack.h"
 #include "sim/SimulatedTarget.h"
 
 #include <array>
@@ -106,7 +107,8 @@ public:
     TVirtualClock Clock;
     std::unique_ptr<TSimulatedTarget> Chip;
     std::unique_ptr<TPortWatch> Watch;
-    std::unique_ptr<TIcsp> Icsp;
+    std::unique_ptr<TLineStack> Stack;
+    TIcsp* Icsp = nullptr;
     std::unique_ptr<THexProgrammer> Programmer;
 
 private:

@@ -24,18 +24,10 @@ void PrintTo(const TViolationCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-void PowerUp(TLineDriver& d) {
-    d.DataLine(0);
-    d.Data(0x00);
-    d.Us(10);
-    d.Data(P);
-    d.Us(10);
-}
-
 const TViolationCase Cases[] = {
     {"ClockTooSoonAfterVpp", TSimChip::PIC16F877,
      [](TLineDriver& d) {
-         PowerUp(d);
+         d.PowerUp();
          d.Data(P | V);
          d.Us(4);
          d.Command(0x06);
@@ -61,7 +53,7 @@ const TViolationCase Cases[] = {
      "programming mode not entered"},
     {"FrameOutsideProgrammingMode", TSimChip::PIC16F877,
      [](TLineDriver& d) {
-         PowerUp(d);
+         d.PowerUp();
          for (int i = 0; i < 6; ++i) {
              d.Data(P | C);
              d.Us(1);
@@ -117,6 +109,15 @@ const TViolationCase Cases[] = {
          d.Command(0x18);
          d.Ms(3.9);
          d.Command(0x04);
+     },
+     "command during a busy cycle"},
+    {"DataWriteCutShort", TSimChip::PIC16F877A,
+     [](TLineDriver& d) {
+         d.Enter();
+         d.CommandWithData(0x03, 0x0055);
+         d.Command(0x08);
+         d.Ms(7.9);
+         d.Command(0x05);
      },
      "command during a busy cycle"},
     {"EndProgrammingTooEarly", TSimChip::PIC16F877A,
@@ -198,7 +199,7 @@ TEST(ChipViolation, BeginProgrammingCutShortLeavesTheCellFailed) {
             d.Command(0x18);
             d.Ms(0.5);
             if (kind == TSimChip::PIC16F877A)
-                d.Command(0x17);
+                d.CommandThen(0x17, 100'000);
             const std::uint16_t cell = d.Read();
             EXPECT_EQ(d.ViolationCount(), 1U) << d.AllViolations();
             EXPECT_EQ(cell, d.Target().ProgramWord(0));

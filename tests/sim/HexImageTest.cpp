@@ -62,7 +62,8 @@ TEST(HexImage, MalformedTextIsRefusedAndLeavesTheChipAlone) {
         const char* error;
     };
     const Case cases[] = {
-        {":0400000004280000D1\n" + std::string(HexEnd), "line 1: checksum mismatch"},
+        {":0400000004280000D1\n" + std::string(HexEnd),
+         "line 1: checksum mismatch: 0xD1 in the file, 0xD0 computed"},
         {"04280000D0\n" + std::string(HexEnd), "line 1: a record must start with ':'"},
         {HexLine(0, 0, {1, 2}) + ":02000000zz00FE\n" + HexEnd, "line 2: not a hexadecimal digit"},
         {":0400000004280000\n", "line 1: the byte count does not match the record"},

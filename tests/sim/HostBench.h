@@ -1,6 +1,6 @@
 #pragma once
 
-#include "icsp/Icsp.h"
+#include "icsp/LineStack.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 
@@ -30,7 +30,8 @@ public:
         settings.Chip = ChipOf(variant);
         settings.Base = 0x378;
         Chip = std::make_unique<TSimulatedTarget>(settings, clock);
-        Icsp = std::make_unique<TIcsp>(State, *Chip, Clock, Device);
+        Stack = std::make_unique<TLineStack>(State, *Chip, Clock, Device);
+        Icsp = &Stack->Icsp();
         State.LptNumber = 1;
         State.LptBase = 0x378;
         Icsp->ExitProgramMode(); // the start-up line state
@@ -51,18 +52,14 @@ public:
         Icsp->WriteWord(high, low);
         if (!Icsp->VerifyWord(high, low))
             return false;
-        Icsp->IcspSend(IcspCommand::IncrementAddress, 0, 2);
-        ++State.DeviceAddress;
+        Icsp->IncrementAddress();
         return true;
     }
     bool ProgramConfiguration(std::uint16_t value) {
         State.ConfigWordMode = true;
         const auto high = static_cast<std::uint8_t>(value >> 8);
         const auto low = static_cast<std::uint8_t>(value & 0xFF);
-        Icsp->WriteWord(high, low);
-        // As the run does: the chip's counter now stands at the configuration
-        // word, so the next program record starts over from 0.
-        State.DeviceAddress = 0x2007;
+        Icsp->WriteWord(high, low); // the counter now stands at 0x2007
         const bool ok = Icsp->VerifyWord(high, low);
         State.ConfigWordMode = false;
         return ok;
@@ -79,7 +76,8 @@ public:
     TFixedDevice Device;
     TClock& Clock;
     std::unique_ptr<TSimulatedTarget> Chip;
-    std::unique_ptr<TIcsp> Icsp;
+    std::unique_ptr<TLineStack> Stack;
+    TIcsp* Icsp = nullptr;
 };
 
 } // namespace tolvik::test

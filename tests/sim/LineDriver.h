@@ -22,6 +22,16 @@ public:
     static constexpr std::uint8_t Vpp = 0x08;
     static constexpr std::uint8_t Clock = 0x01;
 
+    // The serial waits, exactly as the chip measures them; a test may move
+    // any of them off its minimum.
+    struct TWaits {
+        std::int64_t SetupNs = 100; // data level change to the falling edge
+        std::int64_t HoldNs = 100;  // falling edge to the next data change or rising edge
+        // A frame's last falling edge to the next frame's first rising edge (>= HoldNs).
+        std::int64_t FrameGapNs = 1000;
+    };
+    TWaits Waits;
+
     explicit TLineDriver(TSimSettings settings = {}) : Settings(std::move(settings)) {
         Settings.Base = Base;
         Chip = std::make_unique<TSimulatedTarget>(Settings, Time);
@@ -39,13 +49,17 @@ public:
     void DataLine(int level) { Chip->Out(Base + 2, level != 0 ? 0x00 : 0x01); }
     bool Status6() { return (Chip->In(Base + 1) & 0x40) != 0; }
 
-    // High-voltage entry: clock and data low, power, then MCLR to Vpp.
-    void Enter() {
+    // Clock and data low, then power; Vpp stays off.
+    void PowerUp() {
         DataLine(0);
         Data(0x00);
         Us(10);
         Data(Power);
         Us(10);
+    }
+    // High-voltage entry: clock and data low, power, then MCLR to Vpp.
+    void Enter() {
+        PowerUp();
         Data(Power | Vpp);
         Us(5);
     }
@@ -54,30 +68,33 @@ public:
         Us(10);
     }
 
-    // One host bit: data set up 100 ns before the falling edge, held 100 ns.
+    // One host bit: data set up before the falling edge, then held.
     void Bit(int bit) {
         DataLine(bit & 1);
         Data(Power | Vpp | Clock);
-        Ns(100);
+        Ns(Waits.SetupNs);
         Data(Power | Vpp);
-        Ns(100);
+        Ns(Waits.HoldNs);
     }
     void Clocks(int n, int bit = 0) {
         for (int i = 0; i < n; ++i)
             Bit(bit);
     }
 
-    void Command(std::uint8_t code) {
+    void Command(std::uint8_t code) { CommandThen(code, Waits.FrameGapNs); }
+    // A command, then `waitNs` from its last falling edge (where the chip
+    // acts on it) to the next frame's first rising edge.
+    void CommandThen(std::uint8_t code, std::int64_t waitNs) {
         for (int i = 0; i < 6; ++i)
             Bit((code >> i) & 1);
-        Us(1);
+        FrameGap(waitNs);
     }
     // Start slot, 14 data bits, stop slot; `clocks` below 16 leaves the frame short.
     void DataWord(std::uint16_t value, int clocks = 16) {
         const std::uint32_t frame = (std::uint32_t{value} << 1) & 0x7FFE;
         for (int i = 0; i < clocks; ++i)
             Bit(static_cast<int>((frame >> i) & 1));
-        Us(1);
+        FrameGap(Waits.FrameGapNs);
     }
     void CommandWithData(std::uint8_t code, std::uint16_t value) {
         Command(code);
@@ -90,13 +107,13 @@ public:
         std::uint16_t value = 0;
         for (int clock = 1; clock <= 16; ++clock) {
             Data(Power | Vpp | Clock);
-            Ns(100);
+            Ns(Waits.SetupNs);
             Data(Power | Vpp);
-            Ns(100);
+            Ns(Waits.HoldNs);
             if (clock >= 2 && clock <= 15 && Status6())
                 value |= static_cast<std::uint16_t>(1U << (clock - 2));
         }
-        Us(1);
+        FrameGap(Waits.FrameGapNs);
         return value;
     }
     std::uint16_t Read(std::uint8_t command = 0x04) {
@@ -117,6 +134,9 @@ public:
     }
 
 private:
+    // The last bit already waited HoldNs after its falling edge.
+    void FrameGap(std::int64_t gapNs) { Ns(gapNs - Waits.HoldNs); }
+
     TSimSettings Settings;
     TVirtualClock Time;
     std::unique_ptr<TSimulatedTarget> Chip;

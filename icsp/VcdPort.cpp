@@ -1,4 +1,4 @@
-#include "cli/VcdPort.h"
+#include "icsp/VcdPort.h"
 
 namespace tolvik {
 namespace {

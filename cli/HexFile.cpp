@@ -1,0 +1,37 @@
+#include "cli/HexFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace tolvik {
+
+THexReadResult ReadHexFile(const std::string& path) {
+    THexReadResult result;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        result.Error = THexReadError::FileError;
+        result.Detail = std::strerror(errno);
+        return result;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    TChipImageText file = ParseChipImage(text.str(), 0xFFFF);
+    switch (file.Error) {
+    case TIntelHexError::None:
+        result.Image = std::move(file.Image);
+        break;
+    case TIntelHexError::NotIntelHex:
+        result.Error = THexReadError::NotIntelHex;
+        result.Detail = file.Detail;
+        break;
+    case TIntelHexError::ChecksumError:
+        result.Error = THexReadError::ChecksumError;
+        result.Detail = file.Detail;
+        break;
+    }
+    return result;
+}
+
+} // namespace tolvik

@@ -1,0 +1,44 @@
+#include "hex/ChipImage.h"
+
+namespace tolvik {
+
+namespace {
+constexpr std::uint32_t ConfigSpaceEnd = ConfigSpaceStart + ConfigSpaceWords;
+constexpr std::uint32_t EepromWordEnd = EepromWordBase + EepromBytes;
+} // namespace
+
+TChipImageText ParseChipImage(const std::string& text, std::uint16_t halfWordFill) {
+    TChipImageText result;
+    TIntelHexText file = ParseIntelHex(text);
+    result.Error = file.Error;
+    result.Detail = std::move(file.Detail);
+    result.EndRecord = file.EndRecord;
+    if (result.Error != TIntelHexError::None)
+        return result;
+    TChipImage& image = result.Image;
+    for (const auto& [word, value] : HexWords(file.Bytes, halfWordFill)) {
+        if (word < ProgramWords || (word >= ConfigSpaceStart && word < ConfigSpaceEnd))
+            image.Words.emplace(static_cast<std::uint16_t>(word), value);
+        else if (word >= EepromWordBase && word < EepromWordEnd)
+            image.Eeprom.emplace(static_cast<int>(word - EepromWordBase),
+                                 static_cast<std::uint8_t>(value & 0xFF));
+        else if (!image.FirstOutside)
+            image.FirstOutside = word * 2;
+    }
+    return result;
+}
+
+std::string FormatChipImage(const TChipImage& image, bool extendedAddressFirst) {
+    THexBytes bytes;
+    const auto putWord = [&](std::uint32_t word, std::uint16_t value) {
+        bytes[2 * word] = static_cast<std::uint8_t>(value & 0xFF);
+        bytes[2 * word + 1] = static_cast<std::uint8_t>(value >> 8);
+    };
+    for (const auto& [word, value] : image.Words)
+        putWord(word, value);
+    for (const auto& [address, value] : image.Eeprom)
+        putWord(EepromWordBase + static_cast<std::uint32_t>(address), value);
+    return FormatIntelHex(bytes, extendedAddressFirst);
+}
+
+} // namespace tolvik

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "hex/IntelHex.h"
+#include "icsp/DeviceFacts.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tolvik {
+
+// A chip's cells by region, each present or absent: what a HEX file holds
+// for the chip, or what was read from one. HEX files place them as gpasm
+// does: program memory at byte 2 x word, configuration space (IDs, device
+// ID, configuration word) at bytes 0x4000-0x401F, data EEPROM one byte per
+// word from byte 0x4200.
+struct TChipImage {
+    // Program memory and configuration space by word address.
+    std::map<std::uint16_t, std::uint16_t> Words;
+    // Data EEPROM by byte address, 0..EepromBytes-1.
+    std::map<int, std::uint8_t> Eeprom;
+    // The byte address of the first word of a file that is no cell of the
+    // chip; such words are in neither map.
+    std::optional<std::uint32_t> FirstOutside;
+};
+
+struct TChipImageText {
+    TIntelHexError Error = TIntelHexError::None;
+    std::string Detail;     // for an error: "line N: what is wrong"
+    bool EndRecord = false; // the text ended with an end-of-file record
+    TChipImage Image;       // empty after an error
+};
+
+// Reads Intel HEX text into an image through the shared codec. A word with
+// only one of its bytes in the text takes halfWordFill's byte for the other.
+TChipImageText ParseChipImage(const std::string& text, std::uint16_t halfWordFill);
+
+// The image as Intel HEX (see FormatIntelHex for the layout). An EEPROM
+// byte goes out as the low byte of its word, the high byte 0.
+std::string FormatChipImage(const TChipImage& image, bool extendedAddressFirst);
+
+} // namespace tolvik

@@ -1,0 +1,59 @@
+// tolvik-cli's commands on the simulated chip in virtual time, traced with
+// --trace and held to the checked-in golden traces.
+#include "tests/support/GoldenTrace.h"
+#include "tests/cli/CliRunner.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvik::test {
+namespace {
+
+const std::string Cli = TOLVIK_CLI_PATH;
+
+struct TGoldenCommand {
+    std::vector<std::string> Args; // after the file-less options; FILE stands for golden.hex
+    const char* Name;
+    bool Digest; // a whole-chip read: kept as a digest
+};
+
+TEST(CliGoldenTraceTest, CommandsKeepTheirLines) {
+    const std::vector<TGoldenCommand> commands = {
+        {{"program", "FILE"}, "program", false},
+        {{"verify", "FILE"}, "verify", false},
+        {{"read", "OUT"}, "read", true},
+        {{"id"}, "id", false},
+        {{"reset"}, "reset", false},
+        {{"erase"}, "erase", false},
+        {{"blank-check"}, "blank-check", true},
+    };
+    for (const char* device : {"877", "877a"}) {
+        TTempDir dir;
+        // Each command on the chip the one before left, the first on a blank chip.
+        const std::string chip = dir / "chip.hex";
+        bool first = true;
+        for (const TGoldenCommand& c : commands) {
+            SCOPED_TRACE(std::string(device) + " " + c.Name);
+            const std::string trace = dir / "trace.txt";
+            std::vector<std::string> args = {"--backend", "sim",        "--virtual-time",
+                                             "--device",  device,       "--trace",
+                                             trace,       "--sim-dump", chip};
+            if (!first) {
+                args.push_back("--sim-load");
+                args.push_back(chip);
+            }
+            first = false;
+            for (const std::string& a : c.Args)
+                args.push_back(a == "FILE"  ? GoldenPath("golden.hex")
+                               : a == "OUT" ? dir / "out.hex"
+                                            : a);
+            const TRunResult r = RunProgram(Cli, args, dir.Path());
+            EXPECT_EQ(r.Status, 0) << r.Err;
+            const std::string text = ReadFile(trace);
+            const std::string name = std::string("cli-") + c.Name + "-" + device + ".trace";
+            EXPECT_TRUE(MatchesGolden(name, c.Digest ? TraceDigest(text) : text));
+        }
+    }
+}
+
+} // namespace
+} // namespace tolvik::test
