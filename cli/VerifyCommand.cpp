@@ -57,8 +57,11 @@ int VerifyCommand(TCliSession& session) {
         if (address >= ProgramWords || word == file.Image.Words.at(address))
             continue;
         if (++mismatches <= MismatchesShown) {
-            report += (report.empty() ? "" : "\n") +
-                      VerifyMismatchLine(address, word, file.Image.Words.at(address));
+            // Built by appending: "\n" + string here trips a false
+            // -Wrestrict inside libstdc++ with GCC 12 at -O3.
+            if (!report.empty())
+                report += '\n';
+            report += VerifyMismatchLine(address, word, file.Image.Words.at(address));
         }
     }
     if (mismatches > MismatchesShown)
