@@ -67,8 +67,7 @@ void TIcsp::ProgramCycle(TDeviceVariant variant, std::uint16_t word) {
     }
 }
 
-void TIcsp::ProgramBlock(
-    const std::array<std::uint16_t, Pic16F877AFacts.WriteLatchWords>& words) {
+void TIcsp::ProgramBlock(const std::array<std::uint16_t, Pic16F877AFacts.WriteLatchWords>& words) {
     // Load Data fills the latch of the counter's address; Begin Programming
     // Only writes the block at the counter with its low three bits ignored.
     for (std::size_t i = 0; i < words.size(); ++i) {

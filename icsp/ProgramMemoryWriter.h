@@ -15,7 +15,7 @@ struct TWordMismatch {
 };
 
 struct TProgramMemoryResult {
-    bool Stopped = false;                 // a stop request ended it; the target is reset
+    bool Stopped = false;                  // a stop request ended it; the target is reset
     std::optional<TWordMismatch> Mismatch; // the first word that read back wrong
     long WordsWritten = 0;
     long WordsVerified = 0;

@@ -2,7 +2,8 @@
 // the simulated chip under the fast profile in real time, through the
 // calibrated timer the command line uses, then reads it back, and prints
 // per variant
-//   variant=877A words=8192 timing=fast program_s=… read_s=… spec_nominal_s=… speedup=… violations=…
+//   variant=877A words=8192 timing=fast program_s=… read_s=… spec_nominal_s=… speedup=…
+//   violations=…
 // program_s covers what tolvik-cli's program does for such a file (the
 // whole-chip erase, the program pass, the verify); spec_nominal_s is the
 // window's word-by-word program and verify in virtual time (its waits

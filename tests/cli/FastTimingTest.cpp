@@ -52,11 +52,8 @@ TEST_F(FastTimingTest, CommandsRunCleanAndTheBitDelayReachesTheLines) {
     const std::string chip = Dir / "chip.hex";
     WriteFile(chip, ":0400000001308A0041\n:02400E00323F3F\n:00000001FF\n");
     for (const std::string device : {"877", "877a"}) {
-        for (const TArgs& command : std::vector<TArgs>{{"id"},
-                                                       {"read", Dir / "out.hex"},
-                                                       {"blank-check"},
-                                                       {"erase"},
-                                                       {"verify", chip}}) {
+        for (const TArgs& command : std::vector<TArgs>{
+                 {"id"}, {"read", Dir / "out.hex"}, {"blank-check"}, {"erase"}, {"verify", chip}}) {
             for (const std::string delay : {"1", "7"}) {
                 TArgs args = command;
                 args.insert(args.end(),
@@ -94,21 +91,20 @@ std::string Record(std::uint16_t byteAddress, const std::vector<std::uint8_t>& b
 TEST_F(FastTimingTest, ProgramWritesTheWholeChip) {
     const std::string scattered = Dir / "scattered.hex";
     WriteFile(scattered, Record(0x0014, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0x0A}) + // words 0x0A-0x0E
-                             Record(0x0002, {0x11, 0x22, 0x33, 0x04}) +       // words 1-2
-                             Record(0x0040, {0x55, 0x15}) +                   // word 0x20
-                             Record(0x000E, {0x66, 0x06, 0x77, 0x07}) +       // words 7-8
+                             Record(0x0002, {0x11, 0x22, 0x33, 0x04}) +      // words 1-2
+                             Record(0x0040, {0x55, 0x15}) +                  // word 0x20
+                             Record(0x000E, {0x66, 0x06, 0x77, 0x07}) +      // words 7-8
                              Record(0x400E, {0x32, 0x3F}) + ":00000001FF\n");
     for (const std::string device : {"877", "877a"}) {
-        for (const std::string& file : {std::string(device == "877" ? TOLVIK_EEPROM877_HEX
-                                                                    : TOLVIK_EEPROM877A_HEX),
-                                       scattered}) {
+        for (const std::string& file :
+             {std::string(device == "877" ? TOLVIK_EEPROM877_HEX : TOLVIK_EEPROM877A_HEX),
+              scattered}) {
             SCOPED_TRACE(device + " " + file);
-            const TRunResult program = Sim(device, {"program", file, "--timing", "fast",
-                                                    "--sim-dump", Dir / "chip.hex"});
+            const TRunResult program =
+                Sim(device, {"program", file, "--timing", "fast", "--sim-dump", Dir / "chip.hex"});
             EXPECT_EQ(program.Status, 0) << program.Err;
             EXPECT_EQ(program.Err, "");
-            const TRunResult verify =
-                Sim(device, {"verify", file, "--sim-load", Dir / "chip.hex"});
+            const TRunResult verify = Sim(device, {"verify", file, "--sim-load", Dir / "chip.hex"});
             EXPECT_EQ(verify.Status, 0) << verify.Err << verify.Out;
         }
     }
@@ -118,10 +114,9 @@ TEST_F(FastTimingTest, ProgramWritesTheWholeChip) {
 // program fails at the first word, never reports success.
 TEST_F(FastTimingTest, SlowChipFailsAtTheFirstWord) {
     for (const std::string device : {"877", "877a"}) {
-        const TRunResult r = Sim(device, {"program",
-                                          device == "877" ? TOLVIK_BLINK877_HEX
-                                                          : TOLVIK_BLINK877A_HEX,
-                                          "--timing", "fast", "--sim-fault", "slow:1.5"});
+        const TRunResult r =
+            Sim(device, {"program", device == "877" ? TOLVIK_BLINK877_HEX : TOLVIK_BLINK877A_HEX,
+                         "--timing", "fast", "--sim-fault", "slow:1.5"});
         EXPECT_EQ(r.Status, 1) << device << r.Out;
         EXPECT_TRUE(Contains(r.Out + r.Err, "Verify error ! at Address 0000H")) << r.Out << r.Err;
     }

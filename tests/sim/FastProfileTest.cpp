@@ -165,8 +165,7 @@ void PrintTo(const TShortWait& c, std::ostream* os) {
 const TShortWait ShortWaits[] = {
     {"Setup", Pic877A, [](TTimingProfile& t) { t.ClockHighUs = 0; }, "setup: at least 100 ns"},
     {"Hold", Pic877A, [](TTimingProfile& t) { t.HalfBitUs = 0; }, "hold: at least 100 ns"},
-    {"DataOutValid", Pic877A, [](TTimingProfile& t) { t.ClockHighUs = 0; },
-     "(valid after 80 ns)"},
+    {"DataOutValid", Pic877A, [](TTimingProfile& t) { t.ClockHighUs = 0; }, "(valid after 80 ns)"},
     {"FrameGap", Pic877A,
      [](TTimingProfile& t) {
          t.AfterFrameUs = 0;
@@ -180,14 +179,12 @@ const TShortWait ShortWaits[] = {
      "(at least 1.000 ms)"},
     {"Discharge877A", Pic877A, [](TTimingProfile& t) { t.EndProgrammingRecoveryUs = 97; },
      "after End Programming (at least 100.000 us)"},
-    {"ChipErase877A", Pic877A, [](TTimingProfile& t) { t.ChipEraseCycleUs = 7997; },
-     "Chip Erase"},
+    {"ChipErase877A", Pic877A, [](TTimingProfile& t) { t.ChipEraseCycleUs = 7997; }, "Chip Erase"},
     {"ConfigWord877A", Pic877A, [](TTimingProfile& t) { t.ConfigCycle877AUs = 7997; },
      "Begin Erase/Programming"},
     {"ProgramWord877", Pic877, [](TTimingProfile& t) { t.ProgramCycle877Us = 3997; },
      "Begin Programming Only"},
-    {"BulkErase877", Pic877, [](TTimingProfile& t) { t.BulkEraseCycleUs = 7997; },
-     "bulk erase"},
+    {"BulkErase877", Pic877, [](TTimingProfile& t) { t.BulkEraseCycleUs = 7997; }, "bulk erase"},
     {"ConfigWord877", Pic877, [](TTimingProfile& t) { t.ConfigCycle877Us = 3997; },
      "Begin Programming Only"},
 };
