@@ -1,11 +1,17 @@
 #include "app/ChildWindow.h"
 
 #include "app/Utolvik.h"
+#include "app/WindowPlace.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 
 namespace tolvik {
+
+void TChildWindow::showEvent(QShowEvent* event) {
+    KeepAbove(*this, Form1);
+    QDialog::showEvent(event);
+}
 
 void TChildWindow::closeEvent(QCloseEvent* event) {
     hide();

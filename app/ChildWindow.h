@@ -4,6 +4,7 @@
 
 class QCloseEvent;
 class QKeyEvent;
+class QShowEvent;
 
 namespace tolvik {
 
@@ -17,6 +18,7 @@ public:
     explicit TChildWindow(TForm1& form1) : Form1(form1) {}
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

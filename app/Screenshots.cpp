@@ -11,11 +11,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <memory>
@@ -25,10 +29,38 @@ namespace {
 
 using namespace tolvik;
 
+// Lets events through for the given time: the window manager frames and
+// the program paints.
+void Settle(int milliseconds) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+// The window as the desktop shows it, the window manager's frame and title
+// bar included: taken from the screen once the window is on it.
 bool Save(QWidget& window, const QString& folder, const char* name) {
-    QApplication::processEvents();
+    QElapsedTimer waited;
+    waited.start();
+    while ((window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) &&
+           waited.elapsed() < 3000)
+        Settle(20);
+    // The frame arrives a little after the window: take the picture once
+    // the screen holds all of it.
+    QPixmap picture;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        Settle(300);
+        const QRect frame = window.frameGeometry();
+        picture =
+            window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        if (picture.size() == frame.size() && frame.width() > window.width())
+            break;
+    }
     const QString path = QDir(folder).filePath(QString::fromLatin1(name));
-    if (!window.grab().save(path, "PNG")) {
+    if (!picture.save(path, "PNG")) {
         std::fprintf(stderr, "tolvik_screenshots: cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -37,7 +69,8 @@ bool Save(QWidget& window, const QString& folder, const char* name) {
 }
 
 // The real timer, taking the notice's picture just before it calibrates:
-// the notice is on screen then, and the GUI thread is about to be held.
+// the notice is on screen and painted then, and the GUI thread is about to
+// be held.
 class TNoticeCamera final : public TLineTimer {
 public:
     TNoticeCamera(QString folder, TForm1*& form1) : Folder(std::move(folder)), Form1(form1) {}

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "app/MissingPort.h"
+#include "app/StopSignals.h"
 #include "app/Utolvik.h"
 #include "sim/BackendChoice.h"
 #include "timing/Clock.h"
@@ -19,9 +21,11 @@ struct TOptions {
     QCommandLineOption Backend{QStringLiteral("backend"),
                                QStringLiteral("Port access: auto, ppdev, direct, sim or none."),
                                QStringLiteral("kind"), QStringLiteral("auto")};
-    QCommandLineOption SimDevice{QStringLiteral("sim-device"),
-                                 QStringLiteral("Simulated chip: 877 or 877a."),
-                                 QStringLiteral("part"), QStringLiteral("877")};
+    QCommandLineOption SimChip{QStringLiteral("sim-chip"),
+                               QStringLiteral("The simulated chip: 877 or 877a."),
+                               QStringLiteral("part"), QStringLiteral("877")};
+    // The spelling of earlier versions, still taken.
+    QCommandLineOption SimDevice{QStringLiteral("sim-device"), QString(), QStringLiteral("part")};
     QCommandLineOption SimLoad{QStringLiteral("sim-load"),
                                QStringLiteral("Start the simulated chip from this HEX file."),
                                QStringLiteral("file")};
@@ -37,7 +41,13 @@ void AddOptions(QCommandLineParser& parser, const TOptions& options) {
         QStringLiteral("Programs PIC16F877 and PIC16F877A chips by ICSP over a parallel port."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({options.Backend, options.SimDevice, options.SimLoad, options.SimFault});
+    QCommandLineOption simDevice = options.SimDevice;
+    simDevice.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions(
+        {options.Backend, options.SimChip, simDevice, options.SimLoad, options.SimFault});
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("An Intel HEX file to open after start-up."),
+                                 QStringLiteral("[FILE.hex]"));
 }
 
 } // namespace
@@ -50,9 +60,9 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
         *error = parser.errorText();
         return std::nullopt;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        *error =
-            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        *error = QStringLiteral("Unexpected argument '%1': one file at most.").arg(files.at(1));
         return std::nullopt;
     }
     TCommandLine line;
@@ -68,19 +78,22 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
     }
     line.Backend = *kind;
 
-    const bool simOptions = parser.isSet(options.SimDevice) || parser.isSet(options.SimLoad) ||
-                            parser.isSet(options.SimFault);
+    const bool simOptions = parser.isSet(options.SimChip) || parser.isSet(options.SimDevice) ||
+                            parser.isSet(options.SimLoad) || parser.isSet(options.SimFault);
     if (simOptions && line.Backend != TBackendKind::Sim) {
         *error = QStringLiteral("The --sim-* options need --backend sim.");
         return std::nullopt;
     }
-    const QString device = parser.value(options.SimDevice).toLower();
+    const QString device = (parser.isSet(options.SimDevice) && !parser.isSet(options.SimChip)
+                                ? parser.value(options.SimDevice)
+                                : parser.value(options.SimChip))
+                               .toLower();
     if (device == QStringLiteral("877")) {
         line.Sim.Chip = TSimChip::PIC16F877;
     } else if (device == QStringLiteral("877a")) {
         line.Sim.Chip = TSimChip::PIC16F877A;
     } else {
-        *error = QStringLiteral("Unknown simulated device '%1': use 877 or 877a.").arg(device);
+        *error = QStringLiteral("Unknown simulated chip '%1': use 877 or 877a.").arg(device);
         return std::nullopt;
     }
     if (parser.isSet(options.SimLoad))
@@ -92,6 +105,8 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
             return std::nullopt;
         }
     }
+    if (!files.isEmpty())
+        line.OpenFile = QFile::encodeName(files.first()).toStdString();
     return line;
 }
 
@@ -136,7 +151,17 @@ int RunApplication(const QStringList& arguments, const TAppHooks& hooks) {
 
     TForm1Hooks formHooks;
     formHooks.ChooseFile = hooks.ChooseFile;
+    if (!port->DriverStarted())
+        formHooks.MissingPortText = MissingPortText(DiagnosePort(line->Backend, Lpt1Device),
+                                                    Lpt1Device, port->RefusalReason());
+    // Made before the window, so that a signal is never met by the default
+    // action (which would end the program with the lines as they are).
+    TStopSignals stopSignals;
     TForm1 form1(*port, hooks.MakeLineTimer ? hooks.MakeLineTimer() : nullptr, formHooks);
+    QObject::connect(&stopSignals, &TStopSignals::Arrived, &form1,
+                     [&form1] { form1.RequestStop(true); });
+    if (line->OpenFile)
+        form1.OpenAfterStartup(*line->OpenFile);
     if (hooks.WindowCreated)
         hooks.WindowCreated(form1);
     // The program ends when the main window closes or the start-up check

@@ -21,6 +21,8 @@ class TForm1;
 struct TCommandLine {
     TBackendKind Backend = TBackendKind::Auto;
     TSimSettings Sim;
+    // A HEX file to open once the start-up check is done.
+    std::optional<std::string> OpenFile;
     bool ShowHelp = false;
     bool ShowVersion = false;
 };

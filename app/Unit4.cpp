@@ -9,7 +9,7 @@
 
 namespace tolvik {
 
-TForm4::TForm4() {
+TForm4::TForm4(QWidget& owner) : Owner(owner) {
     // A title and no buttons at all.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("Time calibrate"));
@@ -26,6 +26,11 @@ TForm4::TForm4() {
     Label2->move(104, 64);
     Label2->adjustSize();
     CentreOnScreen(*this);
+}
+
+void TForm4::showEvent(QShowEvent* event) {
+    KeepAbove(*this, Owner);
+    QDialog::showEvent(event);
 }
 
 void TForm4::closeEvent(QCloseEvent* event) {

@@ -12,14 +12,19 @@ class TForm4 final : public QDialog {
     Q_OBJECT
 
 public:
-    TForm4();
+    // Kept above owner, the main window, while it is shown.
+    explicit TForm4(QWidget& owner);
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget& Owner;
 };
 
 } // namespace tolvik

@@ -1,21 +1,28 @@
 #include "app/Utolvik.h"
 
+#include "app/MissingPort.h"
 #include "app/Options.h"
+#include "app/SpeedButton.h"
 #include "app/Unit4.h"
 #include "app/WindowPlace.h"
 #include "app/help.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
@@ -24,10 +31,12 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <cerrno>
 
@@ -41,9 +50,44 @@ static void InitPictures() {
 
 namespace tolvik {
 
-const char* const MissingDriverText =
-    "Cannot find zlportio.sys ! \r\rCopy this file in the same directory  \r\r"
-    "Or EXTRACT zidivar3.uza to Destination Folder";
+TInputGate::TInputGate() {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+TInputGate::~TInputGate() {
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool TInputGate::eventFilter(QObject* /*watched*/, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
 
 namespace {
 
@@ -51,6 +95,9 @@ constexpr int ClientWidth = 437;
 constexpr int ClientHeight = 251;
 constexpr int StatusBarHeight = 21;
 constexpr std::uint32_t StartupCalibrationMs = 3000;
+// How long the notice may take to reach the screen. A window manager
+// answers within tens of milliseconds; without one nothing may come at all.
+constexpr int NoticeExposeLimitMs = 1000;
 
 QFrame* MakeFrame(QWidget* parent, QFrame::Shape shape, QFrame::Shadow shadow, QRect place) {
     auto* frame = new QFrame(parent);
@@ -67,24 +114,28 @@ QLabel* MakeLabel(QWidget* parent, const char* text, QPoint place) {
     return label;
 }
 
+// A picture and its drawing for screens scaled by two, and the greyed copies.
 QIcon ButtonPicture(const char* name, int size, bool withGreyedCopy) {
     const QString base = QStringLiteral(":/pictures/") + QString::fromLatin1(name);
     QIcon icon;
-    icon.addFile(base + QStringLiteral(".png"), QSize(size, size), QIcon::Normal);
-    if (withGreyedCopy)
-        icon.addFile(base + QStringLiteral("-grey.png"), QSize(size, size), QIcon::Disabled);
+    for (const int scale : {1, 2}) {
+        const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral("@2x.png");
+        const QSize pixels(size * scale, size * scale);
+        icon.addFile(base + suffix, pixels, QIcon::Normal);
+        if (withGreyedCopy)
+            icon.addFile(base + QStringLiteral("-grey") + suffix, pixels, QIcon::Disabled);
+    }
     return icon;
 }
 
 QToolButton* MakeSpeedButton(QWidget* parent, QRect place, const char* hint, const char* picture,
                              int pictureSize, bool withGreyedCopy) {
-    auto* button = new QToolButton(parent);
+    auto* button = new TSpeedButton(parent, pictureSize);
     button->setGeometry(place);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(QString::fromUtf8(hint));
     button->setIcon(ButtonPicture(picture, pictureSize, withGreyedCopy));
-    button->setIconSize(QSize(pictureSize, pictureSize));
     return button;
 }
 
@@ -112,8 +163,17 @@ void ShowMessageBox(QWidget* parent, const std::string& text, const std::string&
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("TOLVIK"), ScreenText(text),
                     QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
-    if (!detail.empty())
+    box.setDefaultButton(QMessageBox::Ok);
+    if (!detail.empty()) {
         box.setDetailedText(QString::fromUtf8(detail));
+        // The details button keeps focus once clicked; Enter must still be OK.
+        for (QPushButton* button : box.findChildren<QPushButton*>()) {
+            if (box.buttonRole(button) != QMessageBox::AcceptRole) {
+                button->setAutoDefault(false);
+                button->setDefault(false);
+            }
+        }
+    }
     box.exec();
 }
 
@@ -133,7 +193,7 @@ TForm1::TForm1(TPortBackend& port, std::unique_ptr<TLineTimer> timer, TForm1Hook
     // The other windows, created hidden in this order.
     Form3_ = std::make_unique<TForm3>(*this);
     Form2_ = std::make_unique<TForm2>(*this);
-    Form4_ = std::make_unique<TForm4>();
+    Form4_ = std::make_unique<TForm4>(*this);
     CentreOnScreen(*this);
 }
 
@@ -277,6 +337,11 @@ TDeviceVariant TForm1::SelectedVariant() const {
 }
 
 std::optional<std::string> TForm1::ChooseHexFile() {
+    if (FileToOpen) {
+        std::optional<std::string> name;
+        name.swap(FileToOpen);
+        return name;
+    }
     if (Hooks.ChooseFile)
         return Hooks.ChooseFile();
     QFileDialog openD1(this);
@@ -309,14 +374,34 @@ void TForm1::SetWordCountText(const std::string& text) {
 }
 
 void TForm1::SetRunCommandEnabled(bool enabled) {
-    Program1->setEnabled(enabled);
-    SpeedButton2->setEnabled(enabled);
+    RunCommandEnabled = enabled;
+    Program1->setEnabled(enabled && !Busy);
+    SpeedButton2->setEnabled(enabled && !Busy);
+    // Disabled by a failed load: nothing is loaded, and the window says so
+    // rather than keep the refused file's name and count.
+    if (!enabled) {
+        setWindowTitle(QStringLiteral("TOLVIK  V3"));
+        Edit1->setText(QStringLiteral("  0"));
+    }
 }
 
 void TForm1::SetGauge(int percent) {
     Gau1->setValue(percent);
     // The run holds the GUI thread; paint now rather than from the event loop.
     Gau1->repaint();
+    // Called at every word: the window repaints and answers the desktop
+    // (window-manager pings, close requests, SIGTERM) while the run goes on.
+    if (CommandRunning)
+        PassOverEvents();
+}
+
+void TForm1::PassOverEvents() {
+    // Qt counts a close request among user input, so a pass that excluded
+    // input would keep the close box from stopping a run. Every event is
+    // taken instead, and the keyboard and mouse input among them dropped:
+    // no command can start inside another.
+    const TInputGate gate;
+    QCoreApplication::processEvents();
 }
 
 void TForm1::ShowMessage(TMessageKind /*kind*/, const std::string& text) {
@@ -324,8 +409,7 @@ void TForm1::ShowMessage(TMessageKind /*kind*/, const std::string& text) {
 }
 
 void TForm1::ProcessPendingEvents() {
-    // Input stays queued: a command given now runs after the current one.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PassOverEvents();
 }
 
 int TForm1::SelectedPort() const {
@@ -340,6 +424,40 @@ void TForm1::ShowPortStatus(std::int32_t number, std::uint16_t base) {
     SetPortStatusText(PortStatusText(number, base));
 }
 
+bool TForm1::StopRequested() const {
+    return StopAsked;
+}
+
+void TForm1::RequestStop(bool fromSignal) {
+    StopAsked = true;
+    if (fromSignal) {
+        // Nobody is there to answer a dialog: end it, and the code that
+        // opened it goes on to its end.
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+        Form2_->hide();
+        Form3_->hide();
+        setEnabled(true);
+    }
+    if (!CommandRunning)
+        close();
+}
+
+void TForm1::OpenAfterStartup(const std::string& fileName) {
+    const std::string full =
+        QFile::encodeName(QFileInfo(QFile::decodeName(fileName.c_str())).absoluteFilePath())
+            .toStdString();
+    auto open = [this, full] {
+        FileToOpen = full;
+        Open1Click();
+        FileToOpen.reset();
+    };
+    if (StartupDone)
+        open();
+    else
+        connect(this, &TForm1::StartupCheckFinished, this, open, Qt::SingleShotConnection);
+}
+
 void TForm1::RunLineCommand(std::function<void()> command) {
     if (!StartupDone) {
         HeldCommands.push_back(std::move(command));
@@ -347,9 +465,41 @@ void TForm1::RunLineCommand(std::function<void()> command) {
     }
     if (CommandRunning)
         return;
-    CommandRunning = true;
+    BeginCommand();
     command();
+    EndCommand();
+}
+
+void TForm1::BeginCommand() {
+    CommandRunning = true;
+    ShowBusy(true);
+}
+
+void TForm1::EndCommand() {
+    // Input given while the command ran is dropped, as the disabled
+    // commands promised, rather than start them once it is over.
+    PassOverEvents();
+    ShowBusy(false);
     CommandRunning = false;
+    if (StopAsked)
+        close();
+}
+
+void TForm1::ShowBusy(bool busy) {
+    Busy = busy;
+    for (QAction* a : {Open1, Erase1, Reset1})
+        a->setEnabled(!busy);
+    for (QToolButton* b : {SpeedButton1, SpeedButton3, SpeedButton5})
+        b->setEnabled(!busy);
+    Program1->setEnabled(RunCommandEnabled && !busy);
+    SpeedButton2->setEnabled(RunCommandEnabled && !busy);
+    if (busy) {
+        setCursor(Qt::WaitCursor);
+        Edit1->setCursor(Qt::WaitCursor);
+    } else {
+        unsetCursor();
+        Edit1->setCursor(Qt::ArrowCursor);
+    }
 }
 
 void TForm1::RunHeldCommands() {
@@ -366,6 +516,8 @@ void TForm1::Open1Click() {
     CommandRunning = true;
     Hex.LoadHexFile();
     CommandRunning = false;
+    if (StopAsked)
+        close();
 }
 
 void TForm1::Exit1Click() {
@@ -410,7 +562,13 @@ void TForm1::Timer1Timer() {
     Timer1->stop();
     if (!Port.DriverStarted()) {
         HeldCommands.clear();
-        ShowMessageBox(this, MissingDriverText, Port.RefusalReason());
+        // The program ends after this box whatever else is asked meanwhile.
+        CommandRunning = true;
+        const std::string text =
+            Hooks.MissingPortText.empty()
+                ? MissingPortText(DiagnosePort(TBackendKind::Auto, Lpt1Device), Lpt1Device, {})
+                : Hooks.MissingPortText;
+        ShowMessageBox(this, text, Port.RefusalReason());
         EndProgram(1);
         return;
     }
@@ -419,20 +577,53 @@ void TForm1::Timer1Timer() {
     Form4_->show();
     RaiseGuiThreadPriority();
     Timer_->SetEnabled(true);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    Form4_->repaint();
+    PaintNotice();
     Timer_->Calibrate(StartupCalibrationMs);
     Form4_->hide();
     CommandRunning = false;
     StartupDone = true;
+    if (StopAsked) {
+        HeldCommands.clear();
+        close();
+        return;
+    }
     emit StartupCheckFinished();
     RunHeldCommands();
 }
 
+void TForm1::PaintNotice() {
+    // Under a window manager the notice is reparented and exposed some time
+    // after it is mapped: one pass over events would paint nothing, and the
+    // notice would stay blank for the whole calibration.
+    QWindow* notice = Form4_->windowHandle();
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop wait;
+    QTimer look;
+    look.setInterval(5);
+    connect(&look, &QTimer::timeout, &wait, [&] {
+        if (notice == nullptr || notice->isExposed() || waited.elapsed() >= NoticeExposeLimitMs)
+            wait.quit();
+    });
+    look.start();
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    Form4_->repaint();
+    // The pixels are in the display server before the GUI thread is held.
+    QGuiApplication::sync();
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
-    // A disabled window takes no close request; nor does one in the middle of
-    // a command (a close could arrive during the run's pass over events).
-    if (!isEnabled() || CommandRunning) {
+    // In the middle of a command (a close arrives during the run's passes
+    // over events) the command stops at its next word and the window
+    // closes after it.
+    if (CommandRunning) {
+        event->ignore();
+        RequestStop(false);
+        return;
+    }
+    // A disabled window takes no close request (a signal enables it first).
+    if (!isEnabled()) {
         event->ignore();
         return;
     }

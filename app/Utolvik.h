@@ -35,9 +35,6 @@ class TForm2;
 class TForm3;
 class TForm4;
 
-// "Cannot find zlportio.sys ! ..." exactly as shown when port access is missing.
-extern const char* const MissingDriverText;
-
 // A message text as shown on screen: its line breaks (LF CR, CR LF, or CR
 // alone) become Qt's LF.
 QString ScreenText(const std::string& text);
@@ -46,6 +43,19 @@ QString ScreenText(const std::string& text);
 // offered behind the box's details button. Returns when the box is dismissed.
 void ShowMessageBox(QWidget* parent, const std::string& text, const std::string& detail = {});
 
+// Drops keyboard, mouse and other user input to every window of the
+// program for as long as it exists; everything else passes.
+class TInputGate final : public QObject {
+public:
+    TInputGate();
+    ~TInputGate() override;
+    TInputGate(const TInputGate&) = delete;
+    TInputGate& operator=(const TInputGate&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // What the main window needs beyond the port and the line timer. Empty
 // members take the program's own behaviour.
 struct TForm1Hooks {
@@ -53,6 +63,9 @@ struct TForm1Hooks {
     std::function<std::optional<std::string>()> ChooseFile;
     // Ends the program with the status given (QCoreApplication::exit).
     std::function<void(int status)> EndProgram;
+    // The message shown when the port is out of reach; the port's own
+    // refusal goes to its details. Empty: the advice for LPT1 over ppdev.
+    std::string MissingPortText;
 };
 
 // The main window. It owns the programmer state, HighResTimer1 (through the
@@ -80,6 +93,14 @@ public:
     void ProcessPendingEvents() override;
     int SelectedPort() const override;
     void SetPortStatusText(const std::string& text) override;
+    bool StopRequested() const override;
+
+    // A close request, or SIGTERM/SIGHUP when fromSignal: a command under way
+    // stops at its next word and the window closes after it; otherwise the
+    // window closes now. A signal also ends open dialogs and message boxes.
+    void RequestStop(bool fromSignal);
+    // Opens this file after the start-up check, as Open does with a chosen one.
+    void OpenAfterStartup(const std::string& fileName);
 
     // Writes the port status text into the first status panel.
     void ShowPortStatus(std::int32_t number, std::uint16_t base);
@@ -154,6 +175,14 @@ private:
     // Before the start-up check is done it is held back and run afterwards.
     void RunLineCommand(std::function<void()> command);
     void RunHeldCommands();
+    // While a command runs its commands show disabled and the window busy.
+    void BeginCommand();
+    void EndCommand();
+    // A pass over pending events inside a command: everything but input.
+    void PassOverEvents();
+    void ShowBusy(bool busy);
+    // Shows the calibration notice on screen before the GUI thread is held.
+    void PaintNotice();
     void EndProgram(int status);
 
     ProgrammerState State_;
@@ -169,8 +198,12 @@ private:
     std::unique_ptr<TForm4> Form4_;
     std::vector<std::function<void()>> HeldCommands;
     std::optional<TRunOutcome> LastOutcome;
+    std::optional<std::string> FileToOpen;
     bool StartupDone = false;
     bool CommandRunning = false;
+    bool RunCommandEnabled = false;
+    bool Busy = false; // a line command is under way
+    bool StopAsked = false;
 };
 
 } // namespace tolvik

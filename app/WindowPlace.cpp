@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace tolvik {
 
@@ -13,6 +14,13 @@ void CentreOnScreen(QWidget& window) {
     const QRect free = screen->availableGeometry();
     const QSize size = window.sizeHint().expandedTo(window.size());
     window.move(free.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void KeepAbove(QWidget& window, QWidget& owner) {
+    QWindow* handle = window.windowHandle();
+    QWindow* ownerHandle = owner.window()->windowHandle();
+    if (handle != nullptr && ownerHandle != nullptr && handle != ownerHandle)
+        handle->setTransientParent(ownerHandle);
 }
 
 void UseDialogBorder(QWidget& window) {

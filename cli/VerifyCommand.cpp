@@ -58,9 +58,13 @@ int VerifyCommand(TCliSession& session) {
         const bool same = key == ConfigWordAddress ? ((word ^ want) & mask) == 0 : word == want;
         if (same)
             continue;
-        if (++mismatches <= MismatchesShown)
-            report +=
-                (report.empty() ? "" : "\n") + CellMismatchText(CellAt(key), word, want, variant);
+        if (++mismatches <= MismatchesShown) {
+            // Built by appending: "\n" + string here trips a false
+            // -Wrestrict inside libstdc++ with GCC 12 at -O3.
+            if (!report.empty())
+                report += '\n';
+            report += CellMismatchText(CellAt(key), word, want, variant);
+        }
     }
     if (mismatches > MismatchesShown)
         report += "\n... " + std::to_string(mismatches - MismatchesShown) + " more";

@@ -200,13 +200,21 @@ int main(int argc, char** argv) {
                                 {"reset", LightBulb},
                                 {"about", BookQuestion},
                                 {"exit", ListArrow}};
-    bool ok = Save(Draw(14, 14, OpenFolder), folder, QStringLiteral("open.png"));
-    for (const TPicture& b : buttons) {
-        const QImage image = Draw(16, 16, b.Drawing);
-        ok = Save(image, folder, QString::fromLatin1(b.Name) + QStringLiteral(".png")) && ok;
-        ok = Save(Greyed(image), folder,
-                  QString::fromLatin1(b.Name) + QStringLiteral("-grey.png")) &&
+    // Each tool-button picture at its own size and drawn again at twice
+    // that (name@2x.png) for screens scaled by two: sharp at both.
+    bool ok = true;
+    for (const int scale : {1, 2}) {
+        const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral("@2x.png");
+        ok = Save(Draw(14 * scale, 14 * scale, OpenFolder, scale), folder,
+                  QStringLiteral("open") + suffix) &&
              ok;
+        for (const TPicture& b : buttons) {
+            const QImage image = Draw(16 * scale, 16 * scale, b.Drawing, scale);
+            ok = Save(image, folder, QString::fromLatin1(b.Name) + suffix) && ok;
+            ok = Save(Greyed(image), folder,
+                      QString::fromLatin1(b.Name) + QStringLiteral("-grey") + suffix) &&
+                 ok;
+        }
     }
     ok = Save(Draw(100, 100, Logo), folder, QStringLiteral("logo.png")) && ok;
     ok = Save(Draw(128, 128, Logo, 1.28), folder, QStringLiteral("tolvik.png")) && ok;

@@ -47,7 +47,10 @@ enum TCaseEnd : char {
         end = Unexplained;
     else if (v.FalseFailure)
         end = FalseFailure;
-    const std::string line = std::string(1, end) + Describe(fault, v);
+    // Built by appending: string + string here trips a false -Wrestrict
+    // inside libstdc++ with GCC 12 at -O3.
+    std::string line(1, end);
+    line += Describe(fault, v);
     std::size_t done = 0;
     while (done < line.size()) {
         const ssize_t n = ::write(out, line.data() + done, line.size() - done);

@@ -1,11 +1,15 @@
 // The desktop program's windows over the simulated chip and a virtual clock:
 // start-up, the commands' enabling and port use, Options, About, Open, a
 // whole run, the missing-driver start and closing.
+#include "app/MissingPort.h"
 #include "app/Options.h"
+#include "app/SpeedButton.h"
 #include "app/Startup.h"
+#include "app/StopSignals.h"
 #include "app/Unit4.h"
 #include "app/Utolvik.h"
 #include "app/help.h"
+#include "hex/HexProgrammer.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 
@@ -14,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -28,11 +33,16 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +116,9 @@ public:
     QStringList Texts;
     QStringList Details;
     bool OkOnly = true; // every box had one button, OK
+    // A box with details: they are opened first, then the box is answered
+    // with Enter on the details button, as a user would after clicking it.
+    bool EnterWasOk = true;
 
 private:
     void Look() {
@@ -116,8 +129,23 @@ private:
             Texts << box->text();
             Details << box->detailedText();
             OkOnly = OkOnly && box->standardButtons() == QMessageBox::Ok;
+            if (!box->detailedText().isEmpty() && AnswerWithEnter(*box))
+                continue;
             box->button(QMessageBox::Ok)->click();
         }
+    }
+    bool AnswerWithEnter(QMessageBox& box) {
+        for (QPushButton* details : box.findChildren<QPushButton*>()) {
+            if (box.buttonRole(details) != QMessageBox::ActionRole)
+                continue;
+            details->setFocus();
+            details->click();
+            QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return);
+            EnterWasOk = EnterWasOk && !box.isVisible();
+            return !box.isVisible();
+        }
+        EnterWasOk = false;
+        return false;
     }
     QTimer Poll;
 };
@@ -165,6 +193,29 @@ std::string WriteFile(const QTemporaryDir& dir, const char* name, const char* te
     return path;
 }
 
+// n program words from address 0, in records of up to eight words, then the
+// end record: every word is written and verified, none is held back.
+std::string WordsHex(int n) {
+    std::string text;
+    for (int w = 0; w < n; w += 8) {
+        const int count = std::min(8, n - w);
+        const int address = w * 2;
+        int sum = count * 2 + address / 256 + address % 256;
+        char field[16];
+        std::snprintf(field, sizeof field, ":%02X%04X00", count * 2, address);
+        text += field;
+        for (int i = 0; i < count; ++i) {
+            const int low = (w + i) % 256;
+            std::snprintf(field, sizeof field, "%02X%02X", low, 0x28);
+            text += field;
+            sum += low + 0x28;
+        }
+        std::snprintf(field, sizeof field, "%02X\n", (256 - sum % 256) % 256);
+        text += field;
+    }
+    return text + ":00000001FF\n";
+}
+
 bool AllOnPort(const std::vector<TWrite>& writes, std::uint16_t base) {
     for (const TWrite& w : writes)
         if (w.Address != base && w.Address != base + 2)
@@ -190,6 +241,20 @@ private slots:
     void WholeRunOnTheSimulatedChip();
     void MissingDriverEndsTheProgram();
     void ClosingReleasesTheLines();
+    void RunAnswersEventsAtEveryWordWithCommandsShownDisabled();
+    void StopRequestDuringARunEndsItThenCloses_data();
+    void StopRequestDuringARunEndsItThenCloses();
+    void SignalWhileIdleCloses_data();
+    void SignalWhileIdleCloses();
+    void FailedOpenShowsNothingLoaded_data();
+    void FailedOpenShowsNothingLoaded();
+    void MissingPortAdviceNamesTheFaultAndTheRemedy_data();
+    void MissingPortAdviceNamesTheFaultAndTheRemedy();
+    void SmallWindowsStayAboveTheMainWindow();
+    void CommandLine_data();
+    void CommandLine();
+    void FileOnTheCommandLineOpensAfterStartUp();
+    void ToolButtonPicturesAtTheirOwnSize();
 };
 
 void TAppTests::ScreenTextShowsEveryLineBreakAsOne_data() {
@@ -539,13 +604,15 @@ void TAppTests::MissingDriverEndsTheProgram() {
         {QStringLiteral("tolvik"), QStringLiteral("--backend"), QStringLiteral("none")}, hooks);
     QVERIFY(form != nullptr);
     QCOMPARE(status, 1);
-    QCOMPARE(std::string(MissingDriverText),
-             std::string("Cannot find zlportio.sys ! \r\rCopy this file in the same directory  "
-                         "\r\rOr EXTRACT zidivar3.uza to Destination Folder"));
-    QCOMPARE(catcher.Texts, QStringList{ScreenText(MissingDriverText)});
+    // What failed and the remedy in the text; the back end's reason in the
+    // details, and Enter is still OK after they were opened.
+    QCOMPARE(catcher.Texts,
+             QStringList{ScreenText(MissingPortText(TPortProblem::AccessOff, Lpt1Device, {}))});
+    QVERIFY(catcher.Texts.front().contains(QStringLiteral("--backend none")));
     QVERIFY(catcher.OkOnly);
+    QVERIFY(catcher.EnterWasOk);
     QCOMPARE(catcher.Details.size(), 1);
-    QVERIFY(!catcher.Details.front().isEmpty()); // the back end's reason
+    QCOMPARE(catcher.Details.front(), QStringLiteral("port access is off (back end none)"));
     QVERIFY(!calibrated);
     QVERIFY(!noticeShown);
 }
@@ -567,6 +634,364 @@ void TAppTests::ClosingReleasesTheLines() {
     const std::vector<TWrite> release{{0x37A, 0x00, 0}, {0x378, 0x03, 0}};
     QVERIFY(f.WritesSince(mark) == release);
     QCOMPARE(f.EndStatus, std::optional<int>(0));
+}
+
+// The run's core driven without a window: no passes over events, nothing
+// shown. The window's run must put exactly the same on the wire.
+class TPlainFrontEnd final : public TFrontEndServices {
+public:
+    explicit TPlainFrontEnd(std::string file) : File(std::move(file)) {}
+    TDeviceVariant SelectedVariant() const override { return TDeviceVariant::PIC16F877; }
+    std::optional<std::string> ChooseHexFile() override { return File; }
+    void SetCaption(const std::string&) override {}
+    void SetWordCountText(const std::string&) override {}
+    void SetRunCommandEnabled(bool) override {}
+    void SetGauge(int) override {}
+    void ShowMessage(TMessageKind, const std::string&) override {}
+    void ProcessPendingEvents() override {}
+    int SelectedPort() const override { return 1; }
+    void SetPortStatusText(const std::string&) override {}
+
+private:
+    std::string File;
+};
+
+void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
+    QTemporaryDir dir;
+    const std::string file = WriteFile(dir, "words.hex", WordsHex(40).c_str());
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = file;
+    w.Open1Click();
+    w.show();
+
+    // A timer that fires whenever events are let through, and looks at the
+    // window each time: at which word, and how the commands look.
+    std::set<std::uint16_t> wordsSeen;
+    bool runCommandsShownDisabled = true;
+    bool busyCursor = true;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!f.Sim.InProgrammingMode() || QApplication::activeModalWidget() != nullptr)
+            return;
+        wordsSeen.insert(w.State().WordsWritten);
+        for (QAction* a : {w.Open1, w.Program1, w.Erase1, w.Reset1})
+            runCommandsShownDisabled = runCommandsShownDisabled && !a->isEnabled();
+        for (QToolButton* b : {w.SpeedButton1, w.SpeedButton2, w.SpeedButton3, w.SpeedButton5})
+            runCommandsShownDisabled = runCommandsShownDisabled && !b->isEnabled();
+        busyCursor = busyCursor && w.cursor().shape() == Qt::WaitCursor;
+    });
+    tick.start();
+    const std::size_t mark = f.Port.Writes.size();
+    TMessageCatcher catcher;
+    w.SpeedButton1Click();
+    tick.stop();
+    QCOMPARE(catcher.Texts, QStringList{QStringLiteral("Down load data 40 words complete")});
+    QCOMPARE(wordsSeen.size(), std::size_t{41}); // at 0 written, and after each of the 40
+    QVERIFY(runCommandsShownDisabled);
+    QVERIFY(busyCursor);
+    // Given back afterwards; Options, About and Exit were never taken away.
+    for (QAction* a : {w.Open1, w.Program1, w.Erase1, w.Reset1, w.Options1, w.About2, w.Exit1})
+        QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+    for (QToolButton* b : {w.SpeedButton1, w.SpeedButton2, w.SpeedButton3, w.SpeedButton5})
+        QVERIFY2(b->isEnabled(), qPrintable(b->toolTip()));
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+
+    // The passes change nothing on the wire, waits included.
+    TVirtualClock clock;
+    TSimulatedTarget sim({}, clock);
+    TRecordingPort port(sim, clock);
+    TPlainFrontEnd plain(file);
+    ProgrammerState state;
+    TIcsp icsp(state, port, clock, plain);
+    THexProgrammer hex(state, plain, icsp);
+    state.LptBase = 0x378;
+    QVERIFY(hex.LoadHexFile());
+    QCOMPARE(hex.RunProgramming(), TRunOutcome::Completed);
+    const std::vector<TWrite> inWindow = f.WritesSince(mark);
+    QCOMPARE(inWindow.size(), port.Writes.size());
+    for (std::size_t i = 0; i < inWindow.size(); ++i) {
+        QVERIFY2(inWindow[i] == port.Writes[i], qPrintable(QString::number(i)));
+        QCOMPARE(inWindow[i].TimeNs - inWindow.front().TimeNs,
+                 port.Writes[i].TimeNs - port.Writes.front().TimeNs);
+    }
+}
+
+void TAppTests::StopRequestDuringARunEndsItThenCloses_data() {
+    QTest::addColumn<int>("how"); // 0: the close box, else the signal
+    QTest::newRow("close box") << 0;
+    QTest::newRow("SIGTERM") << int{SIGTERM};
+    QTest::newRow("SIGHUP") << int{SIGHUP};
+}
+
+void TAppTests::StopRequestDuringARunEndsItThenCloses() {
+    QFETCH(int, how);
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    TStopSignals stopSignals;
+    QObject::connect(&stopSignals, &TStopSignals::Arrived, &w, [&w] { w.RequestStop(true); });
+    f.Start();
+    f.ChosenFile = WriteFile(dir, "words.hex", WordsHex(40).c_str());
+    w.Open1Click();
+    w.show();
+
+    // Asked once the tenth word is written; seen at the next pass.
+    bool asked = false;
+    QObject::connect(w.Gau1, &QProgressBar::valueChanged, &w, [&] {
+        if (asked || w.State().WordsWritten < 10)
+            return;
+        asked = true;
+        if (how == 0)
+            w.close();
+        else
+            std::raise(how);
+    });
+    TMessageCatcher catcher;
+    w.SpeedButton1Click();
+    QVERIFY(asked);
+    QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Interrupted));
+    QVERIFY(catcher.Texts.isEmpty());
+    QCOMPARE(f.EndStatus, std::optional<int>(0));
+    // Stopped at a word boundary: the words before it written, the rest
+    // erased, no frame cut short; then the target reset and the lines
+    // released, the last things on the port.
+    const std::uint16_t written = w.State().WordsWritten;
+    QVERIFY(written >= 10 && written < 40);
+    for (std::uint16_t a = 0; a < 40; ++a)
+        QCOMPARE(f.Sim.ProgramWord(a), a < written ? std::uint16_t(0x2800 + a) : 0x3FFF);
+    QVERIFY(f.Sim.Violations().empty());
+    QVERIFY(!f.Sim.InProgrammingMode());
+    const std::vector<TWrite> tail{
+        {0x378, 0x00, 0}, {0x37A, 0x00, 0}, {0x378, 0x02, 0}, {0x37A, 0x00, 0}, {0x378, 0x03, 0}};
+    QVERIFY(f.WritesSince(f.Port.Writes.size() - tail.size()) == tail);
+}
+
+void TAppTests::SignalWhileIdleCloses_data() {
+    QTest::addColumn<bool>("optionsOpen");
+    QTest::newRow("ready") << false;
+    QTest::newRow("Options open") << true;
+}
+
+void TAppTests::SignalWhileIdleCloses() {
+    QFETCH(bool, optionsOpen);
+    TFixture f;
+    TForm1& w = *f.Form;
+    TStopSignals stopSignals;
+    QObject::connect(&stopSignals, &TStopSignals::Arrived, &w, [&w] { w.RequestStop(true); });
+    f.Start();
+    w.show();
+    if (optionsOpen)
+        w.Options1Click();
+    const std::size_t mark = f.Port.Writes.size();
+    std::raise(SIGTERM);
+    QTRY_COMPARE(f.EndStatus, std::optional<int>(0));
+    const std::vector<TWrite> release{{0x37A, 0x00, 0}, {0x378, 0x03, 0}};
+    QVERIFY(f.WritesSince(mark) == release);
+    QVERIFY(!w.Form2().isVisible());
+}
+
+void TAppTests::FailedOpenShowsNothingLoaded_data() {
+    QTest::addColumn<bool>("tooLong");
+    QTest::newRow("missing file") << false;
+    QTest::newRow("over 50001 characters") << true;
+}
+
+void TAppTests::FailedOpenShowsNothingLoaded() {
+    QFETCH(bool, tooLong);
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = WriteFile(dir, "small.hex", SmallHex);
+    w.Open1Click();
+    QCOMPARE(w.Edit1->text(), QStringLiteral("  11"));
+
+    f.ChosenFile = tooLong ? WriteFile(dir, "long.hex", WordsHex(10000).c_str())
+                           : dir.filePath(QStringLiteral("missing.hex")).toStdString();
+    TMessageCatcher catcher;
+    w.Open1Click();
+    QCOMPARE(catcher.Texts.size(), 1);
+    QCOMPARE(w.Edit1->text(), QStringLiteral("  0"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("TOLVIK  V3"));
+    QVERIFY(!w.Program1->isEnabled() && !w.SpeedButton2->isEnabled());
+}
+
+void TAppTests::MissingPortAdviceNamesTheFaultAndTheRemedy_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("deviceThere");
+    QTest::addColumn<int>("problem");
+    QTest::addColumn<QString>("remedy");
+    QTest::newRow("no device") << int(TBackendKind::Auto) << false
+                               << int(TPortProblem::DeviceMissing) << "modprobe ppdev";
+    QTest::newRow("ppdev, no device") << int(TBackendKind::Ppdev) << false
+                                      << int(TPortProblem::DeviceMissing) << "modprobe ppdev";
+    QTest::newRow("device held") << int(TBackendKind::Auto) << true << int(TPortProblem::PortInUse)
+                                 << "rmmod lp";
+    QTest::newRow("direct I/O") << int(TBackendKind::Direct) << true << int(TPortProblem::NoRawIo)
+                                << "CAP_SYS_RAWIO";
+    QTest::newRow("none") << int(TBackendKind::None) << true << int(TPortProblem::AccessOff)
+                          << "--backend none";
+    QTest::newRow("sim") << int(TBackendKind::Sim) << true << int(TPortProblem::SimulatorRefused)
+                         << "the refusal";
+}
+
+void TAppTests::MissingPortAdviceNamesTheFaultAndTheRemedy() {
+    QFETCH(int, kind);
+    QFETCH(bool, deviceThere);
+    QFETCH(int, problem);
+    QFETCH(QString, remedy);
+    QTemporaryDir dir;
+    const std::string device = deviceThere ? WriteFile(dir, "parport0", "")
+                                           : dir.filePath(QStringLiteral("parport0")).toStdString();
+    const TPortProblem found = DiagnosePort(static_cast<TBackendKind>(kind), device);
+    QCOMPARE(int(found), problem);
+    const QString text = ScreenText(MissingPortText(found, device, "the refusal"));
+    QVERIFY2(text.contains(remedy), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("zlportio")));
+    if (found == TPortProblem::DeviceMissing || found == TPortProblem::PortInUse)
+        QVERIFY(text.contains(QString::fromStdString(device)));
+}
+
+void TAppTests::SmallWindowsStayAboveTheMainWindow() {
+    TFixture f;
+    TForm1& w = *f.Form;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    bool noticeAbove = false;
+    f.Timer->OnCalibrate = [&] {
+        noticeAbove = w.Form4().windowHandle() != nullptr &&
+                      w.Form4().windowHandle()->transientParent() == w.windowHandle();
+    };
+    f.Start();
+    QVERIFY(noticeAbove);
+    w.Options1Click();
+    QCOMPARE(w.Form2().windowHandle()->transientParent(), w.windowHandle());
+    QVERIFY(w.Form2().isEnabled()); // not disabled with the main window
+    w.Form2().BitBtn1Click();
+    w.Ab1Click();
+    QCOMPARE(w.Form3().windowHandle()->transientParent(), w.windowHandle());
+    QVERIFY(w.Form3().isEnabled());
+    w.Form3().BitBtn1Click();
+}
+
+void TAppTests::CommandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("chip"); // the simulated chip, when accepted
+    QTest::addColumn<QString>("file");
+    const QString sim = QStringLiteral("--backend=sim");
+    QTest::newRow("nothing") << QStringList{} << true << int(TSimChip::PIC16F877) << "";
+    QTest::newRow("a file") << QStringList{"a.hex"} << true << int(TSimChip::PIC16F877) << "a.hex";
+    QTest::newRow("two files") << QStringList{"a.hex", "b.hex"} << false << 0 << "";
+    QTest::newRow("--sim-chip") << QStringList{sim, "--sim-chip", "877a"} << true
+                                << int(TSimChip::PIC16F877A) << "";
+    QTest::newRow("--sim-device, the old name")
+        << QStringList{sim, "--sim-device", "877A"} << true << int(TSimChip::PIC16F877A) << "";
+    QTest::newRow("unknown chip") << QStringList{sim, "--sim-chip", "876"} << false << 0 << "";
+    QTest::newRow("--sim-chip without sim")
+        << QStringList{"--sim-chip", "877a"} << false << 0 << "";
+}
+
+void TAppTests::CommandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, accepted);
+    QFETCH(int, chip);
+    QFETCH(QString, file);
+    QString error;
+    const auto line = ParseCommandLine(QStringList{QStringLiteral("tolvik")} + arguments, &error);
+    QCOMPARE(line.has_value(), accepted);
+    if (!accepted) {
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    QCOMPARE(int(line->Sim.Chip), chip);
+    QCOMPARE(QString::fromStdString(line->OpenFile.value_or("")), file);
+    QVERIFY(CommandLineHelp().contains(QStringLiteral("--sim-chip")));
+    QVERIFY(!CommandLineHelp().contains(QStringLiteral("--sim-device")));
+}
+
+void TAppTests::FileOnTheCommandLineOpensAfterStartUp() {
+    QTemporaryDir dir;
+    WriteFile(dir, "small.hex", SmallHex);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    TVirtualClock clock;
+    TAppHooks hooks;
+    hooks.MakeLineTimer = [&] { return std::make_unique<TVirtualLineTimer>(clock); };
+    QString caption;
+    QString words;
+    bool runEnabled = false;
+    bool loadedBeforeCheck = true;
+    hooks.WindowCreated = [&](TForm1& w) {
+        loadedBeforeCheck = !w.Edit1->text().isEmpty();
+        QObject::connect(&w, &TForm1::StartupCheckFinished, &w, [&] {
+            QTimer::singleShot(0, &w, [&] {
+                caption = w.windowTitle();
+                words = w.Edit1->text();
+                runEnabled = w.Program1->isEnabled() && w.SpeedButton2->isEnabled();
+                w.close();
+            });
+        });
+    };
+    const int status = RunApplication({QStringLiteral("tolvik"), QStringLiteral("--backend"),
+                                       QStringLiteral("sim"), QStringLiteral("small.hex")},
+                                      hooks);
+    QDir::setCurrent(before);
+    QCOMPARE(status, 0);
+    QVERIFY(!loadedBeforeCheck);
+    QCOMPARE(caption, QStringLiteral("TOLVIK - ") + dir.filePath(QStringLiteral("small.hex")));
+    QCOMPARE(words, QStringLiteral("  11"));
+    QVERIFY(runEnabled);
+}
+
+void TAppTests::ToolButtonPicturesAtTheirOwnSize() {
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = WriteFile(dir, "small.hex", SmallHex);
+    w.Open1Click();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    struct TRow {
+        QToolButton* Button;
+        const char* Picture;
+        int Size;
+    };
+    const TRow rows[] = {{w.SpeedButton1, "open", 14},  {w.SpeedButton2, "program", 16},
+                         {w.SpeedButton3, "erase", 16}, {w.SpeedButton5, "reset", 16},
+                         {w.SpeedButton6, "about", 16}, {w.SpeedButton4, "exit", 16}};
+    for (const TRow& row : rows) {
+        const QString name = QString::fromLatin1(row.Picture);
+        auto* button = qobject_cast<TSpeedButton*>(row.Button);
+        QVERIFY(button != nullptr);
+        // Drawn pixel for pixel, unscaled, in the middle of the button.
+        const QRect place = button->PicturePlace();
+        QCOMPARE(place.size(), QSize(row.Size, row.Size));
+        QCOMPARE(place.top(), (button->height() - row.Size) / 2);
+        const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage picture = QImage(QStringLiteral(":/pictures/%1.png").arg(name))
+                                   .convertToFormat(QImage::Format_ARGB32);
+        int opaque = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qAlpha(picture.pixel(x, y)) != 255)
+                    continue;
+                ++opaque;
+                QVERIFY2(shown.pixel(place.topLeft() + QPoint(x, y)) == picture.pixel(x, y),
+                         qPrintable(QStringLiteral("%1 at %2,%3").arg(name).arg(x).arg(y)));
+            }
+        }
+        QVERIFY(opaque > 20);
+        // At twice the scale the picture drawn for it, not an enlarged copy.
+        const QImage twice = button->icon().pixmap(QSize(row.Size, row.Size), 2.0).toImage();
+        QCOMPARE(twice.convertToFormat(QImage::Format_ARGB32),
+                 QImage(QStringLiteral(":/pictures/%1@2x.png").arg(name))
+                     .convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 } // namespace
