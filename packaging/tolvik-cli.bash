@@ -19,7 +19,8 @@ _tolvik_cli_files() {
 _tolvik_cli_value() {
     # Completes the value of option $1 from the word so far, $2.
     case $1 in
-    --device | --sim-chip) _tolvik_cli_add compgen -W '877 877a' -- "$2" ;;
+    --device) _tolvik_cli_add compgen -W 'auto 877 877a' -- "$2" ;;
+    --sim-chip) _tolvik_cli_add compgen -W '877 877a' -- "$2" ;;
     --port) _tolvik_cli_add compgen -W '1 2' -- "$2" ;;
     --backend) _tolvik_cli_add compgen -W 'auto ppdev direct sim none' -- "$2" ;;
     --sim-fault)
@@ -37,8 +38,9 @@ _tolvik_cli_value() {
 _tolvik_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=""
     local commands='program erase reset read verify blank-check id'
-    local options='--device --port --backend --trace --vcd -q --quiet -v --verbose -h --help
-        --version --sim-load --sim-dump --sim-fault --sim-chip --virtual-time'
+    local options='--device -F --force --exact --keep-eeprom --port --backend --trace --vcd -q
+        --quiet -v --verbose -h --help --version --sim-load --sim-dump --sim-fault --sim-chip
+        --virtual-time'
     COMPREPLY=()
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
 
