@@ -66,16 +66,18 @@ Commands:
                      configuration word (on its implemented bits)
   blank-check        report whether every word and EEPROM byte is erased
   id                 print the device ID as a name and revision
-  FILE.hex may be - for standard input (program, verify) or output (read).
-  In HEX files IDs sit at byte 0x4000, the configuration word at 0x400E and
-  EEPROM byte n at 0x4200 + 2n, as gpasm and MPASM place them.
+
+Files:
+  FILE.hex may be - for standard input (program, verify), OUT.hex - for
+  standard output (read). IDs sit at byte 0x4000, the configuration word at
+  0x400E and data EEPROM byte n at 0x4200 + 2n, as gpasm and MPASM place them.
 
 Options:
   --device auto|877|877a  device variant (default auto: as the device ID says)
   -F, --force        go on when the device ID names another chip than --device
   --exact            program/erase: the window's Erase + Program + Verify and
                      nothing else (no device-ID check, no IDs or EEPROM);
-                     needs --device 877 or 877a
+                     needs a variant named with --device
   --keep-eeprom      program/erase: keep the chip's data EEPROM where the file
                      has none (PIC16F877 only: the 877A's erase clears it)
   --port 1|2         LPT1 at 0x378 or LPT2 at 0x278 (default 1)
@@ -97,8 +99,8 @@ Simulated chip (with --backend sim):
   --sim-dump FILE.hex  write the chip's content at the end
   --sim-fault FAULT    absent1, absent0, stuck:ADDR:MASK, noise:P, slow:K,
                        protected or mix; may be given more than once
-  --sim-chip 877|877a  the chip behind the port (default: as --device, 877
-                       under auto)
+  --sim-chip 877|877a  the chip behind the port (default: as --device; 877
+                       when that is auto)
   --virtual-time       a virtual clock: no real waiting
 
 Exit status:

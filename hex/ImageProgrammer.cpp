@@ -49,7 +49,10 @@ bool TImageProgrammer::WriteCell(const TImageCell& cell, std::optional<std::uint
         read = Icsp.ReadDataByte();
         break;
     case TImageRegion::Config: {
-        Icsp.WriteConfigurationWord(options.Variant, expected);
+        if (value)
+            Icsp.WriteConfigurationWord(options.Variant, expected);
+        else
+            Icsp.MoveCounterTo(ConfigWordAddress);
         const std::uint16_t mask = ConfigImplementedMask(options.Variant);
         read = Icsp.ReadProgramWord();
         if ((read & mask) == (expected & mask))
@@ -105,8 +108,9 @@ bool TImageProgrammer::WriteProgramMemory(const TChipImage& image, const TImageO
 
 TImageResult TImageProgrammer::Program(const TChipImage& image, const TImageOptions& options) {
     // The cells in the order they are written: ascending addresses in each
-    // region, the configuration word last.
-    // A cell without a value is one the file leaves out: read, and expected erased.
+    // region, the configuration word last. A cell without a value is one the
+    // file leaves out (IDs, EEPROM bytes, the configuration word): read, and
+    // expected erased.
     std::vector<std::pair<TImageCell, std::optional<std::uint16_t>>> cells;
     std::optional<std::uint16_t> configWord;
     for (const auto& [word, value] : image.Words) {
@@ -127,8 +131,7 @@ TImageResult TImageProgrammer::Program(const TChipImage& image, const TImageOpti
                              it != image.Eeprom.end() ? std::optional<std::uint16_t>(it->second)
                                                       : std::nullopt});
     }
-    if (configWord)
-        cells.push_back({{TImageRegion::Config, ConfigWordAddress}, *configWord});
+    cells.push_back({{TImageRegion::Config, ConfigWordAddress}, configWord});
 
     TImageResult result;
     result.Total = static_cast<long>(std::count_if(

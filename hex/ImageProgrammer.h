@@ -53,10 +53,11 @@ struct TImageResult {
 // Writes a chip image into the chip and reads back each cell as it goes:
 // erase, program memory, IDs, data EEPROM, and the configuration word
 // last, so that code or data protection turns on only after everything it
-// protects has been written and verified. The IDs and EEPROM bytes the file
-// leaves out are read too and must be erased (a short erase cycle leaves
-// old or mixed bytes there); program memory outside the file is not read. Stops at a cell boundary
-// when the stop check says so; the target is reset however it ends.
+// protects has been written and verified. The IDs, EEPROM bytes and
+// configuration word the file leaves out are read too and must be erased
+// (a short erase cycle leaves old or mixed bytes there); program memory
+// outside the file is not read. Stops at a cell boundary when the stop
+// check says so; the target is reset however it ends.
 class TImageProgrammer {
 public:
     using TProgress = std::function<void(long done, long total)>;

@@ -15,12 +15,12 @@ const std::string Cli = TOLVIK_CLI_PATH;
 struct TGoldenCommand {
     std::vector<std::string> Args; // after the file-less options; FILE stands for golden.hex
     const char* Name;
-    bool Digest; // a whole-chip read: kept as a digest
+    bool Digest; // a long trace (a whole-chip read): kept as a digest
 };
 
 TEST(CliGoldenTraceTest, CommandsKeepTheirLines) {
     const std::vector<TGoldenCommand> commands = {
-        {{"program", "FILE"}, "program", false},
+        {{"program", "FILE"}, "program", true}, // the 260 reads of the cells the file leaves out
         {{"verify", "FILE"}, "verify", false},
         {{"read", "OUT"}, "read", true},
         {{"id"}, "id", false},

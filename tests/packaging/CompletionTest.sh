@@ -21,8 +21,9 @@ listed() { sed -E 's/ or /, /g; s/[|,;]/ /g' <<<"$1"; }
 commands=$(section Commands: | grep -oE '^  [a-z-]+' | tr -d ' ')
 options=$(section Options:; section "Simulated chip")
 options=$(grep -oE '^  -[^ ]+(, --[^ ]+)?' <<<"$options" | tr -d ' ' | tr ',' '\n')
-devices=$(listed "$(grep -oE -- '--device [^ ]+' <<<"$help" | cut -d' ' -f2)")
-simchips=$(listed "$(grep -oE -- '--sim-chip [^ ]+' <<<"$help" | cut -d' ' -f2)")
+# The values on the options' own lines: --device also takes auto, --sim-chip not.
+devices=$(listed "$(grep -oE -- '^  --device [^ ]+' <<<"$help" | cut -d' ' -f4)")
+chips=$(listed "$(grep -oE -- '^  --sim-chip [^ ]+' <<<"$help" | cut -d' ' -f4)")
 timings=$(listed "$(grep -oE -- '^  --timing [^ ]+' <<<"$help" | cut -d' ' -f4)")
 backends=$(listed "$(grep -oE -- '--backend KIND +[^(]+' <<<"$help" | sed -E 's/--backend KIND +//')")
 # The fault list runs from "--sim-fault FAULT" to the ";" after it.
@@ -48,14 +49,14 @@ expect() { # expect WHAT WANTED -- WORDS...
     fi
 }
 
-for list in commands options devices simchips timings backends faults; do
+for list in commands options devices chips timings backends faults; do
     [ -n "${!list// /}" ] || { echo "FAIL could not read the $list from --help"; exit 1; }
 done
 
 expect "commands" "$commands" -- ''
 expect "options" "$options" -- -
 expect "--device values" "$devices" -- --device ''
-expect "--sim-chip values" "$simchips" -- --sim-chip ''
+expect "--sim-chip values" "$chips" -- --sim-chip ''
 expect "--timing values" "$timings" -- --timing ''
 expect "--backend values" "$backends" -- --backend ''
 expect "--port values" "1 2" -- --port ''
