@@ -21,6 +21,16 @@ public:
     virtual TDeviceVariant SelectedVariant() const = 0;
 };
 
+// One variant for good: for benches and tests that drive a single chip.
+class TFixedDevice final : public TDeviceSelection {
+public:
+    explicit TFixedDevice(TDeviceVariant variant) : Variant(variant) {}
+    TDeviceVariant SelectedVariant() const override { return Variant; }
+
+private:
+    TDeviceVariant Variant;
+};
+
 // ICSP command codes as the programming specifications number them.
 namespace IcspCommand {
 constexpr std::uint8_t LoadConfiguration = 0x00;

@@ -26,15 +26,6 @@ namespace {
 
 using namespace tolvik;
 
-class TFixedDevice final : public TDeviceSelection {
-public:
-    explicit TFixedDevice(TDeviceVariant variant) : Variant(variant) {}
-    TDeviceVariant SelectedVariant() const override { return Variant; }
-
-private:
-    TDeviceVariant Variant;
-};
-
 std::uint16_t ValueAt(std::uint16_t address) {
     return static_cast<std::uint16_t>((address * 0x2F1B + 0x155) & WordMask);
 }

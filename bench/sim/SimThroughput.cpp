@@ -11,15 +11,6 @@ namespace {
 
 using namespace tolvik;
 
-class TFixedDevice final : public TDeviceSelection {
-public:
-    explicit TFixedDevice(TDeviceVariant variant) : Variant(variant) {}
-    TDeviceVariant SelectedVariant() const override { return Variant; }
-
-private:
-    TDeviceVariant Variant;
-};
-
 double CpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);

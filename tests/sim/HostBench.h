@@ -8,15 +8,6 @@
 
 namespace tolvik::test {
 
-class TFixedDevice final : public TDeviceSelection {
-public:
-    explicit TFixedDevice(TDeviceVariant variant) : Variant(variant) {}
-    TDeviceVariant SelectedVariant() const override { return Variant; }
-
-private:
-    TDeviceVariant Variant;
-};
-
 inline TSimChip ChipOf(TDeviceVariant variant) {
     return variant == TDeviceVariant::PIC16F877 ? TSimChip::PIC16F877 : TSimChip::PIC16F877A;
 }
