@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -119,11 +118,14 @@ TEST_P(InterruptTest, ProgramStopsAtAWordBoundaryAndReleasesTheLines) {
     const TRunResult r = WaitProgram(pid, Dir.Path());
 
     EXPECT_EQ(r.Status, c.Status) << r.Err;
-    std::smatch m;
-    const std::regex said("interrupted: ([0-9]+) of 304 cells written and verified; the chip is "
-                          "partly programmed");
-    ASSERT_TRUE(std::regex_search(r.Err, m, said)) << r.Err;
-    const int written = std::stoi(m[1]);
+    // "interrupted: N of 304 cells written and verified; the chip is partly programmed"
+    const std::string head = "interrupted: ";
+    const std::string tail = " of 304 cells written and verified; the chip is partly programmed";
+    const std::size_t at = r.Err.find(head);
+    ASSERT_NE(at, std::string::npos) << r.Err;
+    std::size_t digits = 0;
+    const int written = std::stoi(r.Err.substr(at + head.size()), &digits);
+    EXPECT_EQ(r.Err.substr(at + head.size() + digits, tail.size()), tail) << r.Err;
     EXPECT_GT(written, 0);
     EXPECT_LT(written, FileWords);
     EXPECT_EQ(r.Err.find("Simulated chip:"), std::string::npos) << "violations: " << r.Err;
