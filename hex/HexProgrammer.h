@@ -74,6 +74,7 @@ private:
     TIcsp& Icsp;
     bool Loaded = false;
     bool Erased = false;
+    const char* Text = State.HexBuffer.data(); // the text the record reader reads
     bool DryRun = false; // the checker CheckText makes over a copy of the state
     TRunOutcome Outcome = TRunOutcome::OutOfText;
     // The message that ended CheckText's reading, shown instead of a run.

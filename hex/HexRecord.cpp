@@ -20,7 +20,7 @@ bool THexProgrammer::TakeChar(char& c) {
     if (State.HexPos >= LastIndex(State) || State.HexPos < -1)
         return false;
     ++State.HexPos;
-    c = State.HexBuffer[static_cast<std::size_t>(State.HexPos)];
+    c = Text[static_cast<std::size_t>(State.HexPos)];
     return true;
 }
 
@@ -99,14 +99,14 @@ void THexProgrammer::ProgramRecord(std::uint8_t wordCount) {
                 return;
             }
             ++State.HexPos;
-        } while (State.HexBuffer[static_cast<std::size_t>(State.HexPos)] != ':');
+        } while (Text[static_cast<std::size_t>(State.HexPos)] != ':');
         --State.HexPos;
         return;
     }
 
     // The four address characters read once more, as one number.
     const auto byteAddress = static_cast<std::uint16_t>(
-        HexFieldValue(&State.HexBuffer[static_cast<std::size_t>(addressAt)], 4) & 0xFFFFu);
+        HexFieldValue(&Text[static_cast<std::size_t>(addressAt)], 4) & 0xFFFFu);
     const auto wordAddress = static_cast<std::uint16_t>(byteAddress / 2);
 
     if (wordAddress < ProgramMemoryEnd) {

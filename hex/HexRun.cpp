@@ -10,7 +10,7 @@ void THexProgrammer::ScanText() {
     // The character at HexLast is never handed over itself, though a record
     // may end on it.
     while (State.HexPos < State.HexLast && State.HexPos < HexBufferSize) {
-        State.HexChar = State.HexBuffer[static_cast<std::size_t>(State.HexPos)];
+        State.HexChar = Text[static_cast<std::size_t>(State.HexPos)];
         if (State.HexChar != '\r' && State.HexChar != '\n')
             StartRecord();
         if (State.StopRun)
@@ -24,6 +24,7 @@ TRunOutcome THexProgrammer::CheckText() {
     // left exactly as it was, whatever fields it comes to hold.
     const auto scratch = std::make_unique<ProgrammerState>(State);
     THexProgrammer checker(*scratch, Services, Icsp);
+    checker.Text = State.HexBuffer.data(); // the copy holds no text of its own
     checker.DryRun = true;
     checker.ScanText();
     CheckMessageKind = checker.CheckMessageKind;

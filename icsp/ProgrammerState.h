@@ -36,6 +36,29 @@ public:
 // command line) and read and written directly by the layers below it. Every
 // field starts at zero; the front end then sets the start-up defaults
 // (LptNumber 1, LptBase 0x378, and the line shadows through ExitProgramMode).
+// The loaded text. A copy of the state starts with an empty text, as it
+// starts with no open file: a copy is made only for the run's dry check,
+// which reads the text where it was loaded, and copying 50001 bytes would
+// read well past a short text.
+class THexText {
+public:
+    THexText() = default;
+    THexText(const THexText& /*other*/) noexcept {}
+    THexText& operator=(const THexText& /*other*/) noexcept { return *this; }
+    ~THexText() = default;
+
+    char& operator[](std::size_t i) { return Bytes[i]; }
+    const char& operator[](std::size_t i) const { return Bytes[i]; }
+    char* data() { return Bytes.data(); }
+    const char* data() const { return Bytes.data(); }
+    char* begin() { return Bytes.data(); }
+    char* end() { return Bytes.data() + Bytes.size(); }
+    static constexpr std::size_t size() { return HexBufferSize; }
+
+private:
+    std::array<char, HexBufferSize> Bytes{};
+};
+
 struct ProgrammerState {
     std::int32_t LptNumber = 0;     // parallel port in use: 1 or 2
     std::int32_t HexPos = 0;        // index into HexBuffer of the character being processed
@@ -52,7 +75,7 @@ struct ProgrammerState {
     char HexChar = 0;               // the character at HexPos handed to the record reader
     bool StopRun = false;           // set to end the run (end record or an error)
     bool ConfigWordMode = false;    // set while the configuration word is being written
-    std::array<char, HexBufferSize> HexBuffer{}; // the loaded text, byte for byte
+    THexText HexBuffer;             // the loaded text, byte for byte
 };
 
 } // namespace tolvik
