@@ -171,9 +171,14 @@ int TCliSession::Finish() {
         }
         const auto& violations = Sim->Violations();
         if (!violations.empty()) {
+            // A run that broke a limit of the chip's may fail on real silicon
+            // however the simulated memory ended: the command fails too.
+            if (status == ExitStatus::Done)
+                status = ExitStatus::ChipDisagrees;
             const bool all = Opts.Verbosity == TVerbosity::Verbose;
             std::string text = "Simulated chip: " + std::to_string(violations.size()) +
-                               (violations.size() == 1 ? " violation" : " violations");
+                               (violations.size() == 1 ? " violation" : " violations") +
+                               " of the chip's rules; the command fails";
             std::size_t shown = 0;
             for (const TSimViolation& v : violations) {
                 if (!all && shown == ViolationsShown) {

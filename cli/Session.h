@@ -39,8 +39,9 @@ public:
     // run (no port access, a simulated-chip option that does not hold).
     int Start();
     // Releases the lines as the window does when it closes, writes the
-    // simulated chip's dump and reports its violations. Returns Done or
-    // BadInput (a file that could not be written).
+    // simulated chip's dump and reports its violations. Returns Done,
+    // BadInput (a file that could not be written) or ChipDisagrees (the run
+    // broke one of the simulated chip's rules).
     int Finish();
 
     const TCliOptions& Options() const { return Opts; }

@@ -67,6 +67,9 @@ TEST_F(FastTimingTest, CommandsRunCleanAndTheBitDelayReachesTheLines) {
         const TRunResult tooFast =
             Sim(device, {"read", Dir / "out.hex", "--timing", "fast", "--bit-delay", "0"});
         EXPECT_TRUE(Contains(tooFast.Err, "setup: at least 100 ns")) << tooFast.Err;
+        // The read itself goes through, but a run that broke the chip's
+        // rules is no success.
+        EXPECT_EQ(tooFast.Status, 1) << tooFast.Err;
     }
 }
 

@@ -15,41 +15,44 @@ const std::string Cli = TOLVIK_CLI_PATH;
 struct TGoldenCommand {
     std::vector<std::string> Args; // after the file-less options; FILE stands for golden.hex
     const char* Name;
-    bool Digest; // a long trace (a whole-chip read): kept as a digest
+    bool Digest;     // a long trace (a whole-chip read): kept as a digest
+    bool Programmed; // starts from a chip that holds golden.hex; else from a blank chip
 };
 
+// Each command on a chip of its own, so that a case never depends on what
+// the one before left; the run must exit 0, and with it break none of the
+// simulated chip's rules.
 TEST(CliGoldenTraceTest, CommandsKeepTheirLines) {
     const std::vector<TGoldenCommand> commands = {
-        {{"program", "FILE"}, "program", true}, // the 260 reads of the cells the file leaves out
-        {{"verify", "FILE"}, "verify", false},
-        {{"read", "OUT"}, "read", true},
-        {{"id"}, "id", false},
-        {{"reset"}, "reset", false},
-        {{"erase"}, "erase", false},
-        {{"blank-check"}, "blank-check", true},
+        {{"program", "FILE"},
+         "program",
+         true,
+         false}, // the 260 reads of the cells the file leaves out
+        {{"verify", "FILE"}, "verify", false, true},
+        {{"read", "OUT"}, "read", true, true},
+        {{"id"}, "id", false, true},
+        {{"reset"}, "reset", false, true},
+        {{"erase"}, "erase", false, true},
+        {{"blank-check"}, "blank-check", true, false},
     };
     for (const char* device : {"877", "877a"}) {
-        TTempDir dir;
-        // Each command on the chip the one before left, the first on a blank chip.
-        const std::string chip = dir / "chip.hex";
-        bool first = true;
         for (const TGoldenCommand& c : commands) {
             SCOPED_TRACE(std::string(device) + " " + c.Name);
+            TTempDir dir;
             const std::string trace = dir / "trace.txt";
-            std::vector<std::string> args = {"--backend", "sim",        "--virtual-time",
-                                             "--device",  device,       "--trace",
-                                             trace,       "--sim-dump", chip};
-            if (!first) {
+            std::vector<std::string> args = {
+                "--backend", "sim", "--virtual-time", "--device", device, "--trace", trace};
+            if (c.Programmed) {
                 args.push_back("--sim-load");
-                args.push_back(chip);
+                args.push_back(GoldenPath("golden.hex"));
             }
-            first = false;
             for (const std::string& a : c.Args)
                 args.push_back(a == "FILE"  ? GoldenPath("golden.hex")
                                : a == "OUT" ? dir / "out.hex"
                                             : a);
             const TRunResult r = RunProgram(Cli, args, dir.Path());
             EXPECT_EQ(r.Status, 0) << r.Err;
+            EXPECT_EQ(r.Err.find("Simulated chip:"), std::string::npos) << r.Err;
             const std::string text = ReadFile(trace);
             const std::string name = std::string("cli-") + c.Name + "-" + device + ".trace";
             EXPECT_TRUE(MatchesGolden(name, c.Digest ? TraceDigest(text) : text));
