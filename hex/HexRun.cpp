@@ -20,11 +20,13 @@ void THexProgrammer::ScanText() {
 }
 
 TRunOutcome THexProgrammer::CheckText() {
-    // The check reads a copy of the whole state, so the run's own state is
-    // left exactly as it was, whatever fields it comes to hold.
-    const auto scratch = std::make_unique<ProgrammerState>(State);
+    // The check runs on a scratch state that holds the run's fields, so the
+    // run's own state is left exactly as it was; it reads the text where it
+    // was loaded.
+    const auto scratch = std::make_unique<ProgrammerState>();
+    static_cast<TRunFields&>(*scratch) = State;
     THexProgrammer checker(*scratch, Services, Icsp);
-    checker.Text = State.HexBuffer.data(); // the copy holds no text of its own
+    checker.Text = State.HexBuffer.data();
     checker.DryRun = true;
     checker.ScanText();
     CheckMessageKind = checker.CheckMessageKind;
