@@ -68,8 +68,8 @@ struct ProgrammerState {
     std::uint16_t TargetAddress = 0; // word address where the current record's data starts
     std::uint16_t DeviceAddress = 0; // where the chip's address counter stands, as the host tracks it
     std::uint16_t WordsWritten = 0; // program-memory words written in this run
-    std::uint8_t ShadowD1 = 0;      // target-enable bit (0 or 0x02) as last set by the mode sequences
-    std::uint8_t ShadowD3 = 0;      // programming-voltage bit (0 or 0x08), likewise
+    bool ShadowD1 = false;          // target enable (D1 on our board) as last set by the mode sequences
+    bool ShadowD3 = false;          // programming voltage (D3 on our board), likewise
     std::uint8_t RecordSum = 0;     // running checksum of the record being programmed
     THexFile HexFile;               // open only while a load pass runs
     char HexChar = 0;               // the character at HexPos handed to the record reader
