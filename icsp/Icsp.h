@@ -2,6 +2,7 @@
 
 #include "icsp/CounterCursor.h"
 #include "icsp/DeviceFacts.h"
+#include "icsp/ParallelPortLines.h"
 #include "icsp/PortBackend.h"
 #include "icsp/ProgrammerState.h"
 #include "icsp/TimingProfile.h"
@@ -9,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 
 namespace tolvik {
 
@@ -54,32 +57,27 @@ constexpr int WithData = 1;
 constexpr int CommandOnly = 2;
 } // namespace IcspFrame
 
-// One register write.
-struct TLineWrite {
-    std::uint16_t Address;
-    std::uint8_t Value;
-};
-
-// The writes of ReleaseLines for a port at base, for a caller that cannot go
-// through TIcsp (a signal handler ending the process).
-std::array<TLineWrite, 2> ReleaseLinesWrites(std::uint16_t base);
-
-// The programming lines on the port at State.LptBase, the serial transfer
-// over them, and the device operations. Every operation writes the port
-// through PortOut/PortIn and waits through the clock it was given, for as
-// long as the timing profile says. Every command that moves the chip's
-// address counter moves the counter cursor with it (State.DeviceAddress).
+// The programming lines on the port at State.LptBase through a board's
+// wiring, the serial transfer over them, and the device operations. Every
+// operation drives the lines through Drive (the port through PortOut/PortIn)
+// and waits through the clock it was given, for as long as the timing
+// profile says. Every command that moves the
+// chip's address counter moves the counter cursor with it
+// (State.DeviceAddress).
 class TIcsp {
 public:
     TIcsp(ProgrammerState& state, TPortBackend& port, TClock& clock, const TDeviceSelection& device,
-          const TTimingProfile& timing = SpecTimingProfile)
+          const TTimingProfile& timing = SpecTimingProfile, const TWiring& wiring = DefaultWiring)
         : State(state), Port(port), Clock(clock), Device(device), Timing(timing),
-          Counter(state.DeviceAddress) {}
+          Counter(state.DeviceAddress), PortLines(port, state.LptBase, wiring) {}
 
     const TTimingProfile& GetTiming() const { return Timing; }
     void SetTiming(const TTimingProfile& timing) { Timing = timing; }
 
     // Lines
+    // Sets the lines in one step (see TProgrammingLines::Set).
+    void Drive(std::initializer_list<TLineLevel> levels);
+    void Drive(std::span<const TLineLevel> levels);
     void PortOut(std::uint16_t address, std::uint8_t value);
     std::uint8_t PortIn(std::uint16_t address);
     void ShortDelay(); // a half-bit
@@ -165,6 +163,9 @@ private:
     // 87X: the set-up steps around an erase cycle; what it erases depends on
     // where the counter stands and what was loaded last.
     void BulkEraseCycle();
+    // The mode sequences' data-register step: clock low, enable and Vpp as
+    // the shadows say.
+    void DriveModeLines();
 
     ProgrammerState& State;
     TPortBackend& Port;
@@ -172,6 +173,7 @@ private:
     const TDeviceSelection& Device;
     TTimingProfile Timing;
     TCounterCursor Counter;
+    TParallelPortLines PortLines;
 };
 
 } // namespace tolvik

@@ -62,8 +62,11 @@ private:
     };
 
     // Lines (ChipLines.cpp)
-    void WriteData(std::uint8_t value, std::int64_t t);
-    void WriteControl(std::uint8_t value, std::int64_t t);
+    struct TPins; // the chip's lines as the board and the port's pins give them
+    TPins LinesFromPins() const;
+    void PinsChanged(std::int64_t t);
+    void PowerOrVppChange(bool power, bool vpp, std::int64_t t);
+    void DataChange(bool level, std::int64_t t);
     void TryEnter(std::int64_t t);
     void Leave(std::int64_t t, const char* line);
     void ClockEdge(bool rising, std::int64_t t);
@@ -101,6 +104,7 @@ private:
     TClock& Clk;
     TChipMemory Mem;
     const std::uint16_t Base;
+    const TWiring Wiring;
     const bool Absent;
     const bool AbsentLevel;
     const double Noise;
@@ -112,13 +116,14 @@ private:
     TSimRng NoiseRng;
     TSimRng MixRng;
 
-    // Port registers as last written, and the lines they carry.
+    // Port registers as last written, and the lines they carry (set from
+    // the all-zero registers at construction).
     std::uint8_t DataReg = 0;
     std::uint8_t ControlReg = 0;
     bool Power = false;
     bool Vpp = false;
     bool ClockLine = false;
-    bool HostData = true; // control C0 = 0 leaves the line at 1
+    bool HostData = true;
     std::int64_t LastClockChange;
     std::int64_t LastDataChange;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "icsp/PortBackend.h"
+#include "icsp/Wiring.h"
 #include "timing/Clock.h"
 
 #include <cstdint>
@@ -18,9 +19,10 @@ enum class TFailedCellMode { Unchanged, SeededMix };
 
 struct TSimSettings {
     TSimChip Chip = TSimChip::PIC16F877;
-    std::uint8_t Revision = 0;  // device ID bits 4:0 (877) or 3:0 (877A)
-    std::uint16_t Base = 0x378; // the port the chip is wired to; other addresses float
-    std::uint64_t Seed = 1;     // noise and the unused status bits
+    std::uint8_t Revision = 0;      // device ID bits 4:0 (877) or 3:0 (877A)
+    std::uint16_t Base = 0x378;     // the port the chip is wired to; other addresses float
+    TWiring Wiring = DefaultWiring; // the board between that port and the chip
+    std::uint64_t Seed = 1;         // noise and the unused status bits
     TFailedCellMode FailedCell = TFailedCellMode::Unchanged;
     // 87X: whether the erase at 0x2007 also erases data EEPROM on a chip with
     // neither CP nor CPD on. The documents are unsure; Microchip's own
@@ -45,9 +47,10 @@ struct TSimViolation {
     std::string Reason; // one line
 };
 
-// A PIC16F877/877A behind a simulated parallel port. It sees only the lines a
-// real chip sees (power D1, Vpp D3, clock D0, data = NOT C0), each change
-// stamped with the clock's time, and drives status bit 6 while it sends.
+// A PIC16F877/877A behind a simulated parallel port and the board the
+// settings' wiring describes. It sees only the lines a real chip sees (power,
+// Vpp, clock, data), each change stamped with the clock's time, and drives
+// the data-in pin while it sends.
 class TSimulatedTarget final : public TPortBackend {
 public:
     TSimulatedTarget(const TSimSettings& settings, TClock& clock);

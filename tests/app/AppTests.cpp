@@ -301,8 +301,8 @@ void TAppTests::StartUpStateAndCheck() {
     // timer is not enabled yet).
     QCOMPARE(w.State().LptNumber, 1);
     QCOMPARE(w.State().LptBase, std::uint16_t{0x378});
-    QCOMPARE(w.State().ShadowD1, std::uint8_t{0x02});
-    QCOMPARE(w.State().ShadowD3, std::uint8_t{0});
+    QVERIFY(w.State().ShadowD1);
+    QVERIFY(!w.State().ShadowD3);
     const std::vector<TWrite> expected{{0x378, 0x08, 0}, {0x378, 0x00, 0}, {0x378, 0x02, 0}};
     QVERIFY(f.Port.Writes == expected);
     QCOMPARE(f.Port.Writes.back().TimeNs, f.Port.Writes.front().TimeNs);
