@@ -82,7 +82,7 @@ private:
     std::uint16_t ReadProgramSide(std::int64_t t);
     std::uint16_t ReadDataSide();
     // The data EEPROM cell the counter points at: its low bits, wherever it stands.
-    int EepromCell() const { return Pc % ChipMap::EepromBytes; }
+    int EepromCell() const { return Pc % Mem.EepromBytes(); }
     void Increment();
     void BeginEraseProgramming(std::int64_t t, bool bulkSetUp);
     void BeginProgrammingOnly(std::int64_t t);
@@ -97,7 +97,7 @@ private:
     void FinishCycle(bool ok);
     std::uint16_t Failed(std::uint16_t oldValue, std::uint16_t newValue, std::uint16_t mask);
     void ResetLatches();
-    bool IsA() const { return Mem.Chip() == TSimChip::PIC16F877A; }
+    bool IsA() const { return Mem.ChipFacts().Enhanced; }
 
     void Violation(std::int64_t t, const char* format, ...) __attribute__((format(printf, 3, 4)));
 

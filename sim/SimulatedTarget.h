@@ -8,11 +8,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvik {
 
 enum class TSimChip { PIC16F877, PIC16F877A };
+
+// The chip of that name ("PIC16F877A"), as a host names its part; nullopt
+// for a chip the simulation does not know.
+std::optional<TSimChip> SimChipNamed(std::string_view name);
 
 // What a cycle cut short leaves in the cell.
 enum class TFailedCellMode { Unchanged, SeededMix };

@@ -281,7 +281,7 @@ void TAppTests::StartUpStateAndCheck() {
     QCOMPARE(w.windowTitle(), QStringLiteral("TOLVIK  V3"));
     QVERIFY(w.pic877->isChecked());
     QVERIFY(!w.pic877a->isChecked());
-    QCOMPARE(w.SelectedVariant(), TDeviceVariant::PIC16F877);
+    QCOMPARE(&w.SelectedPart(), &PartNamed("PIC16F877"));
     QVERIFY(w.Edit1->text().isEmpty());
     QVERIFY(w.Edit1->isReadOnly());
     QCOMPARE(w.Gau1->value(), 0);
@@ -641,7 +641,7 @@ void TAppTests::ClosingReleasesTheLines() {
 class TPlainFrontEnd final : public TFrontEndServices {
 public:
     explicit TPlainFrontEnd(std::string file) : File(std::move(file)) {}
-    TDeviceVariant SelectedVariant() const override { return TDeviceVariant::PIC16F877; }
+    const TPart& SelectedPart() const override { return PartNamed("PIC16F877"); }
     std::optional<std::string> ChooseHexFile() override { return File; }
     void SetCaption(const std::string&) override {}
     void SetWordCountText(const std::string&) override {}
