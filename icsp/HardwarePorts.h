@@ -73,8 +73,8 @@ private:
     bool Present = false;
 };
 
-// Direct port I/O with ioperm and outb/inb at the literal addresses 0x378 and
-// 0x278 (x86 only; root or CAP_SYS_RAWIO). The permission belongs to the
+// Direct port I/O with ioperm and outb/inb at the literal LPT base addresses
+// (LptPorts; x86 only; root or CAP_SYS_RAWIO). The permission belongs to the
 // thread that made the back end and to threads it starts afterwards, so the
 // port is to be used from those. Addresses outside a granted range are never
 // touched: they behave as with no access.
