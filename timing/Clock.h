@@ -34,11 +34,12 @@ public:
     }
 };
 
-// Virtual time: a wait advances the clock by exactly the time asked for and
-// returns at once. A full chip image runs in a fraction of a second of CPU.
 // How long a port write may take and still count from its start, in ns: a
 // parallel port takes about 1 us.
 constexpr std::int64_t PortWriteNs = 1500;
+
+// Virtual time: a wait advances the clock by exactly the time asked for and
+// returns at once. A full chip image runs in a fraction of a second of CPU.
 
 class TVirtualClock final : public TClock {
 public:
