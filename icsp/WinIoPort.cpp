@@ -76,8 +76,8 @@ std::uint8_t TWinIoPort::In(std::uint16_t address) {
     if (Inp32 == nullptr)
         return FloatingPortValue;
     // Only the low byte of the DLL's result is the register.
-    return static_cast<std::uint8_t>(static_cast<unsigned short>(Inp32(static_cast<short>(address))) &
-                                     0xFFU);
+    return static_cast<std::uint8_t>(
+        static_cast<unsigned short>(Inp32(static_cast<short>(address))) & 0xFFU);
 }
 
 std::string TWinIoPort::RefusalReason() const {

@@ -45,8 +45,8 @@ std::uint32_t TMultimediaPeriodicTimer::Arm(std::uint32_t periodMs, std::uint32_
     // With TIME_CALLBACK_EVENT_SET the "callback" is the event to set.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
     const auto callback = reinterpret_cast<LPTIMECALLBACK>(TickEvent);
-    ArmedId = timeSetEvent(periodMs, accuracyMs, callback, 0,
-                           TIME_PERIODIC | TIME_CALLBACK_EVENT_SET);
+    ArmedId =
+        timeSetEvent(periodMs, accuracyMs, callback, 0, TIME_PERIODIC | TIME_CALLBACK_EVENT_SET);
     return ArmedId;
 }
 

@@ -26,13 +26,9 @@ public:
         return std::int64_t{ts.tv_sec} * NanosecondsPerSecond + ts.tv_nsec;
     }
 
-    std::int64_t PerformanceFrequency() override {
-        return NanosecondsPerSecond;
-    }
+    std::int64_t PerformanceFrequency() override { return NanosecondsPerSecond; }
 
-    std::uint32_t MinTimerPeriod() override {
-        return tolvik::MinTimerPeriod;
-    }
+    std::uint32_t MinTimerPeriod() override { return tolvik::MinTimerPeriod; }
 
     void Sleep(std::uint32_t milliseconds) override {
         timespec left{};

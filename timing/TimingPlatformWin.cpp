@@ -1,9 +1,8 @@
 #include "timing/MultimediaTimer.h"
-#include "timing/WindowsApi.h"
 #include "timing/Thread.h"
 #include "timing/TimingPlatform.h"
+#include "timing/WindowsApi.h"
 #include "timing/X86Counter.h"
-
 
 #include <array>
 
@@ -12,10 +11,9 @@ namespace tolvik {
 namespace {
 
 // Windows relative thread priorities of tpIdle .. tpTimeCritical.
-constexpr std::array<int, 7> RelativePriority{THREAD_PRIORITY_IDLE,   THREAD_PRIORITY_LOWEST,
-                                              THREAD_PRIORITY_BELOW_NORMAL,
-                                              THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL,
-                                              THREAD_PRIORITY_HIGHEST,
+constexpr std::array<int, 7> RelativePriority{THREAD_PRIORITY_IDLE,         THREAD_PRIORITY_LOWEST,
+                                              THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL,
+                                              THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST,
                                               THREAD_PRIORITY_TIME_CRITICAL};
 
 // The performance counter and its frequency, the multimedia timer and the

@@ -41,9 +41,9 @@ std::string Quoted(const std::string& arg) {
 
 HANDLE InheritableFile(const std::string& path, bool write) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE file = CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                              write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(
+        path.c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        &inherit, write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot open " + path);
     return file;
@@ -68,9 +68,9 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
-                                        &process);
+    const BOOL started =
+        CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                       CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process);
     for (HANDLE file : {in, out, err})
         CloseHandle(file);
     if (!started)
@@ -106,8 +106,9 @@ TTempDir::TTempDir() {
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                          ("tolvik-cli-" + std::to_string(random() % 1'000'000'000));
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() /
+            ("tolvik-cli-" + std::to_string(random() % 1'000'000'000));
         std::error_code error;
         if (std::filesystem::create_directory(dir, error)) {
             Dir = dir.generic_string();

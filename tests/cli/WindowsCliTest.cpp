@@ -1,6 +1,7 @@
-// The Windows port back end end to end: tolvik-cli.exe beside a stand-in
+// tolvik-cli.exe on Windows: the port back end end to end, beside a stand-in
 // port-I/O DLL that records every Out32 and Inp32 and answers the reads the
-// simulated chip gave, and beside no DLL at all.
+// simulated chip gave, and beside no DLL at all; and a whole-chip round trip
+// in real time, on the performance counter and the multimedia timer.
 #include "tests/cli/CliRunner.h"
 
 #include "timing/WindowsApi.h"
@@ -41,16 +42,16 @@ std::string Lines(const std::string& trace, bool portOnly, bool readsOnly) {
 
 TEST(PortIoDll, ProgramThroughTheDllIsTheSimulatedPortsRun) {
     TTempDir dir;
-    const std::vector<std::string> run = {"program", TOLVIK_BLINK877A_HEX, "--device", "877a",
-                                          "--virtual-time"};
+    const std::vector<std::string> run = {"program", TOLVIK_BLINK877A_HEX, "--device", "877a"};
     std::vector<std::string> sim = run;
-    sim.insert(sim.end(), {"--backend", "sim", "--trace", dir / "sim.trace"});
+    sim.insert(sim.end(), {"--backend", "sim", "--virtual-time", "--trace", dir / "sim.trace"});
     const TRunResult simRun = RunProgram(Cli, sim, dir.Path());
     ASSERT_EQ(simRun.Status, 0) << simRun.Err;
     const std::string simTrace = ReadFile(dir / "sim.trace");
     ASSERT_NE(Lines(simTrace, true, true), "");
 
-    // The DLL answers every read as the simulated chip did.
+    // The DLL answers every read as the simulated chip did; the hardware
+    // back end runs in real time.
     WriteFile(dir / "answers.txt", Lines(simTrace, true, true));
     SetEnvironmentVariableA("TOLVIK_PORTIO_LOG", (dir / "dll.log").c_str());
     SetEnvironmentVariableA("TOLVIK_PORTIO_REPLAY", (dir / "answers.txt").c_str());
@@ -81,6 +82,30 @@ TEST(PortIoDll, PpdevIsRefusedOnWindows) {
     const TRunResult r = RunProgram(Cli, {"reset", "--backend", "ppdev"}, dir.Path());
     EXPECT_EQ(r.Status, 3) << r.Err;
     EXPECT_NE(r.Err.find("on Windows use --backend direct"), std::string::npos) << r.Err;
+}
+
+TEST(RealTime, ProgramReadAndVerifyRoundTripOnTheSimulatedChip) {
+    TTempDir dir;
+    const std::vector<std::string> sim = {"--backend", "sim", "--device", "877a", "-q"};
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.end(), sim.begin(), sim.end());
+        return RunProgram(Cli, args, dir.Path());
+    };
+    const TRunResult program =
+        run({"program", TOLVIK_EEPROM877A_HEX, "--sim-dump", dir / "chip.hex"});
+    ASSERT_EQ(program.Status, 0) << program.Err;
+    const TRunResult verify =
+        run({"verify", TOLVIK_EEPROM877A_HEX, "--sim-load", dir / "chip.hex"});
+    EXPECT_EQ(verify.Status, 0) << verify.Err;
+    const TRunResult read = run({"read", dir / "read.hex", "--sim-load", dir / "chip.hex"});
+    ASSERT_EQ(read.Status, 0) << read.Err;
+    // What was read back programs a chip that verifies against the file.
+    const TRunResult again = run({"program", dir / "read.hex", "--sim-dump", dir / "again.hex"});
+    ASSERT_EQ(again.Status, 0) << again.Err;
+    EXPECT_EQ(run({"verify", TOLVIK_EEPROM877A_HEX, "--sim-load", dir / "again.hex"}).Status, 0);
+    // No wait in real time fell short of what the chip needs.
+    for (const TRunResult* r : {&program, &verify, &read, &again})
+        EXPECT_EQ(r->Err.find("Simulated chip:"), std::string::npos) << r->Err;
 }
 
 } // namespace
