@@ -1,6 +1,5 @@
 #include "tests/cli/CliRunner.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -51,10 +50,6 @@ TRunResult WaitProgram(int pid, const std::string& dir) {
     result.Out = ReadFile(outPath);
     result.Err = ReadFile(errPath);
     return result;
-}
-
-void StopProgram(int pid, int signal) {
-    kill(pid, signal);
 }
 
 TTempDir::TTempDir() {

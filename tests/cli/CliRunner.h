@@ -20,9 +20,6 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
 int StartProgram(const std::string& program, const std::vector<std::string>& args,
                  const std::string& dir, const std::string& input = {});
 TRunResult WaitProgram(int pid, const std::string& dir);
-// Asks a program started so to stop as the signal would: kill on Linux; on
-// Windows SIGINT is Ctrl-C, the only stop one process can send another.
-void StopProgram(int pid, int signal);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);

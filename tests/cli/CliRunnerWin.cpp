@@ -1,6 +1,4 @@
-// The runner on Windows: CreateProcess with the standard handles on files,
-// each program in a process group of its own so that a test can send it a
-// console control event alone.
+// The runner on Windows: CreateProcess with the standard handles on files.
 #include "tests/cli/CliRunner.h"
 
 #include "timing/WindowsApi.h"
@@ -70,7 +68,7 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
     PROCESS_INFORMATION process{};
     const BOOL started =
         CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                       CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process);
+                       0, nullptr, nullptr, &startup, &process);
     for (HANDLE file : {in, out, err})
         CloseHandle(file);
     if (!started)
@@ -95,11 +93,6 @@ TRunResult WaitProgram(int pid, const std::string& dir) {
     result.Out = ReadFile(dir + "/.stdout");
     result.Err = ReadFile(dir + "/.stderr");
     return result;
-}
-
-void StopProgram(int pid, int /*signal*/) {
-    // Ctrl-C reaches a process group; the program's own group holds only it.
-    GenerateConsoleCtrlEvent(CTRL_C_EVENT, static_cast<DWORD>(pid));
 }
 
 TTempDir::TTempDir() {

@@ -114,7 +114,7 @@ TEST_P(InterruptTest, ProgramStopsAtAWordBoundaryAndReleasesTheLines) {
                                  Dir.Path());
     // About 20 words in: the trace holds a few kilobytes per word.
     ASSERT_TRUE(WaitForGrowth(trace, 60000));
-    StopProgram(pid, c.Signal);
+    kill(pid, c.Signal);
     const TRunResult r = WaitProgram(pid, Dir.Path());
 
     EXPECT_EQ(r.Status, c.Status) << r.Err;
@@ -138,19 +138,11 @@ TEST_P(InterruptTest, ProgramStopsAtAWordBoundaryAndReleasesTheLines) {
         EXPECT_EQ(word, 0x2000 + address) << "word " << address;
 }
 
-// Windows has no signals between processes: one program stops another with
-// Ctrl-C, which the program takes as SIGINT.
-#ifdef _WIN32
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
-                         ::testing::Values(TSignalCase{SIGINT, 130, "CtrlC"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
-#else
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
                          ::testing::Values(TSignalCase{SIGINT, 130, "SIGINT"},
                                            TSignalCase{SIGTERM, 143, "SIGTERM"},
                                            TSignalCase{SIGHUP, 129, "SIGHUP"}),
                          [](const auto& info) { return std::string(info.param.Name); });
-#endif
 
 TEST(InterruptReadTest, ReadStopsEarlyAndSaysSo) {
     TTempDir dir;
@@ -158,7 +150,7 @@ TEST(InterruptReadTest, ReadStopsEarlyAndSaysSo) {
     const int pid = StartProgram(
         Cli, {"read", dir / "out.hex", "--backend", "sim", "--trace", trace}, dir.Path());
     ASSERT_TRUE(WaitForGrowth(trace, 60000));
-    StopProgram(pid, SIGINT);
+    kill(pid, SIGINT);
     const TRunResult r = WaitProgram(pid, dir.Path());
     EXPECT_EQ(r.Status, 130) << r.Err;
     EXPECT_NE(r.Err.find("interrupted: read stopped after"), std::string::npos) << r.Err;

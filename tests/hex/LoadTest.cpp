@@ -22,6 +22,14 @@ std::string MakeTempDir() {
     }
 }
 
+// What the C library says when a directory is opened as a file: Windows
+// refuses it as access denied.
+#ifdef _WIN32
+constexpr const char* DirectoryOpenText = "Permission denied";
+#else
+constexpr const char* DirectoryOpenText = "Is a directory";
+#endif
+
 // Whether taking a file's permissions away stops this process reading it:
 // not for root, and not on Windows, where the permission bits only mark a
 // file read-only.
@@ -192,7 +200,7 @@ TEST_F(LoadTest, FileErrorsCarryTheSystemText) {
     };
     std::vector<TErrorCase> cases = {
         {"missing file", Dir + "/missing.hex", "No such file or directory"},
-        {"a directory", Dir, "Is a directory"},
+        {"a directory", Dir, DirectoryOpenText},
     };
     if (CanTakeReadingAway()) {
         const std::string locked = Write("locked.hex", ":00000001FF");
