@@ -41,7 +41,11 @@ TWinIoPort::TWinIoPort() : TWinIoPort(PortIoDllNames()) {}
 
 TWinIoPort::TWinIoPort(const std::vector<std::string>& dllNames) {
     for (const std::string& name : dllNames) {
-        HMODULE module = LoadLibraryA(name.c_str());
+        // The program's folder, then the system's; never the current folder,
+        // from which anyone could hand the program a DLL of their own.
+        HMODULE module =
+            LoadLibraryExA(name.c_str(), nullptr,
+                           LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
         if (module == nullptr) {
             RefusalLines.push_back(name + ": " + SystemErrorText(GetLastError()));
             continue;

@@ -17,7 +17,7 @@ inline const std::vector<std::string>& PortIoDllNames() {
 }
 
 // Port access on Windows through such a DLL, loaded at run time from the
-// program's own folder first (then the system's search path). Access is
+// program's own folder, else the system folder. Access is
 // granted when a DLL with both functions loads; without one, writes do
 // nothing and reads float high, and RefusalReason says which DLL to put
 // where.

@@ -47,6 +47,15 @@ HANDLE InheritableFile(const std::string& path, bool write) {
     return file;
 }
 
+std::string WithoutCarriageReturns(const std::string& text) {
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            lines += text[i];
+    return lines;
+}
+
 } // namespace
 
 int StartProgram(const std::string& program, const std::vector<std::string>& args,
@@ -66,9 +75,8 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    const BOOL started =
-        CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                       0, nullptr, nullptr, &startup, &process);
+    const BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                        0, nullptr, nullptr, &startup, &process);
     for (HANDLE file : {in, out, err})
         CloseHandle(file);
     if (!started)
@@ -90,8 +98,10 @@ TRunResult WaitProgram(int pid, const std::string& dir) {
         CloseHandle(found->second);
         Running().erase(found);
     }
-    result.Out = ReadFile(dir + "/.stdout");
-    result.Err = ReadFile(dir + "/.stderr");
+    // Console output in text mode ends its lines with CR LF on Windows: the
+    // tests compare the text, line ends aside.
+    result.Out = WithoutCarriageReturns(ReadFile(dir + "/.stdout"));
+    result.Err = WithoutCarriageReturns(ReadFile(dir + "/.stderr"));
     return result;
 }
 

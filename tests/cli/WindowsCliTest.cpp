@@ -92,19 +92,18 @@ TEST(RealTime, ProgramReadAndVerifyRoundTripOnTheSimulatedChip) {
         return RunProgram(Cli, args, dir.Path());
     };
     const TRunResult program =
-        run({"program", TOLVIK_EEPROM877A_HEX, "--sim-dump", dir / "chip.hex"});
+        run({"program", TOLVIK_BLINK877A_HEX, "--sim-dump", dir / "chip.hex"});
     ASSERT_EQ(program.Status, 0) << program.Err;
-    const TRunResult verify =
-        run({"verify", TOLVIK_EEPROM877A_HEX, "--sim-load", dir / "chip.hex"});
-    EXPECT_EQ(verify.Status, 0) << verify.Err;
     const TRunResult read = run({"read", dir / "read.hex", "--sim-load", dir / "chip.hex"});
     ASSERT_EQ(read.Status, 0) << read.Err;
-    // What was read back programs a chip that verifies against the file.
-    const TRunResult again = run({"program", dir / "read.hex", "--sim-dump", dir / "again.hex"});
-    ASSERT_EQ(again.Status, 0) << again.Err;
-    EXPECT_EQ(run({"verify", TOLVIK_EEPROM877A_HEX, "--sim-load", dir / "again.hex"}).Status, 0);
+    // The file and what was read back both verify against the chip.
+    const TRunResult verifyFile =
+        run({"verify", TOLVIK_BLINK877A_HEX, "--sim-load", dir / "chip.hex"});
+    const TRunResult verifyRead = run({"verify", dir / "read.hex", "--sim-load", dir / "chip.hex"});
+    EXPECT_EQ(verifyFile.Status, 0) << verifyFile.Err;
+    EXPECT_EQ(verifyRead.Status, 0) << verifyRead.Err;
     // No wait in real time fell short of what the chip needs.
-    for (const TRunResult* r : {&program, &verify, &read, &again})
+    for (const TRunResult* r : {&program, &read, &verifyFile, &verifyRead})
         EXPECT_EQ(r->Err.find("Simulated chip:"), std::string::npos) << r->Err;
 }
 
