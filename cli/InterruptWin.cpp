@@ -19,11 +19,12 @@ constexpr int TerminateNumber = 15;
 
 std::atomic<int> FirstSignal{0};
 std::atomic<TPortBackend*> ReleasePort{nullptr};
-std::atomic<std::uint16_t> ReleaseBase{0};
+// Worked out before the port is published, so the handler only writes them.
+TLineWrites ReleaseWrites;
 
 void ReleaseAndExit(int number) {
     if (TPortBackend* port = ReleasePort.load()) {
-        for (const TLineWrite& write : ReleaseLinesWrites(ReleaseBase.load()))
+        for (const TLineWrite& write : ReleaseWrites)
             port->Out(write.Address, write.Value);
     }
     ExitProcess(static_cast<UINT>(128 + number));
@@ -72,8 +73,9 @@ int StopSignal() {
     return FirstSignal.load();
 }
 
-void SetSignalReleasePort(TPortBackend* port, std::uint16_t base) {
-    ReleaseBase.store(base);
+void SetSignalReleasePort(TPortBackend* port, std::uint16_t base, const TWiring& wiring) {
+    ReleasePort.store(nullptr);
+    ReleaseWrites = ReleaseLinesWrites(wiring, base);
     ReleasePort.store(port != nullptr && port->OutIsSignalSafe() ? port : nullptr);
 }
 
