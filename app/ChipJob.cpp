@@ -1,0 +1,317 @@
+#include "app/ChipJob.h"
+
+#include "hex/ImageProgrammer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace tolvik {
+namespace {
+
+constexpr std::size_t MismatchesListed = 10;
+
+std::string Counted(std::size_t n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// "a, b and c"
+std::string Listed(const std::vector<std::string>& parts) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
+}
+
+bool IsEeprom(std::uint16_t key) {
+    return key >= EepromWordBase;
+}
+
+// Where a cell is, as the window's verify message names addresses.
+std::string CellPlace(std::uint16_t key) {
+    char text[40];
+    if (IsEeprom(key))
+        std::snprintf(text, sizeof text, "EEPROM address %02XH", key - EepromWordBase);
+    else if (key == ConfigWordAddress)
+        return "the configuration word";
+    else if (key >= ConfigSpaceStart)
+        std::snprintf(text, sizeof text, "ID %04XH", key);
+    else
+        std::snprintf(text, sizeof text, "Address %04XH", key);
+    return text;
+}
+
+std::string MismatchText(std::uint16_t key, std::uint16_t chip, std::uint16_t file) {
+    return "Verify error ! at " + CellPlace(key) + ": chip " + HexWord(chip) + ", file " +
+           HexWord(file);
+}
+
+std::string Identity(const TDeviceIdentity& identity, std::uint16_t deviceId) {
+    return std::string(DeviceName(identity.Variant)) + " rev " + std::to_string(identity.Revision) +
+           " (device ID " + HexWord(deviceId) + ")";
+}
+
+// The counts of a file's cells, "36 program words, 4 ID words, 15 data
+// EEPROM bytes and the configuration word".
+std::string CellsText(const TWordImage& cells) {
+    std::size_t program = 0;
+    std::size_t ids = 0;
+    std::size_t eeprom = 0;
+    bool config = false;
+    for (const auto& [key, value] : cells) {
+        program += key < ProgramWords ? 1 : 0;
+        ids += key >= ConfigSpaceStart && key < ConfigSpaceStart + IdWords ? 1 : 0;
+        eeprom += IsEeprom(key) ? 1 : 0;
+        config = config || key == ConfigWordAddress;
+    }
+    std::vector<std::string> parts{Counted(program, "program word")};
+    if (ids > 0)
+        parts.push_back(Counted(ids, "ID word"));
+    if (eeprom > 0)
+        parts.push_back(Counted(eeprom, "data EEPROM byte"));
+    if (config)
+        parts.emplace_back("the configuration word");
+    return Listed(parts);
+}
+
+TJobReport Refused(TJobOutcome outcome, std::string text, const char* status) {
+    TJobReport report;
+    report.Outcome = outcome;
+    report.Text = std::move(text);
+    report.Status = status;
+    return report;
+}
+
+} // namespace
+
+TWordImage FileCells(const TChipImage& image) {
+    TWordImage cells;
+    for (const auto& [address, word] : image.Words) {
+        if (address < ConfigSpaceStart + IdWords || address == ConfigWordAddress)
+            cells[address] = word & WordMask;
+    }
+    for (const auto& [address, byte] : image.Eeprom)
+        cells[static_cast<std::uint16_t>(EepromWordBase + address)] = byte;
+    return cells;
+}
+
+std::string HexWord(std::uint16_t word) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", word);
+    return text;
+}
+
+TChipJob::TChipJob(TIcsp& icsp, TDeviceVariant selected, int portNumber, TProgress progress,
+                   TStopCheck stop)
+    : Icsp(icsp), Selected(selected), PortNumber(portNumber), Progress(std::move(progress)),
+      Stop(std::move(stop)) {}
+
+std::string TChipJob::CheckDevice() {
+    const std::uint16_t deviceId = Icsp.ReadDeviceId();
+    Icsp.ResetTarget();
+    if (deviceId == BlankWord || deviceId == 0)
+        return "no chip answers: the device ID reads " + HexWord(deviceId) +
+               (deviceId == 0 ? " (the data line stays low)" : " (nothing drives the data line)") +
+               "; check the target's power, the cable and the port (LPT " +
+               std::to_string(PortNumber) + " in Options)";
+    const auto identity = IdentifyDevice(deviceId);
+    if (!identity)
+        return "the device ID " + HexWord(deviceId) + " is not a PIC16F877 or PIC16F877A";
+    if (identity->Variant != Selected)
+        return "the chip is a " + Identity(*identity, deviceId) + ", not the selected " +
+               DeviceName(Selected);
+    return {};
+}
+
+bool TChipJob::ReadPlan(const TReadPlan& plan, TJobReport& report) {
+    TChipReader reader(Icsp, Progress, Stop);
+    report.Chip = reader.Read(plan);
+    if (!reader.Stopped())
+        return true;
+    report.Outcome = TJobOutcome::Stopped;
+    report.Text = "Stopped after " + std::to_string(reader.WordsRead()) + " of " +
+                  std::to_string(reader.WordsPlanned()) + " cells read; nothing was written";
+    report.Status = "Stopped";
+    return false;
+}
+
+TJobReport TChipJob::ProgramWholeChip(const TChipImage& image, bool blockWrites) {
+    if (const auto outside = FirstCellOutsideChip(image)) {
+        char where[16];
+        std::snprintf(where, sizeof where, "0x%04X", *outside);
+        return Refused(TJobOutcome::BadFile,
+                       std::string("The file holds a cell the chip does not have, at byte "
+                                   "address ") +
+                           where + "; nothing was written",
+                       "Not written");
+    }
+    if (const std::string problem = CheckDevice(); !problem.empty())
+        return Refused(TJobOutcome::ChipRefused, problem + "; nothing was erased or written",
+                       "Wrong or absent chip");
+    TImageProgrammer programmer(Icsp, Progress, Stop);
+    const TImageResult result =
+        programmer.Program(image, TImageOptions{Selected, false, blockWrites});
+    const TWordImage cells = FileCells(image);
+    TJobReport report;
+    switch (result.Outcome) {
+    case TImageOutcome::Completed:
+        report.Text =
+            "Programmed and verified " + CellsText(cells) + " (" + DeviceName(Selected) + ")";
+        report.Status = "Programmed and verified";
+        break;
+    case TImageOutcome::VerifyError: {
+        const TImageCell& cell = *result.Mismatch;
+        const auto key = static_cast<std::uint16_t>(
+            cell.Region == TImageRegion::Eeprom ? EepromWordBase + cell.Address : cell.Address);
+        report.Outcome = TJobOutcome::Disagrees;
+        report.Text = MismatchText(key, result.ChipValue, result.FileValue) +
+                      (result.ExpectedErased ? " (the file leaves it out: the erase did not "
+                                               "clear it)"
+                                             : "");
+        report.Status = "Verify error";
+        report.Differing.insert(key);
+        report.Chip[key] = result.ChipValue;
+        break;
+    }
+    case TImageOutcome::Interrupted:
+        report.Outcome = TJobOutcome::Stopped;
+        report.Text = !result.Erased
+                          ? "Stopped before the erase: nothing was written; the chip "
+                            "is as it was"
+                          : std::to_string(result.Done) + " of " + std::to_string(result.Total) +
+                                " cells written and verified; the chip is partly "
+                                "programmed";
+        report.Status = "Stopped";
+        break;
+    }
+    return report;
+}
+
+TJobReport TChipJob::ReadChip(const std::string& path) {
+    // A file that cannot be written should not cost a whole read of the chip.
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return Refused(TJobOutcome::BadFile, path + ": " + std::strerror(errno), "Not read");
+    if (const std::string problem = CheckDevice(); !problem.empty())
+        return Refused(TJobOutcome::ChipRefused, problem, "Wrong or absent chip");
+    TJobReport report;
+    if (!ReadPlan(TReadPlan::Everything(), report))
+        return report;
+    TChipImage kept;
+    for (const auto& [key, word] : report.Chip) {
+        if (IsEeprom(key) && word != BlankEepromByte)
+            kept.Eeprom.emplace(key - EepromWordBase, static_cast<std::uint8_t>(word));
+        else if (!IsEeprom(key) && word != BlankWord)
+            kept.Words.emplace(key, word);
+    }
+    file << FormatChipImage(kept, false);
+    file.flush();
+    if (!file)
+        return Refused(TJobOutcome::BadFile, path + ": write failed", "Not written");
+    report.Text = "Read " + std::to_string(report.Chip.size() - EepromBytes) + " words and " +
+                  std::to_string(EepromBytes) + " data EEPROM bytes into " + path + " (" +
+                  std::to_string(kept.Words.size() + kept.Eeprom.size()) + " not erased)";
+    report.Status = "Chip read";
+    return report;
+}
+
+TJobReport TChipJob::Verify(const TChipImage& image) {
+    if (const std::string problem = CheckDevice(); !problem.empty())
+        return Refused(TJobOutcome::ChipRefused, problem, "Wrong or absent chip");
+    const TWordImage cells = FileCells(image);
+    TReadPlan plan;
+    for (const auto& [key, value] : cells) {
+        if (IsEeprom(key))
+            plan.Eeprom.set(key - EepromWordBase);
+        else if (key < ProgramWords)
+            plan.Program.set(key);
+        else
+            plan.Config.set(key - ConfigSpaceStart);
+    }
+    TJobReport report;
+    if (!ReadPlan(plan, report))
+        return report;
+    const std::uint16_t implemented = ConfigImplementedMask(Selected);
+    std::string listed;
+    for (const auto& [key, want] : cells) {
+        const std::uint16_t chip = report.Chip.at(key);
+        const std::uint16_t differ =
+            key == ConfigWordAddress ? (chip ^ want) & implemented : chip ^ want;
+        if (differ == 0)
+            continue;
+        report.Differing.insert(key);
+        if (report.Differing.size() <= MismatchesListed)
+            listed += (listed.empty() ? "" : "\n") + MismatchText(key, chip, want);
+    }
+    if (report.Differing.empty()) {
+        report.Text = "Verify OK: " + CellsText(cells) + " match the file";
+        report.Status = "Verify OK";
+        return report;
+    }
+    if (report.Differing.size() > MismatchesListed)
+        listed += "\n... " + std::to_string(report.Differing.size() - MismatchesListed) + " more";
+    report.Outcome = TJobOutcome::Disagrees;
+    report.Text = listed;
+    report.Status = Counted(report.Differing.size(), "cell") + " differ";
+    return report;
+}
+
+TJobReport TChipJob::BlankCheck() {
+    if (const std::string problem = CheckDevice(); !problem.empty())
+        return Refused(TJobOutcome::ChipRefused, problem, "Wrong or absent chip");
+    // Every cell an erase clears; the device ID and the reserved words are
+    // not the user's.
+    TReadPlan plan;
+    plan.Program.set();
+    for (const std::uint16_t address : {0x2000, 0x2001, 0x2002, 0x2003, 0x2007})
+        plan.Config.set(address - ConfigSpaceStart);
+    plan.Eeprom.set();
+    TJobReport report;
+    if (!ReadPlan(plan, report))
+        return report;
+    for (const auto& [key, word] : report.Chip)
+        if (word != (IsEeprom(key) ? BlankEepromByte : BlankWord))
+            report.Differing.insert(key);
+    const std::string cells = std::to_string(report.Chip.size()) + " cells";
+    if (report.Differing.empty()) {
+        report.Text = "Blank: all " + cells + " are erased";
+        report.Status = "Blank";
+        return report;
+    }
+    const std::uint16_t first = *report.Differing.begin();
+    report.Outcome = TJobOutcome::Disagrees;
+    report.Text = "Not blank: " + std::to_string(report.Differing.size()) + " of " + cells +
+                  " are not erased, the first at " + CellPlace(first) + " (" +
+                  HexWord(report.Chip.at(first)) + ")";
+    report.Status = "Not blank";
+    return report;
+}
+
+TJobReport TChipJob::DeviceId() {
+    TReadPlan plan;
+    plan.Config.set(DeviceIdAddress - ConfigSpaceStart);
+    TJobReport report;
+    if (!ReadPlan(plan, report))
+        return report;
+    const std::uint16_t deviceId = report.Chip.at(DeviceIdAddress);
+    const auto identity = IdentifyDevice(deviceId);
+    if (!identity)
+        return Refused(TJobOutcome::ChipRefused,
+                       "Device ID " + HexWord(deviceId) +
+                           " is not a PIC16F877 or PIC16F877A (check the target's power, the "
+                           "cable and the port: LPT " +
+                           std::to_string(PortNumber) + " in Options)",
+                       "No chip of ours");
+    if (identity->Variant != Selected)
+        return Refused(TJobOutcome::ChipRefused,
+                       "The chip is a " + Identity(*identity, deviceId) + ", not the selected " +
+                           DeviceName(Selected),
+                       "Another chip");
+    report.Text = Identity(*identity, deviceId);
+    report.Status = DeviceName(identity->Variant);
+    return report;
+}
+
+} // namespace tolvik

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "hex/ChipImage.h"
+#include "icsp/ChipReader.h"
+#include "icsp/Icsp.h"
+
+#include <functional>
+#include <set>
+#include <string>
+
+namespace tolvik {
+
+// The window's whole-chip commands over the chip reader and the image
+// programmer: the device ID held to the selected device before anything
+// else, then the command, with progress and a stop check. The one place the
+// window meets those layers, so that it can be pointed at a shared
+// whole-chip job without touching the window.
+enum class TJobOutcome {
+    Done,
+    ChipRefused, // no chip, or not the selected one: nothing else was done
+    BadFile,     // the file cannot go into the chip: nothing was done
+    Disagrees,   // a verify mismatch, a cell not blank
+    Stopped,     // the stop check ended it at a cell boundary
+};
+
+struct TJobReport {
+    TJobOutcome Outcome = TJobOutcome::Done;
+    std::string Text;                  // for the message box
+    std::string Status;                // a short line for the status bar
+    TWordImage Chip;                   // the cells read, by TWordImage keys
+    std::set<std::uint16_t> Differing; // cells that differ from the file
+};
+
+// The file's cells by the keys the chip reader uses: program memory and
+// configuration space by word address, data EEPROM byte n at
+// EepromWordBase + n; values masked as the chip holds them.
+TWordImage FileCells(const TChipImage& image);
+
+// "0x0E20"
+std::string HexWord(std::uint16_t word);
+
+class TChipJob {
+public:
+    using TProgress = std::function<void(long done, long total)>;
+    using TStopCheck = std::function<bool()>;
+
+    // portNumber names the port in the advice for a chip that does not answer.
+    TChipJob(TIcsp& icsp, TDeviceVariant selected, int portNumber, TProgress progress,
+             TStopCheck stop);
+
+    // Erase, program memory, IDs, data EEPROM, the configuration word last,
+    // each read back; refused before the erase for a file with cells the
+    // chip lacks or a chip that is not the selected one.
+    TJobReport ProgramWholeChip(const TChipImage& image, bool blockWrites);
+    // Everything into the HEX file at path (opened before the chip is read).
+    TJobReport ReadChip(const std::string& path);
+    // The cells the file holds, read and compared.
+    TJobReport Verify(const TChipImage& image);
+    TJobReport BlankCheck();
+    TJobReport DeviceId();
+
+private:
+    // The problem with the chip that answers, or empty for the selected one.
+    std::string CheckDevice();
+    // The cells of the plan, or Stopped in report.
+    bool ReadPlan(const TReadPlan& plan, TJobReport& report);
+
+    TIcsp& Icsp;
+    TDeviceVariant Selected;
+    int PortNumber;
+    TProgress Progress;
+    TStopCheck Stop;
+};
+
+} // namespace tolvik
