@@ -209,6 +209,10 @@ int RunApplication(const QStringList& arguments, const TAppHooks& hooks) {
     TForm1 form1(*port, hooks.MakeLineTimer ? hooks.MakeLineTimer() : nullptr, formHooks);
     QObject::connect(&stopSignals, &TStopSignals::Arrived, &form1,
                      [&form1] { form1.RequestStop(true); });
+    // The simulated chip's device is the one to select: a window started on
+    // a simulated PIC16F877A has no other chip to program.
+    if (line->Backend == TBackendKind::Sim && line->Sim.Chip == TSimChip::PIC16F877A)
+        form1.pic877a->setChecked(true);
     form1.Form2().ProgramWholeChip->setChecked(line->WholeChip);
     form1.Form2().TimingFast->setChecked(line->FastTiming);
     if (line->OpenFile)

@@ -68,7 +68,9 @@ TInputGate::~TInputGate() {
 bool TInputGate::AsksToStop(QObject* watched, QEvent* event) const {
     if (!OnStop)
         return false;
-    if (event->type() == QEvent::KeyPress)
+    // A window system's key comes first as a shortcut override: dropped,
+    // it never becomes a key press.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
         return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
     // Taken where the window system delivers it, before any widget sees it.
     if (event->type() != QEvent::MouseButtonPress || StopButton == nullptr ||

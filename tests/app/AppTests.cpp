@@ -1270,17 +1270,16 @@ void TAppTests::StopEndsACommandAtACellBoundary() {
         if (asked || percent < 10)
             return;
         asked = true;
-        QWindow* window = w.windowHandle();
-        if (button) {
-            const QPoint local = w.StopButton->mapTo(&w, w.StopButton->rect().center());
-            QCoreApplication::postEvent(
-                window, new QMouseEvent(QEvent::MouseButtonPress, QPointF(local),
-                                        QPointF(w.mapToGlobal(local)), Qt::LeftButton,
-                                        Qt::LeftButton, Qt::NoModifier));
-        } else {
-            QCoreApplication::postEvent(
-                window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-        }
+        // Typed at the next pass over events, as the window system delivers
+        // a user's input, shortcuts first.
+        QTimer::singleShot(0, &w, [&w, button] {
+            QWindow* window = w.windowHandle();
+            if (button)
+                QTest::mousePress(window, Qt::LeftButton, {},
+                                  w.StopButton->mapTo(&w, w.StopButton->rect().center()));
+            else
+                QTest::keyClick(window, Qt::Key_Escape);
+        });
     });
     TMessageCatcher catcher;
     if (command == "read")
@@ -1366,19 +1365,23 @@ void TAppTests::SimulatedChipDumpedWhenTheWindowCloses() {
     hooks.MakeLineTimer = [&] { return std::make_unique<TVirtualLineTimer>(clock); };
     bool wholeChip = false;
     bool fast = false;
+    bool chip877a = false;
     hooks.WindowCreated = [&](TForm1& w) {
         wholeChip = w.Form2().WholeChipChosen();
         fast = w.Form2().FastTimingChosen();
+        chip877a = w.pic877a->isChecked();
         QObject::connect(&w, &TForm1::StartupCheckFinished, &w,
                          [&w] { QTimer::singleShot(0, &w, [&w] { w.close(); }); });
     };
     const int status = RunApplication(
         {QStringLiteral("tolvik"), QStringLiteral("--backend"), QStringLiteral("sim"),
-         QStringLiteral("--sim-load"), QString::fromStdString(small), QStringLiteral("--sim-dump"),
-         dump, QStringLiteral("--whole-chip"), QStringLiteral("--timing"), QStringLiteral("fast")},
+         QStringLiteral("--sim-chip"), QStringLiteral("877a"), QStringLiteral("--sim-load"),
+         QString::fromStdString(small), QStringLiteral("--sim-dump"), dump,
+         QStringLiteral("--whole-chip"), QStringLiteral("--timing"), QStringLiteral("fast")},
         hooks);
     QCOMPARE(status, 0);
     QVERIFY(wholeChip && fast);
+    QVERIFY(chip877a); // the simulated chip's device is selected
     std::ifstream in(dump.toStdString(), std::ios::binary);
     const std::string dumped((std::istreambuf_iterator<char>(in)), {});
     TWordImage cells = CellsOf(dumped);
