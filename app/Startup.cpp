@@ -135,10 +135,11 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
                                 ? parser.value(options.SimDevice)
                                 : parser.value(options.SimChip))
                                .toLower();
-    if (device == QStringLiteral("877")) {
-        line.Sim.Chip = TSimChip::PIC16F877;
-    } else if (device == QStringLiteral("877a")) {
-        line.Sim.Chip = TSimChip::PIC16F877A;
+    // The chip by its part name: "877a" is the PIC16F877A.
+    const std::optional<TSimChip> chip =
+        SimChipNamed(QStringLiteral("PIC16F%1").arg(device.toUpper()).toStdString());
+    if (chip && !device.isEmpty()) {
+        line.Sim.Chip = *chip;
     } else {
         *error = QStringLiteral("Unknown simulated chip '%1': use 877 or 877a.").arg(device);
         return std::nullopt;

@@ -392,8 +392,9 @@ void TForm1::FormCreate() {
     State_.LptNumber = 1;
 }
 
-TDeviceVariant TForm1::SelectedVariant() const {
-    return pic877a->isChecked() ? TDeviceVariant::PIC16F877A : TDeviceVariant::PIC16F877;
+// Each radio button stands for a row of the parts table.
+const TPart& TForm1::SelectedPart() const {
+    return PartNamed(pic877a->isChecked() ? "PIC16F877A" : "PIC16F877");
 }
 
 std::optional<std::string> TForm1::ChooseHexFile() {

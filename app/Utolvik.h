@@ -95,7 +95,7 @@ public:
     ~TForm1() override;
 
     // TDeviceSelection
-    TDeviceVariant SelectedVariant() const override;
+    const TPart& SelectedPart() const override;
     // TFrontEndServices
     std::optional<std::string> ChooseHexFile() override;
     void SetCaption(const std::string& caption) override;

@@ -8,15 +8,17 @@ namespace tolvik {
 int BlankCheckCommand(TCliSession& session) {
     if (const int status = CheckDevice(session); status != ExitStatus::Done)
         return status;
-    TReadPlan plan;
-    plan.Program.set();
+    const TPart& part = session.Console().SelectedPart();
+    TReadPlan plan(part);
+    plan.AllProgram();
     for (int offset : {0, 1, 2, 3, 7})
         plan.Config.set(static_cast<std::size_t>(offset));
-    plan.Eeprom.set();
+    plan.AllEeprom();
     const std::optional<TWordImage> read = ReadChipWithProgress(session, plan, "blank-check");
     if (!read)
         return InterruptedStatus();
     const TWordImage& chip = *read;
+    const auto eepromBytes = static_cast<std::size_t>(part.EepromBytes);
     long notErased = 0;
     std::optional<std::pair<std::uint16_t, std::uint16_t>> first;
     for (const auto& [address, word] : chip) {
@@ -27,8 +29,8 @@ int BlankCheckCommand(TCliSession& session) {
             first.emplace(address, word);
     }
     const std::string counted = std::to_string(chip.size()) + " cells (" +
-                                std::to_string(chip.size() - EepromBytes) + " words and " +
-                                std::to_string(EepromBytes) + " data EEPROM bytes)";
+                                std::to_string(chip.size() - eepromBytes) + " words and " +
+                                std::to_string(eepromBytes) + " data EEPROM bytes)";
     if (notErased == 0) {
         session.Console().Result("Blank: all " + counted + " are erased");
         return ExitStatus::Done;

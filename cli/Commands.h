@@ -43,7 +43,7 @@ int LoadImageFile(TCliSession& session, THexReadResult& file);
 // 2001H ...", "... at EEPROM address 3AH ...", or the configuration word's
 // mismatch on its implemented bits.
 std::string CellMismatchText(const TImageCell& cell, std::uint16_t chip, std::uint16_t file,
-                             TDeviceVariant variant);
+                             const TPart& part);
 
 // The exit status of a command ended by a stop signal: 128 + its number.
 int InterruptedStatus();

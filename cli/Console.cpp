@@ -89,7 +89,7 @@ void TProgressBar::Draw() {
 TConsole::TConsole(const TCliOptions& options, const ProgrammerState& state)
     : Options(options), State(state),
       Bar(options.Verbosity != TVerbosity::Quiet && isatty(STDERR_FILENO) == 1),
-      Variant(options.Device) {}
+      Part(options.Device) {}
 
 void TConsole::SetCaption(const std::string& caption) {
     Detail(caption);

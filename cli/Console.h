@@ -46,9 +46,9 @@ class TConsole final : public TFrontEndServices {
 public:
     TConsole(const TCliOptions& options, const ProgrammerState& state);
 
-    TDeviceVariant SelectedVariant() const override { return Variant; }
-    // The variant the device ID named, under --device auto.
-    void SetSelectedVariant(TDeviceVariant variant) { Variant = variant; }
+    const TPart& SelectedPart() const override { return *Part; }
+    // The part the device ID named, under --device auto.
+    void SetSelectedPart(const TPart& part) { Part = &part; }
     std::optional<std::string> ChooseHexFile() override { return Options.File; }
     void SetCaption(const std::string& caption) override;
     void SetWordCountText(const std::string& text) override;
@@ -75,7 +75,7 @@ private:
     const TCliOptions& Options;
     const ProgrammerState& State;
     TProgressBar Bar;
-    TDeviceVariant Variant;
+    const TPart* Part;
     TClock* Clock = nullptr;
     std::optional<TMessageKind> LastKind;
 };

@@ -10,20 +10,20 @@ int EraseCommand(TCliSession& session) {
     if (session.Options().Exact) {
         session.Icsp().EraseDevice();
         session.Icsp().ReleaseDataLine();
-        console.Result(std::string("Erased (") + DeviceName(console.SelectedVariant()) + ")");
+        console.Result(std::string("Erased (") + console.SelectedPart().Name + ")");
         return ExitStatus::Done;
     }
     if (const int status = CheckDevice(session); status != ExitStatus::Done)
         return status;
-    const TDeviceVariant variant = console.SelectedVariant();
+    const TPart& part = console.SelectedPart();
     const bool keepEeprom = session.Options().KeepEeprom;
     if (const int status = CheckKeepEeprom(session); status != ExitStatus::Done)
         return status;
-    session.Icsp().EraseWholeChip(variant, keepEeprom);
+    session.Icsp().EraseWholeChip(part, keepEeprom);
     session.Icsp().ResetTarget();
     console.Result(std::string("Erased program memory, ID locations, the configuration word") +
-                   (keepEeprom ? "; data EEPROM kept" : " and data EEPROM") + " (" +
-                   DeviceName(variant) + ")");
+                   (keepEeprom ? "; data EEPROM kept" : " and data EEPROM") + " (" + part.Name +
+                   ")");
     return ExitStatus::Done;
 }
 

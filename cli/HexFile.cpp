@@ -22,7 +22,7 @@ THexReadResult ReadHexFile(const std::string& path) {
         }
         text << in.rdbuf();
     }
-    TChipImageText file = ParseChipImage(text.str(), 0xFFFF);
+    TChipImageText file = ParseChipImage(text.str(), 0xFFFF, WidestParts());
     result.EndRecord = file.EndRecord;
     switch (file.Error) {
     case TIntelHexError::None:

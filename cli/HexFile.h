@@ -19,7 +19,7 @@ struct THexReadResult {
 // extended linear and segment addresses (04, 02) applied, stopping at the
 // end record. Each record's checksum is tested. A word with only one of its
 // bytes in the file takes 0xFF for the missing one, as an erased cell reads.
-// "-" reads standard input.
+// Cells are taken as far as any part reaches; "-" reads standard input.
 THexReadResult ReadHexFile(const std::string& path);
 
 } // namespace tolvik

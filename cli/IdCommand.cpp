@@ -3,7 +3,7 @@
 namespace tolvik {
 
 int IdCommand(TCliSession& session) {
-    TReadPlan plan;
+    TReadPlan plan(session.Console().SelectedPart());
     plan.Config.set(DeviceIdAddress - ConfigSpaceStart);
     const std::optional<TWordImage> read = ReadChipWithProgress(session, plan, "id");
     if (!read)
@@ -16,12 +16,12 @@ int IdCommand(TCliSession& session) {
                                 "the cable and the port)");
         return ExitStatus::ChipDisagrees;
     }
-    const std::string name = DeviceName(identity->Variant);
+    const std::string name = identity->Part->Name;
     const std::string text = name + " rev " + std::to_string(identity->Revision) + " (device ID " +
                              WordText(deviceId) + ")";
-    if (!session.Options().DeviceAuto && identity->Variant != session.Options().Device) {
+    if (!session.Options().DeviceAuto && identity->Part != session.Options().Device) {
         session.Console().Error("the chip is a " + text + ", not the selected " +
-                                DeviceName(session.Options().Device));
+                                session.Options().Device->Name);
         return ExitStatus::ChipDisagrees;
     }
     session.Console().Result(text);

@@ -12,10 +12,10 @@ namespace {
 
 volatile std::sig_atomic_t FirstSignal = 0;
 std::atomic<TPortBackend*> ReleasePort{nullptr};
-std::atomic<std::uint16_t> ReleaseBase{0};
+// Worked out before the port is published, so the handler only writes them.
+TLineWrites ReleaseWrites;
 
 static_assert(std::atomic<TPortBackend*>::is_always_lock_free);
-static_assert(std::atomic<std::uint16_t>::is_always_lock_free);
 
 extern "C" void OnStopSignal(int signo) {
     if (FirstSignal == 0) {
@@ -23,7 +23,7 @@ extern "C" void OnStopSignal(int signo) {
         return;
     }
     if (TPortBackend* port = ReleasePort.load()) {
-        for (const TLineWrite& write : ReleaseLinesWrites(ReleaseBase.load()))
+        for (const TLineWrite& write : ReleaseWrites)
             port->Out(write.Address, write.Value);
     }
     _exit(128 + signo);
@@ -44,8 +44,9 @@ int StopSignal() {
     return FirstSignal;
 }
 
-void SetSignalReleasePort(TPortBackend* port, std::uint16_t base) {
-    ReleaseBase.store(base);
+void SetSignalReleasePort(TPortBackend* port, std::uint16_t base, const TWiring& wiring) {
+    ReleasePort.store(nullptr);
+    ReleaseWrites = ReleaseLinesWrites(wiring, base);
     ReleasePort.store(port != nullptr && port->OutIsSignalSafe() ? port : nullptr);
 }
 

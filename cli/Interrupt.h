@@ -1,6 +1,7 @@
 #pragma once
 
 #include "icsp/PortBackend.h"
+#include "icsp/Wiring.h"
 
 #include <cstdint>
 
@@ -17,7 +18,8 @@ int StopSignal();
 
 // The port that a second signal may write from its handler: only a back end
 // whose Out is safe there (a system call, no lock, no allocation), at the
-// port base in use. Null for none.
-void SetSignalReleasePort(TPortBackend* port, std::uint16_t base);
+// port base in use, on the board the wiring describes. Null for none.
+void SetSignalReleasePort(TPortBackend* port, std::uint16_t base,
+                          const TWiring& wiring = DefaultWiring);
 
 } // namespace tolvik

@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include <cctype>
 #include <charconv>
 #include <map>
 
@@ -24,12 +25,12 @@ const std::map<std::string, TCommandInfo>& Commands() {
     return commands;
 }
 
-std::optional<TDeviceVariant> ParseDevice(const std::string& text) {
-    if (text == "877")
-        return TDeviceVariant::PIC16F877;
-    if (text == "877a" || text == "877A")
-        return TDeviceVariant::PIC16F877A;
-    return std::nullopt;
+// A part by the digits and letters after "PIC16F": 877, 877a or 877A.
+const TPart* ParseDevice(const std::string& text) {
+    std::string name = "PIC16F";
+    for (const char c : text)
+        name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return FindPart(name);
 }
 
 // A millisecond per half clock is slower than any cable needs.
@@ -176,15 +177,15 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
                 options.DeviceAuto = true;
                 continue;
             }
-            const auto device = v ? ParseDevice(*v) : std::nullopt;
-            if (!device)
+            const TPart* device = v ? ParseDevice(*v) : nullptr;
+            if (device == nullptr)
                 return error(
                     arg + (arg == "--device" ? " takes auto, 877 or 877a" : " takes 877 or 877a"));
             if (arg == "--device") {
-                options.Device = *device;
+                options.Device = device;
                 options.DeviceAuto = false;
             } else {
-                options.SimChip = *device;
+                options.SimChip = device;
             }
         } else if (arg == "--port") {
             const auto v = value();

@@ -19,8 +19,8 @@ enum class TTimingChoice { Spec, Fast };
 struct TCliOptions {
     TCliCommand Command = TCliCommand::Program;
     std::string File; // FILE.hex of program/verify, OUT.hex of read
-    TDeviceVariant Device = TDeviceVariant::PIC16F877;
-    // --device auto (the default): the variant the device ID names; Device
+    const TPart* Device = &PartNamed("PIC16F877");
+    // --device auto (the default): the part the device ID names; Device
     // is then only the simulated chip's default.
     bool DeviceAuto = true;
     bool Force = false;      // go on when the device ID names another chip
@@ -37,7 +37,7 @@ struct TCliOptions {
     std::string SimLoad;
     std::string SimDump;
     std::vector<std::string> SimFaults;
-    std::optional<TDeviceVariant> SimChip; // the chip behind the port; --device when not given
+    const TPart* SimChip = nullptr; // the chip behind the port; --device when not given
     bool VirtualTime = false;
 };
 

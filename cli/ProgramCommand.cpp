@@ -76,12 +76,12 @@ int ExactProgram(TCliSession& session) {
     return ExitStatus::BadInput;
 }
 
-std::string CellText(std::uint32_t byteAddress) {
+std::string CellText(std::uint32_t byteAddress, int eepromBytes) {
     char text[96];
     const std::uint32_t word = byteAddress / 2;
     if (word >= EepromWordBase)
         std::snprintf(text, sizeof text, "0x%04X (data EEPROM byte %u; the chip has %d)",
-                      byteAddress, word - EepromWordBase, EepromBytes);
+                      byteAddress, word - EepromWordBase, eepromBytes);
     else if (word >= ConfigSpaceStart && word < ConfigSpaceStart + ConfigSpaceWords)
         std::snprintf(text, sizeof text,
                       "0x%04X (word 0x%04X: not an ID location or the "
@@ -109,15 +109,16 @@ int ProgramCommand(TCliSession& session) {
         console.Error(options.File + ": the file ends without an end record; nothing was written");
         return ExitStatus::BadInput;
     }
-    if (const auto outside = FirstCellOutsideChip(file.Image)) {
-        console.Error(options.File + ": byte address " + CellText(*outside) +
+    if (const auto outside = FirstCellOutsideChip(file.Image, WidestParts())) {
+        console.Error(options.File + ": byte address " +
+                      CellText(*outside, WidestParts().EepromBytes) +
                       " is beyond the chip; nothing was written");
         return ExitStatus::BadInput;
     }
     if (const int status = CheckDevice(session); status != ExitStatus::Done)
         return status;
-    const TImageOptions imageOptions{console.SelectedVariant(), options.KeepEeprom,
-                                     options.Timing == TTimingChoice::Fast};
+    const TPart& part = console.SelectedPart();
+    const TImageOptions imageOptions{options.KeepEeprom, options.Timing == TTimingChoice::Fast};
     if (const int status = CheckKeepEeprom(session); status != ExitStatus::Done)
         return status;
 
@@ -129,15 +130,14 @@ int ProgramCommand(TCliSession& session) {
             bar.Update(total == 0 ? 100 : static_cast<int>(done * 100 / total), done, total);
         },
         [&console] { return console.StopRequested(); });
-    const TImageResult result = programmer.Program(file.Image, imageOptions);
+    const TImageResult result = programmer.Program(file.Image, part, imageOptions);
     bar.Finish();
     switch (result.Outcome) {
     case TImageOutcome::Completed:
         break;
     case TImageOutcome::VerifyError:
         console.Error(
-            CellMismatchText(*result.Mismatch, result.ChipValue, result.FileValue,
-                             imageOptions.Variant) +
+            CellMismatchText(*result.Mismatch, result.ChipValue, result.FileValue, part) +
             (result.ExpectedErased ? " (the file leaves it out: the erase did not clear it)" : ""));
         return ExitStatus::ChipDisagrees;
     case TImageOutcome::Interrupted:
@@ -152,7 +152,7 @@ int ProgramCommand(TCliSession& session) {
     std::size_t ids = 0;
     bool config = false;
     for (const auto& [address, word] : file.Image.Words) {
-        program += address < ProgramWords ? 1 : 0;
+        program += address < part.ProgramWords ? 1 : 0;
         ids += address >= ConfigSpaceStart && address < ConfigSpaceStart + IdWords ? 1 : 0;
         config = config || address == ConfigWordAddress;
     }
@@ -166,7 +166,7 @@ int ProgramCommand(TCliSession& session) {
     std::string text = "Programmed and verified ";
     for (std::size_t i = 0; i < parts.size(); ++i)
         text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-    console.Result(text + " (" + DeviceName(imageOptions.Variant) + ")");
+    console.Result(text + " (" + part.Name + ")");
     return ExitStatus::Done;
 }
 

@@ -28,10 +28,11 @@ int ReadCommand(TCliSession& session) {
     if (const int status = CheckDevice(session); status != ExitStatus::Done)
         return status;
     const std::optional<TWordImage> read =
-        ReadChipWithProgress(session, TReadPlan::Everything(), "read");
+        ReadChipWithProgress(session, TReadPlan::Everything(console.SelectedPart()), "read");
     if (!read)
         return InterruptedStatus(); // the output keeps what the open left: nothing
     const TWordImage& chip = *read;
+    const std::size_t eepromBytes = static_cast<std::size_t>(console.SelectedPart().EepromBytes);
     TChipImage kept;
     for (const auto& [address, word] : chip) {
         if (address >= EepromWordBase) {
@@ -56,12 +57,12 @@ int ReadCommand(TCliSession& session) {
         console.Error(path + ": write failed");
         return ExitStatus::BadInput;
     }
-    std::string summary = "Read " + std::to_string(chip.size() - EepromBytes) + " words and " +
-                          std::to_string(EepromBytes) + " data EEPROM bytes into " + path + " (" +
+    std::string summary = "Read " + std::to_string(chip.size() - eepromBytes) + " words and " +
+                          std::to_string(eepromBytes) + " data EEPROM bytes into " + path + " (" +
                           std::to_string(kept.Words.size() + kept.Eeprom.size()) + " not erased)";
     const std::uint16_t deviceId = chip.at(DeviceIdAddress);
     if (const auto identity = IdentifyDevice(deviceId))
-        summary += "; device " + std::string(DeviceName(identity->Variant)) + " rev " +
+        summary += "; device " + std::string(identity->Part->Name) + " rev " +
                    std::to_string(identity->Revision);
     else
         summary += "; device ID " + WordText(deviceId) + " is not a PIC16F877 or PIC16F877A";

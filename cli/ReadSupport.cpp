@@ -44,20 +44,20 @@ int CheckDevice(TCliSession& session) {
     } else if (!identity) {
         problem = "the device ID " + WordText(deviceId) + " is not a PIC16F877 or PIC16F877A";
     } else if (options.DeviceAuto) {
-        console.SetSelectedVariant(identity->Variant);
-        console.Detail(std::string("Device: ") + DeviceName(identity->Variant) + " rev " +
+        console.SetSelectedPart(*identity->Part);
+        console.Detail(std::string("Device: ") + identity->Part->Name + " rev " +
                        std::to_string(identity->Revision));
         return ExitStatus::Done;
-    } else if (identity->Variant != options.Device) {
-        problem = std::string("the chip is a ") + DeviceName(identity->Variant) + " rev " +
+    } else if (identity->Part != options.Device) {
+        problem = std::string("the chip is a ") + identity->Part->Name + " rev " +
                   std::to_string(identity->Revision) + " (device ID " + WordText(deviceId) +
-                  "), not the selected " + DeviceName(options.Device);
+                  "), not the selected " + options.Device->Name;
     } else {
         return ExitStatus::Done;
     }
     // Forcing needs a variant to go on with: the one --device names.
     if (options.Force && !options.DeviceAuto) {
-        console.Error(problem + "; going on as a " + DeviceName(options.Device) + " (--force)");
+        console.Error(problem + "; going on as a " + options.Device->Name + " (--force)");
         return ExitStatus::Done;
     }
     console.Error(problem + (options.DeviceAuto ? "" : "; nothing was written (--force goes on)"));
@@ -66,21 +66,21 @@ int CheckDevice(TCliSession& session) {
 
 int CheckKeepEeprom(TCliSession& session) {
     TConsole& console = session.Console();
-    const TDeviceVariant variant = console.SelectedVariant();
+    const TPart& part = console.SelectedPart();
     if (!session.Options().KeepEeprom)
         return ExitStatus::Done;
-    if (variant == TDeviceVariant::PIC16F877A) {
-        console.Error("--keep-eeprom: the PIC16F877A's erase always clears data EEPROM; nothing "
-                      "was written");
+    if (!part.CanKeepEeprom()) {
+        console.Error(std::string("--keep-eeprom: the ") + part.Name +
+                      "'s erase always clears data EEPROM; nothing was written");
         return ExitStatus::BadInput;
     }
-    TReadPlan plan;
+    TReadPlan plan(part);
     plan.Config.set(ConfigWordAddress - ConfigSpaceStart);
     const std::optional<TWordImage> read = ReadChipWithProgress(session, plan, "configuration");
     if (!read)
         return InterruptedStatus();
     const std::uint16_t config = read->at(ConfigWordAddress);
-    if (ConfigProtectsCode(variant, config) || ConfigProtectsData(variant, config)) {
+    if (part.ProtectsCode(config) || part.ProtectsData(config)) {
         console.Error("--keep-eeprom: the chip is protected (configuration word " +
                       WordText(config) +
                       "), and the erase that clears protection clears data EEPROM too; nothing "
@@ -111,7 +111,7 @@ int LoadImageFile(TCliSession& session, THexReadResult& file) {
 }
 
 std::string CellMismatchText(const TImageCell& cell, std::uint16_t chip, std::uint16_t file,
-                             TDeviceVariant variant) {
+                             const TPart& part) {
     char text[112];
     switch (cell.Region) {
     case TImageRegion::Program:
@@ -130,7 +130,7 @@ std::string CellMismatchText(const TImageCell& cell, std::uint16_t chip, std::ui
         break;
     case TImageRegion::Config:
         return "Configuration word mismatch: chip " + WordText(chip) + ", file " + WordText(file) +
-               " (implemented bits " + WordText(ConfigImplementedMask(variant)) + ")";
+               " (implemented bits " + WordText(part.ConfigImplemented) + ")";
     }
     return text;
 }

@@ -21,10 +21,6 @@ constexpr std::uint16_t Lpt2Base = 0x278;
 constexpr std::uint32_t CalibrationMilliseconds = 200;
 constexpr std::size_t ViolationsShown = 10;
 
-TSimChip SimChipOf(TDeviceVariant device) {
-    return device == TDeviceVariant::PIC16F877A ? TSimChip::PIC16F877A : TSimChip::PIC16F877;
-}
-
 bool WriteWholeFile(const std::string& path, const std::string& text, std::string& error) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
@@ -57,7 +53,13 @@ TIcsp& TCliSession::Icsp() {
 int TCliSession::OpenBackend() {
     TSimSettings settings;
     if (Opts.Backend == TBackendKind::Sim) {
-        settings.Chip = SimChipOf(Opts.SimChip.value_or(Opts.Device));
+        const TPart& part = Opts.SimChip != nullptr ? *Opts.SimChip : *Opts.Device;
+        const std::optional<TSimChip> chip = SimChipNamed(part.Name);
+        if (!chip) {
+            Console().Error(std::string("the simulated chip cannot be a ") + part.Name);
+            return ExitStatus::BadInput;
+        }
+        settings.Chip = *chip;
         settings.Base = Opts.Port == 2 ? Lpt2Base : Lpt1Base; // wired to the port the user picked
         settings.PreloadHexFile = Opts.SimLoad;
         for (const std::string& fault : Opts.SimFaults) {

@@ -5,12 +5,12 @@ namespace {
 
 constexpr int MismatchesShown = 10;
 
-TImageCell CellAt(std::uint16_t key) {
+TImageCell CellAt(std::uint16_t key, const TPart& part) {
     if (key >= EepromWordBase)
         return {TImageRegion::Eeprom, static_cast<std::uint16_t>(key - EepromWordBase)};
     if (key == ConfigWordAddress)
         return {TImageRegion::Config, key};
-    return {key < ProgramWords ? TImageRegion::Program : TImageRegion::Id, key};
+    return {key < part.ProgramWords ? TImageRegion::Program : TImageRegion::Id, key};
 }
 
 } // namespace
@@ -26,14 +26,14 @@ int VerifyCommand(TCliSession& session) {
         return status;
     if (const int status = CheckDevice(session); status != ExitStatus::Done)
         return status;
-    const TDeviceVariant variant = console.SelectedVariant();
+    const TPart& part = console.SelectedPart();
 
     // The file's value of each cell read, by the reader's keys.
     TWordImage expected;
-    TReadPlan plan;
+    TReadPlan plan(part);
     for (const auto& [address, word] : file.Image.Words) {
-        if (address < ProgramWords) {
-            plan.Program.set(address);
+        if (address < part.ProgramWords) {
+            plan.Program[address] = true;
             expected[address] = word & WordMask;
         } else if (address < ConfigSpaceStart + IdWords || address == ConfigWordAddress) {
             plan.Config.set(address - ConfigSpaceStart);
@@ -41,7 +41,7 @@ int VerifyCommand(TCliSession& session) {
         }
     }
     for (const auto& [address, byte] : file.Image.Eeprom) {
-        plan.Eeprom.set(static_cast<std::size_t>(address));
+        plan.Eeprom[static_cast<std::size_t>(address)] = true;
         expected[static_cast<std::uint16_t>(EepromWordBase + address)] = byte;
     }
     const std::optional<TWordImage> read = ReadChipWithProgress(session, plan, "verify");
@@ -50,7 +50,7 @@ int VerifyCommand(TCliSession& session) {
 
     int mismatches = 0;
     std::string report;
-    const std::uint16_t mask = ConfigImplementedMask(variant);
+    const std::uint16_t mask = part.ConfigImplemented;
     for (const auto& [key, want] : expected) {
         const auto it = read->find(key);
         const std::uint16_t word =
@@ -63,7 +63,7 @@ int VerifyCommand(TCliSession& session) {
             // -Wrestrict inside libstdc++ with GCC 12 at -O3.
             if (!report.empty())
                 report += '\n';
-            report += CellMismatchText(CellAt(key), word, want, variant);
+            report += CellMismatchText(CellAt(key, part), word, want, part);
         }
     }
     if (mismatches > MismatchesShown)
@@ -75,13 +75,13 @@ int VerifyCommand(TCliSession& session) {
     const auto count = [](std::size_t n, const char* what) {
         return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
     };
-    const std::size_t programWords = plan.Program.count();
+    const auto programWords = static_cast<std::size_t>(plan.ProgramCount());
     const std::size_t ids = plan.Config.count() - (plan.Config.test(7) ? 1 : 0);
     std::string text = "Verify OK: " + count(programWords, "program word");
     if (ids > 0)
         text += ", " + count(ids, "ID word");
-    if (plan.Eeprom.any())
-        text += ", " + count(plan.Eeprom.count(), "data EEPROM byte");
+    if (plan.EepromCount() > 0)
+        text += ", " + count(static_cast<std::size_t>(plan.EepromCount()), "data EEPROM byte");
     if (plan.Config.test(7))
         text += " and the configuration word";
     console.Result(text + " match " + path);

@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool isA = (choice & 0x8000) != 0;
     TRigOptions options;
-    options.Variant = isA ? TDeviceVariant::PIC16F877A : TDeviceVariant::PIC16F877;
+    options.Variant = isA ? &PartNamed("PIC16F877A") : &PartNamed("PIC16F877");
     TRunRig rig(options);
     ProgrammerState& state = *rig.State;
     std::memcpy(state.HexBuffer.data(), data + 2, length);

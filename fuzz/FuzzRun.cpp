@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (unsigned char c : bytes)
         parity ^= c;
     TRigOptions options;
-    options.Variant = (parity & 1) != 0 ? TDeviceVariant::PIC16F877A : TDeviceVariant::PIC16F877;
+    options.Variant = (parity & 1) != 0 ? &PartNamed("PIC16F877A") : &PartNamed("PIC16F877");
     const TSimChip chipKind = (parity & 1) != 0 ? TSimChip::PIC16F877A : TSimChip::PIC16F877;
     TRunRig rig(options);
     TRecordingFrontEnd& fe = rig.FrontEnd;

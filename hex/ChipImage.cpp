@@ -4,10 +4,12 @@ namespace tolvik {
 
 namespace {
 constexpr std::uint32_t ConfigSpaceEnd = ConfigSpaceStart + ConfigSpaceWords;
-constexpr std::uint32_t EepromWordEnd = EepromWordBase + EepromBytes;
 } // namespace
 
-TChipImageText ParseChipImage(const std::string& text, std::uint16_t halfWordFill) {
+TChipImageText ParseChipImage(const std::string& text, std::uint16_t halfWordFill,
+                              TMemoryReach reach) {
+    const std::uint32_t eepromWordEnd =
+        EepromWordBase + static_cast<std::uint32_t>(reach.EepromBytes);
     TChipImageText result;
     TIntelHexText file = ParseIntelHex(text);
     result.Error = file.Error;
@@ -17,9 +19,9 @@ TChipImageText ParseChipImage(const std::string& text, std::uint16_t halfWordFil
         return result;
     TChipImage& image = result.Image;
     for (const auto& [word, value] : HexWords(file.Bytes, halfWordFill)) {
-        if (word < ProgramWords || (word >= ConfigSpaceStart && word < ConfigSpaceEnd))
+        if (word < reach.ProgramWords || (word >= ConfigSpaceStart && word < ConfigSpaceEnd))
             image.Words.emplace(static_cast<std::uint16_t>(word), value);
-        else if (word >= EepromWordBase && word < EepromWordEnd)
+        else if (word >= EepromWordBase && word < eepromWordEnd)
             image.Eeprom.emplace(static_cast<int>(word - EepromWordBase),
                                  static_cast<std::uint8_t>(value & 0xFF));
         else if (!image.FirstOutside)

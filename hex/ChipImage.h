@@ -2,6 +2,7 @@
 
 #include "hex/IntelHex.h"
 #include "icsp/DeviceFacts.h"
+#include "icsp/Parts.h"
 
 #include <cstdint>
 #include <map>
@@ -18,7 +19,7 @@ namespace tolvik {
 struct TChipImage {
     // Program memory and configuration space by word address.
     std::map<std::uint16_t, std::uint16_t> Words;
-    // Data EEPROM by byte address, 0..EepromBytes-1.
+    // Data EEPROM by byte address, from 0.
     std::map<int, std::uint8_t> Eeprom;
     // The byte address of the first word of a file that is no cell of the
     // chip; such words are in neither map.
@@ -32,9 +33,12 @@ struct TChipImageText {
     TChipImage Image;       // empty after an error
 };
 
-// Reads Intel HEX text into an image through the shared codec. A word with
-// only one of its bytes in the text takes halfWordFill's byte for the other.
-TChipImageText ParseChipImage(const std::string& text, std::uint16_t halfWordFill);
+// Reads Intel HEX text into an image through the shared codec, program
+// memory and data EEPROM as far as reach goes (a word beyond it is
+// FirstOutside). A word with only one of its bytes in the text takes
+// halfWordFill's byte for the other.
+TChipImageText ParseChipImage(const std::string& text, std::uint16_t halfWordFill,
+                              TMemoryReach reach);
 
 // The image as Intel HEX (see FormatIntelHex for the layout). An EEPROM
 // byte goes out as the low byte of its word, the high byte 0.

@@ -95,10 +95,12 @@ bool THexProgrammer::LoadHexFile() {
     };
 
     // Counting pass: byte count / 2 of every record whose word address is
-    // program memory or the configuration word, whatever its type.
+    // program memory of the part selected now or the configuration word,
+    // whatever its type.
     if (auto error = OpenText(State, *name))
         return fail(TMessageKind::FileError, *error);
     std::uint16_t count = 0;
+    const std::uint16_t programEnd = Services.SelectedPart().ProgramWords;
     {
         TTextReader reader(State.HexFile.get());
         if (!reader.AtLineEnd()) {
@@ -111,7 +113,7 @@ bool THexProgrammer::LoadHexFile() {
                 const auto byteCount = static_cast<std::uint16_t>(HexFieldValue(field, 2));
                 const auto wordAddress =
                     static_cast<std::uint16_t>((HexFieldValue(field + 2, 4) & 0xFFFFu) / 2);
-                if (wordAddress < 0x2000 || wordAddress == 0x2007)
+                if (wordAddress < programEnd || wordAddress == ConfigWordAddress)
                     count = static_cast<std::uint16_t>(count + byteCount / 2);
             }
         }

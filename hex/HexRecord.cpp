@@ -6,8 +6,6 @@ namespace tolvik {
 
 namespace {
 
-constexpr std::uint16_t ProgramMemoryEnd = ProgramWords;
-
 // The last index a record may read: the loaded text's last character, and
 // never beyond the buffer whatever HexLast says.
 std::int32_t LastIndex(const ProgrammerState& state) {
@@ -109,7 +107,9 @@ void THexProgrammer::ProgramRecord(std::uint8_t wordCount) {
         HexFieldValue(&Text[static_cast<std::size_t>(addressAt)], 4) & 0xFFFFu);
     const auto wordAddress = static_cast<std::uint16_t>(byteAddress / 2);
 
-    if (wordAddress < ProgramMemoryEnd) {
+    // Program memory ends where the selected part's does.
+    const std::uint16_t programEnd = Icsp.SelectedPart().ProgramWords;
+    if (wordAddress < programEnd) {
         State.TargetAddress = wordAddress;
         if (DryRun)
             State.DeviceAddress = wordAddress;
@@ -128,7 +128,7 @@ void THexProgrammer::ProgramRecord(std::uint8_t wordCount) {
         if (wordAddress == ConfigWordAddress) {
             if (!ProgramConfigWord(high, low))
                 return;
-        } else if (wordAddress < ProgramMemoryEnd) {
+        } else if (wordAddress < programEnd) {
             if (!ProgramWord(high, low))
                 return;
         }
@@ -178,7 +178,7 @@ bool THexProgrammer::ProgramConfigWord(std::uint8_t high, std::uint8_t low) {
     // where it stands.
     const auto word = static_cast<std::uint16_t>(high * 256 + low);
     HeldConfigWord.reset();
-    if (ConfigProtectsCode(Icsp.SelectedVariant(), word)) {
+    if (Icsp.SelectedPart().ProtectsCode(word)) {
         HeldConfigWord = word;
         return true;
     }
@@ -204,7 +204,7 @@ bool THexProgrammer::WriteConfigWord(std::uint8_t high, std::uint8_t low) {
     // The same read as VerifyWord's, compared on the bits the chip has:
     // unimplemented bits read 1 whatever the file holds.
     const std::uint16_t readBack = Icsp.ReadProgramWord();
-    const std::uint16_t mask = ConfigImplementedMask(Icsp.SelectedVariant());
+    const std::uint16_t mask = Icsp.SelectedPart().ConfigImplemented;
     const auto wanted = static_cast<std::uint16_t>(high * 256 + low);
     if ((readBack & mask) != (wanted & mask)) {
         Stop(TRunOutcome::VerifyError, TMessageKind::VerifyError,

@@ -17,20 +17,28 @@ bool InConfigSpaceWeWrite(std::uint16_t word) {
 
 } // namespace
 
-std::optional<std::uint32_t> FirstCellOutsideChip(const TChipImage& image) {
+std::optional<std::uint32_t> FirstCellOutsideChip(const TChipImage& image, TMemoryReach reach) {
     std::optional<std::uint32_t> first = image.FirstOutside;
+    const auto take = [&first](std::uint32_t word) {
+        const std::uint32_t byte = 2U * word;
+        if (!first || byte < *first)
+            first = byte;
+    };
     for (const auto& [word, value] : image.Words)
-        if (word >= ConfigSpaceStart && !InConfigSpaceWeWrite(word)) {
-            const std::uint32_t byte = 2U * word;
-            if (!first || byte < *first)
-                first = byte;
+        if (word >= ConfigSpaceStart ? !InConfigSpaceWeWrite(word) : word >= reach.ProgramWords) {
+            take(word);
+            break;
+        }
+    for (const auto& [address, value] : image.Eeprom)
+        if (address >= reach.EepromBytes) {
+            take(EepromWordBase + static_cast<std::uint32_t>(address));
             break;
         }
     return first;
 }
 
 bool TImageProgrammer::WriteCell(const TImageCell& cell, std::optional<std::uint16_t> value,
-                                 const TImageOptions& options, TImageResult& result) {
+                                 const TPart& part, TImageResult& result) {
     std::uint16_t expected = value.value_or(BlankWord) & WordMask;
     std::uint16_t read = 0;
     switch (cell.Region) {
@@ -38,7 +46,7 @@ bool TImageProgrammer::WriteCell(const TImageCell& cell, std::optional<std::uint
     case TImageRegion::Id:
         Icsp.MoveCounterTo(cell.Address);
         if (value)
-            Icsp.ProgramCycle(options.Variant, expected);
+            Icsp.ProgramCycle(part, expected);
         read = Icsp.ReadProgramWord();
         break;
     case TImageRegion::Eeprom:
@@ -50,10 +58,10 @@ bool TImageProgrammer::WriteCell(const TImageCell& cell, std::optional<std::uint
         break;
     case TImageRegion::Config: {
         if (value)
-            Icsp.WriteConfigurationWord(options.Variant, expected);
+            Icsp.WriteConfigurationWord(part, expected);
         else
             Icsp.MoveCounterTo(ConfigWordAddress);
-        const std::uint16_t mask = ConfigImplementedMask(options.Variant);
+        const std::uint16_t mask = part.ConfigImplemented;
         read = Icsp.ReadProgramWord();
         if ((read & mask) == (expected & mask))
             read = expected;
@@ -75,15 +83,15 @@ bool TImageProgrammer::WriteCell(const TImageCell& cell, std::optional<std::uint
     return true;
 }
 
-bool TImageProgrammer::WriteProgramMemory(const TChipImage& image, const TImageOptions& options,
+bool TImageProgrammer::WriteProgramMemory(const TChipImage& image, const TPart& part,
                                           TImageResult& result) {
     TWordImage program;
     for (const auto& [word, value] : image.Words)
-        if (word < ProgramWords)
+        if (word < part.ProgramWords)
             program[word] = value;
     const long base = result.Done;
     TProgramMemoryWriter writer(
-        Icsp, options.Variant,
+        Icsp, part,
         [&](long done, long total) {
             // Both passes count; the image counts each word once.
             if (Progress && total > 0)
@@ -106,7 +114,8 @@ bool TImageProgrammer::WriteProgramMemory(const TChipImage& image, const TImageO
     return true;
 }
 
-TImageResult TImageProgrammer::Program(const TChipImage& image, const TImageOptions& options) {
+TImageResult TImageProgrammer::Program(const TChipImage& image, const TPart& part,
+                                       const TImageOptions& options) {
     // The cells in the order they are written: ascending addresses in each
     // region, the configuration word last. A cell without a value is one the
     // file leaves out (IDs, EEPROM bytes, the configuration word): read, and
@@ -114,7 +123,7 @@ TImageResult TImageProgrammer::Program(const TChipImage& image, const TImageOpti
     std::vector<std::pair<TImageCell, std::optional<std::uint16_t>>> cells;
     std::optional<std::uint16_t> configWord;
     for (const auto& [word, value] : image.Words) {
-        if (word < ProgramWords)
+        if (word < part.ProgramWords)
             cells.push_back({{TImageRegion::Program, word}, value});
         else if (word == ConfigWordAddress)
             configWord = value;
@@ -124,7 +133,7 @@ TImageResult TImageProgrammer::Program(const TChipImage& image, const TImageOpti
         cells.push_back({{TImageRegion::Id, id},
                          it != image.Words.end() ? std::optional(it->second) : std::nullopt});
     }
-    for (int address = 0; address < EepromBytes; ++address) {
+    for (int address = 0; address < part.EepromBytes; ++address) {
         const auto it = image.Eeprom.find(address);
         if (it != image.Eeprom.end() || !options.KeepEeprom)
             cells.push_back({{TImageRegion::Eeprom, static_cast<std::uint16_t>(address)},
@@ -142,10 +151,10 @@ TImageResult TImageProgrammer::Program(const TChipImage& image, const TImageOpti
         result.Outcome = TImageOutcome::Interrupted;
         return result;
     }
-    Icsp.EraseWholeChip(options.Variant, options.KeepEeprom);
+    Icsp.EraseWholeChip(part, options.KeepEeprom);
     result.Erased = true;
     auto rest = cells.begin();
-    if (options.BlockWrites && !WriteProgramMemory(image, options, result)) {
+    if (options.BlockWrites && !WriteProgramMemory(image, part, result)) {
         Icsp.ResetTarget();
         return result;
     }
@@ -157,7 +166,7 @@ TImageResult TImageProgrammer::Program(const TChipImage& image, const TImageOpti
             result.Outcome = TImageOutcome::Interrupted;
             break;
         }
-        if (!WriteCell(cell, value, options, result))
+        if (!WriteCell(cell, value, part, result))
             break;
     }
     Icsp.ResetTarget();

@@ -17,22 +17,22 @@ struct TImageCell {
     std::uint16_t Address; // word address; for EEPROM the byte address 0..255
 };
 
-// Why an image cannot go into the chip: the first of its cells the chip has
-// no place for (reserved words 0x2004-0x2005, configuration space past
-// 0x2007, EEPROM past its 256 bytes, or anything between the regions), as
-// a byte address of the file. The device ID at 0x2006 is read-only and
-// ignored, so a file that `read` wrote goes back in.
-std::optional<std::uint32_t> FirstCellOutsideChip(const TChipImage& image);
+// Why an image cannot go into a chip whose memories reach that far: the
+// first of its cells the chip has no place for (program memory or EEPROM
+// past the chip's, reserved words 0x2004-0x2005, configuration space past
+// 0x2007, or anything between the regions), as a byte address of the file.
+// The device ID at 0x2006 is read-only and ignored, so a file that `read`
+// wrote goes back in.
+std::optional<std::uint32_t> FirstCellOutsideChip(const TChipImage& image, TMemoryReach reach);
 
 struct TImageOptions {
-    TDeviceVariant Variant = TDeviceVariant::PIC16F877;
-    // Leave data EEPROM the file does not fill as the chip holds it. Only
-    // the 87X can: the caller refuses it for the 87XA, whose erase always
-    // takes the EEPROM.
+    // Leave data EEPROM the file does not fill as the chip holds it. Only a
+    // part that can (TPart::CanKeepEeprom): the caller refuses it for the
+    // others, whose erase always takes the EEPROM.
     bool KeepEeprom = false;
     // Program memory at the chip's own granularity, as the fast timing wants
-    // it: the 87XA eight words per programming cycle, read back in a second
-    // pass (TProgramMemoryWriter).
+    // it: a block of write latches per programming cycle, read back in a
+    // second pass (TProgramMemoryWriter).
     bool BlockWrites = false;
 };
 
@@ -66,16 +66,15 @@ public:
     TImageProgrammer(TIcsp& icsp, TProgress progress, TStopCheck stop = {})
         : Icsp(icsp), Progress(std::move(progress)), Stop(std::move(stop)) {}
 
-    TImageResult Program(const TChipImage& image, const TImageOptions& options);
+    TImageResult Program(const TChipImage& image, const TPart& part, const TImageOptions& options);
 
 private:
     // Program memory through the block writer; false when it ended the run.
-    bool WriteProgramMemory(const TChipImage& image, const TImageOptions& options,
-                            TImageResult& result);
+    bool WriteProgramMemory(const TChipImage& image, const TPart& part, TImageResult& result);
     // The cell written (or, for a cell the file leaves out, only read) and
     // compared; false with the result filled in on a mismatch.
-    bool WriteCell(const TImageCell& cell, std::optional<std::uint16_t> value,
-                   const TImageOptions& options, TImageResult& result);
+    bool WriteCell(const TImageCell& cell, std::optional<std::uint16_t> value, const TPart& part,
+                   TImageResult& result);
 
     TIcsp& Icsp;
     TProgress Progress;

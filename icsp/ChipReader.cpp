@@ -2,11 +2,11 @@
 
 namespace tolvik {
 
-TReadPlan TReadPlan::Everything() {
-    TReadPlan plan;
-    plan.Program.set();
+TReadPlan TReadPlan::Everything(const TPart& part) {
+    TReadPlan plan(part);
+    plan.AllProgram();
     plan.Config.set();
-    plan.Eeprom.set();
+    plan.AllEeprom();
     return plan;
 }
 
@@ -38,16 +38,16 @@ TWordImage TChipReader::Read(const TReadPlan& plan) {
         StopNow();
     };
     Icsp.EnterProgramMode(); // address counter at 0
-    for (std::uint16_t address = 0; address < ProgramWords && !WasStopped; ++address)
-        if (plan.Program.test(address))
-            readAt(address, address, false);
+    for (std::size_t address = 0; address < plan.Program.size() && !WasStopped; ++address)
+        if (plan.Program[address])
+            readAt(static_cast<std::uint16_t>(address), static_cast<std::uint16_t>(address), false);
     for (std::uint16_t offset = 0; offset < plan.Config.size() && !WasStopped; ++offset)
         if (plan.Config.test(offset)) {
             const auto address = static_cast<std::uint16_t>(ConfigSpaceStart + offset);
             readAt(address, address, false);
         }
-    for (int cell = 0; cell < EepromBytes && !WasStopped; ++cell)
-        if (plan.Eeprom.test(static_cast<std::size_t>(cell)))
+    for (std::size_t cell = 0; cell < plan.Eeprom.size() && !WasStopped; ++cell)
+        if (plan.Eeprom[cell])
             readAt(static_cast<std::uint16_t>(cell),
                    static_cast<std::uint16_t>(EepromWordBase + cell), true);
     Icsp.ResetTarget();

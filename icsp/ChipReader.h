@@ -2,9 +2,11 @@
 
 #include "icsp/Icsp.h"
 
+#include <algorithm>
 #include <bitset>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace tolvik {
 
@@ -12,16 +14,23 @@ namespace tolvik {
 // EepromWordBase + n, where HEX files put it.
 using TWordImage = std::map<std::uint16_t, std::uint16_t>;
 
-// Which cells to read: program memory 0x0000-0x1FFF, configuration space
-// 0x2000-0x2007 and data EEPROM bytes.
+// Which cells of a part to read: program memory, configuration space
+// 0x2000-0x2007 and data EEPROM bytes, each region as large as the part's.
 struct TReadPlan {
-    std::bitset<ProgramWords> Program;
-    std::bitset<8> Config;
-    std::bitset<EepromBytes> Eeprom;
+    explicit TReadPlan(const TPart& part)
+        : Program(part.ProgramWords, false), Eeprom(static_cast<std::size_t>(part.EepromBytes)) {}
 
-    static TReadPlan Everything();
+    std::vector<bool> Program;
+    std::bitset<8> Config;
+    std::vector<bool> Eeprom;
+
+    static TReadPlan Everything(const TPart& part);
+    void AllProgram() { Program.assign(Program.size(), true); }
+    void AllEeprom() { Eeprom.assign(Eeprom.size(), true); }
+    long ProgramCount() const { return std::count(Program.begin(), Program.end(), true); }
+    long EepromCount() const { return std::count(Eeprom.begin(), Eeprom.end(), true); }
     long WordCount() const {
-        return static_cast<long>(Program.count() + Config.count() + Eeprom.count());
+        return ProgramCount() + static_cast<long>(Config.count()) + EepromCount();
     }
 };
 

@@ -54,50 +54,45 @@ void TIcsp::EndProgramming() {
     Pause(Timing.EndProgrammingRecoveryUs);
 }
 
-void TIcsp::ProgramCycle(TDeviceVariant variant, std::uint16_t word) {
+void TIcsp::ProgramCycle(const TPart& part, std::uint16_t word) {
     LoadProgramWord(word);
     BeginProgrammingOnly();
-    if (variant == TDeviceVariant::PIC16F877A) {
-        // The 87XA times a programming-only cycle from the host: at least
-        // 1 ms, ended by End Programming.
-        Pause(Timing.ProgramCycle877AUs);
+    Pause(Timing.*part.Family->ProgramCycleWait);
+    // A host-timed cycle (at least its minimum) ends with End Programming.
+    if (part.Family->ProgramCycle == TProgramCycleKind::EndedByEndProgramming)
         EndProgramming();
-    } else {
-        Pause(Timing.ProgramCycle877Us);
-    }
 }
 
-void TIcsp::ProgramBlock(const std::array<std::uint16_t, Pic16F877AFacts.WriteLatchWords>& words) {
+void TIcsp::ProgramBlock(const TPart& part, std::span<const std::uint16_t> words) {
     // Load Data fills the latch of the counter's address; Begin Programming
-    // Only writes the block at the counter with its low three bits ignored.
+    // Only writes the block at the counter with its low bits ignored.
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i != 0)
             IncrementAddress();
         LoadProgramWord(words[i]);
     }
     BeginProgrammingOnly();
-    Pause(Timing.ProgramCycle877AUs);
+    Pause(Timing.*part.Family->ProgramCycleWait);
     EndProgramming();
 }
 
-void TIcsp::WriteConfigurationWord(TDeviceVariant variant, std::uint16_t word) {
+void TIcsp::WriteConfigurationWord(const TPart& part, std::uint16_t word) {
+    const TPartFamily& family = *part.Family;
     LoadConfiguration(word);
-    if (variant == TDeviceVariant::PIC16F877A) {
-        Pause(Timing.ConfigLoad877AUs);
-        for (int i = 0; i < StepsToConfigWord; ++i)
-            IncrementAddress();
-        // The 87XA programs 0x2007 from that address's own write latch;
-        // Load Configuration filled the latch of 0x2000 instead.
+    if (family.ConfigLoadWait != nullptr)
+        Pause(Timing.*family.ConfigLoadWait);
+    for (int i = 0; i < StepsToConfigWord; ++i)
+        IncrementAddress();
+    if (family.ConfigWordFromOwnLatch) {
+        // 0x2007 is programmed from its own write latch; Load Configuration
+        // filled the latch of 0x2000 instead.
         LoadProgramWord(word);
         BeginEraseProgramming();
-        Pause(Timing.ConfigCycle877AUs);
     } else {
-        // The 87X keeps its single data latch across the increments.
-        for (int i = 0; i < StepsToConfigWord; ++i)
-            IncrementAddress();
+        // The single data latch is kept across the increments.
         BeginProgrammingOnly();
-        Pause(Timing.ConfigCycle877Us);
     }
+    Pause(Timing.*family.ConfigCycleWait);
 }
 
 void TIcsp::MoveCounterTo(std::uint16_t address) {
@@ -122,21 +117,24 @@ std::uint16_t TIcsp::ReadDeviceId() {
     return ReadProgramWord();
 }
 
-void TIcsp::EraseWholeChip(TDeviceVariant variant, bool keepEeprom) {
+void TIcsp::EraseWholeChip(const TPart& part, bool keepEeprom) {
     DriveDataLow();
-    if (variant == TDeviceVariant::PIC16F877) {
+    switch (part.Family->Erase) {
+    case TEraseAlgorithm::BulkEraseSequence:
         Pause(Timing.DataLowBeforeEntryUs);
         EnterProgramMode();
         BulkEraseSequence(); // the IDs go with it
         if (!keepEeprom)
-            EraseDataMemory(); // an unprotected 87X keeps its EEPROM through the above
-    } else {
+            EraseDataMemory(); // an unprotected chip keeps its EEPROM through the above
+        break;
+    case TEraseAlgorithm::ChipErase:
         EnterProgramMode();
         Pause(Timing.BeforeChipEraseUs);
         // From configuration space Chip Erase takes the IDs as well.
         LoadConfiguration(BlankWord);
         IcspSend(IcspCommand::ChipErase, 0, CommandOnly);
         Pause(Timing.ChipEraseCycleUs);
+        break;
     }
 }
 
@@ -146,8 +144,8 @@ void TIcsp::EraseDataMemory() {
 }
 
 void TIcsp::EraseDevice() {
-    const TDeviceVariant variant = Device.SelectedVariant();
-    if (variant == TDeviceVariant::PIC16F877) {
+    switch (Device.SelectedPart().Family->Erase) {
+    case TEraseAlgorithm::BulkEraseSequence:
         DriveDataLow();
         Pause(Timing.DataLowBeforeEntryUs);
         EnterProgramMode();
@@ -156,18 +154,20 @@ void TIcsp::EraseDevice() {
         Pause(Timing.EraseOffUs);
         EnterProgramMode();
         Pause(Timing.EraseReentryUs);
-    } else {
+        break;
+    case TEraseAlgorithm::ChipErase:
         DriveDataLow();
         EnterProgramMode();
         Pause(Timing.BeforeChipEraseUs);
         IcspSend(IcspCommand::ChipErase, 0, CommandOnly);
         Pause(Timing.ChipEraseCycleUs);
         EndProgramming();
+        break;
     }
 }
 
 void TIcsp::BulkEraseSequence() {
-    // The PIC16F87X erase that clears code protection: from the
+    // The bulk erase that clears code protection: from the
     // configuration word's address, set-up steps around an erase cycle.
     LoadConfiguration(BlankWord);
     for (int i = 0; i < StepsToConfigWord; ++i)
@@ -187,11 +187,11 @@ void TIcsp::BulkEraseCycle() {
 
 void TIcsp::WriteWord(std::uint8_t high, std::uint8_t low) {
     const std::uint16_t value = WordValue(high, low);
-    const TDeviceVariant variant = Device.SelectedVariant();
+    const TPart& part = Device.SelectedPart();
     if (State.ConfigWordMode)
-        WriteConfigurationWord(variant, value);
+        WriteConfigurationWord(part, value);
     else
-        ProgramCycle(variant, value);
+        ProgramCycle(part, value);
 }
 
 bool TIcsp::VerifyWord(std::uint8_t high, std::uint8_t low) {

@@ -2,6 +2,8 @@
 
 #include "icsp/CounterCursor.h"
 #include "icsp/DeviceFacts.h"
+#include "icsp/ParallelPortLines.h"
+#include "icsp/Parts.h"
 #include "icsp/PortBackend.h"
 #include "icsp/ProgrammerState.h"
 #include "icsp/TimingProfile.h"
@@ -9,26 +11,28 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 
 namespace tolvik {
 
-// Whoever drives the programmer says which variant is selected now. The
+// Whoever drives the programmer says which part is selected now. The
 // device operations ask at every erase and every word, and never keep the
 // answer: the user may change it between two operations.
 class TDeviceSelection {
 public:
     virtual ~TDeviceSelection() = default;
-    virtual TDeviceVariant SelectedVariant() const = 0;
+    virtual const TPart& SelectedPart() const = 0;
 };
 
-// One variant for good: for benches and tests that drive a single chip.
+// One part for good: for benches and tests that drive a single chip.
 class TFixedDevice final : public TDeviceSelection {
 public:
-    explicit TFixedDevice(TDeviceVariant variant) : Variant(variant) {}
-    TDeviceVariant SelectedVariant() const override { return Variant; }
+    explicit TFixedDevice(const TPart& part) : Part(part) {}
+    const TPart& SelectedPart() const override { return Part; }
 
 private:
-    TDeviceVariant Variant;
+    const TPart& Part;
 };
 
 // ICSP command codes as the programming specifications number them.
@@ -54,32 +58,27 @@ constexpr int WithData = 1;
 constexpr int CommandOnly = 2;
 } // namespace IcspFrame
 
-// One register write.
-struct TLineWrite {
-    std::uint16_t Address;
-    std::uint8_t Value;
-};
-
-// The writes of ReleaseLines for a port at base, for a caller that cannot go
-// through TIcsp (a signal handler ending the process).
-std::array<TLineWrite, 2> ReleaseLinesWrites(std::uint16_t base);
-
-// The programming lines on the port at State.LptBase, the serial transfer
-// over them, and the device operations. Every operation writes the port
-// through PortOut/PortIn and waits through the clock it was given, for as
-// long as the timing profile says. Every command that moves the chip's
-// address counter moves the counter cursor with it (State.DeviceAddress).
+// The programming lines on the port at State.LptBase through a board's
+// wiring, the serial transfer over them, and the device operations. Every
+// operation drives the lines through Drive (the port through PortOut/PortIn)
+// and waits through the clock it was given, for as long as the timing
+// profile says. Every command that moves the
+// chip's address counter moves the counter cursor with it
+// (State.DeviceAddress).
 class TIcsp {
 public:
     TIcsp(ProgrammerState& state, TPortBackend& port, TClock& clock, const TDeviceSelection& device,
-          const TTimingProfile& timing = SpecTimingProfile)
+          const TTimingProfile& timing = SpecTimingProfile, const TWiring& wiring = DefaultWiring)
         : State(state), Port(port), Clock(clock), Device(device), Timing(timing),
-          Counter(state.DeviceAddress) {}
+          Counter(state.DeviceAddress), PortLines(port, state.LptBase, wiring) {}
 
     const TTimingProfile& GetTiming() const { return Timing; }
     void SetTiming(const TTimingProfile& timing) { Timing = timing; }
 
     // Lines
+    // Sets the lines in one step (see TProgrammingLines::Set).
+    void Drive(std::initializer_list<TLineLevel> levels);
+    void Drive(std::span<const TLineLevel> levels);
     void PortOut(std::uint16_t address, std::uint8_t value);
     std::uint8_t PortIn(std::uint16_t address);
     void ShortDelay(); // a half-bit
@@ -113,15 +112,15 @@ public:
     // Device operations with explicit inputs
     // One program word at the counter: load, the programming cycle and,
     // where the chip needs it, End Programming. The counter does not move.
-    void ProgramCycle(TDeviceVariant variant, std::uint16_t word);
-    // 87XA: the eight words of the block whose first word the counter is on,
+    void ProgramCycle(const TPart& part, std::uint16_t word);
+    // A part with write latches: the words of the block whose first word the counter is on,
     // loaded into the write latches and programmed by one programming-only
-    // cycle. A latch given 0x3FFF programs nothing (a cell only loses ones),
-    // so words outside the file are passed as blank. The counter ends on the
-    // block's last word.
-    void ProgramBlock(const std::array<std::uint16_t, Pic16F877AFacts.WriteLatchWords>& words);
+    // cycle, one word per latch. A latch given 0x3FFF programs nothing (a
+    // cell only loses ones), so words outside the file are passed as blank.
+    // The counter ends on the block's last word.
+    void ProgramBlock(const TPart& part, std::span<const std::uint16_t> words);
     // The configuration word: leaves the counter at 0x2007.
-    void WriteConfigurationWord(TDeviceVariant variant, std::uint16_t word);
+    void WriteConfigurationWord(const TPart& part, std::uint16_t word);
     // The counter to an address of program memory or configuration space,
     // by the fewest of the commands the cursor plans.
     void MoveCounterTo(std::uint16_t address);
@@ -133,22 +132,23 @@ public:
     // stays in programming mode with the counter there.
     std::uint16_t ReadDeviceId();
     // Everything the user can write, erased: program memory, IDs, the
-    // configuration word and, unless keepEeprom, data EEPROM. On the 87XA
-    // Chip Erase from configuration space (so the IDs go too) always takes
-    // the EEPROM; the caller refuses keepEeprom there. Ends in programming
-    // mode.
-    void EraseWholeChip(TDeviceVariant variant, bool keepEeprom);
-    // 87X: the data-memory bulk erase (not while CPD is on).
+    // configuration word and, unless keepEeprom, data EEPROM. A part whose
+    // erase is Chip Erase (from configuration space, so the IDs go too)
+    // always loses its EEPROM; the caller refuses keepEeprom there
+    // (TPart::CanKeepEeprom). Ends in programming mode.
+    void EraseWholeChip(const TPart& part, bool keepEeprom);
+    // Bulk-erase parts: the data-memory bulk erase (not while CPD is on).
     void EraseDataMemory();
 
     // The device operations the window's run uses, over the ones above,
-    // reading the variant and ProgrammerState's fields as they always have.
+    // asking the selected part at every call and reading ProgrammerState's
+    // fields as they always have.
     void EraseDevice();
     void BulkEraseSequence();
-    // State.ConfigWordMode chooses the configuration word's path. On the
-    // PIC16F877A the configuration word is loaded once more with Load Data
-    // after the seventh Increment Address: the chip programs 0x2007 from that
-    // address's own write latch.
+    // State.ConfigWordMode chooses the configuration word's path. On a
+    // part whose configuration word is written from its own latch it is loaded once more with Load
+    // Data after the seventh Increment Address: the chip programs 0x2007 from that address's own
+    // write latch.
     void WriteWord(std::uint8_t high, std::uint8_t low);
     bool VerifyWord(std::uint8_t high, std::uint8_t low);
     // Steps the chip's counter up to TargetAddress. A TargetAddress below
@@ -159,12 +159,15 @@ public:
     ProgrammerState& GetState() { return State; }
     TClock& GetClock() { return Clock; }
     TPortBackend& GetPort() { return Port; }
-    TDeviceVariant SelectedVariant() const { return Device.SelectedVariant(); }
+    const TPart& SelectedPart() const { return Device.SelectedPart(); }
 
 private:
-    // 87X: the set-up steps around an erase cycle; what it erases depends on
+    // Bulk-erase parts: the set-up steps around an erase cycle; what it erases depends on
     // where the counter stands and what was loaded last.
     void BulkEraseCycle();
+    // The mode sequences' data-register step: clock low, enable and Vpp as
+    // the shadows say.
+    void DriveModeLines();
 
     ProgrammerState& State;
     TPortBackend& Port;
@@ -172,6 +175,7 @@ private:
     const TDeviceSelection& Device;
     TTimingProfile Timing;
     TCounterCursor Counter;
+    TParallelPortLines PortLines;
 };
 
 } // namespace tolvik

@@ -4,11 +4,11 @@ namespace tolvik {
 
 TLineStack::TLineStack(ProgrammerState& state, TPortBackend& backend, TClock& clock,
                        const TDeviceSelection& device, const TLineRecorders& recorders,
-                       const TTimingProfile& timing)
+                       const TTimingProfile& timing, const TWiring& wiring)
     : Port_(&backend), Clock_(&clock) {
     if (recorders.Vcd != nullptr) {
         TClock& stamps = recorders.VcdClock != nullptr ? *recorders.VcdClock : clock;
-        Vcd = std::make_unique<TVcdPort>(*Port_, stamps, recorders.VcdBase, *recorders.Vcd);
+        Vcd = std::make_unique<TVcdPort>(*Port_, stamps, recorders.VcdBase, *recorders.Vcd, wiring);
         Port_ = Vcd.get();
     }
     if (recorders.Trace != nullptr) {
@@ -17,7 +17,7 @@ TLineStack::TLineStack(ProgrammerState& state, TPortBackend& backend, TClock& cl
         Port_ = TracePort.get();
         Clock_ = TraceClock.get();
     }
-    Icsp_ = std::make_unique<TIcsp>(state, *Port_, *Clock_, device, timing);
+    Icsp_ = std::make_unique<TIcsp>(state, *Port_, *Clock_, device, timing, wiring);
 }
 
 void TLineStack::FinishRecording() {

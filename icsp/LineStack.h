@@ -21,12 +21,14 @@ struct TLineRecorders {
 // the clock a front end chose, the recorders in front of them (the VCD next
 // to the port, the line trace outside it, so the trace sees what the VCD
 // records), and TIcsp over the result with the front end's state and device
-// selection. Every front end and test bench builds its stack here.
+// selection, on the board the wiring describes. Every front end and test
+// bench builds its stack here.
 class TLineStack {
 public:
     TLineStack(ProgrammerState& state, TPortBackend& backend, TClock& clock,
                const TDeviceSelection& device, const TLineRecorders& recorders = {},
-               const TTimingProfile& timing = SpecTimingProfile);
+               const TTimingProfile& timing = SpecTimingProfile,
+               const TWiring& wiring = DefaultWiring);
     TLineStack(const TLineStack&) = delete;
     TLineStack& operator=(const TLineStack&) = delete;
 

@@ -1,18 +1,9 @@
 #include "icsp/ProgramMemoryWriter.h"
 
-#include <array>
+#include <algorithm>
+#include <vector>
 
 namespace tolvik {
-
-namespace {
-
-constexpr int BlockWords = Pic16F877AFacts.WriteLatchWords;
-
-std::uint16_t BlockStart(std::uint16_t address) {
-    return static_cast<std::uint16_t>(address & ~(BlockWords - 1));
-}
-
-} // namespace
 
 bool TProgramMemoryWriter::StopNow(TProgramMemoryResult& result) {
     if (!result.Stopped && Stop && Stop()) {
@@ -30,9 +21,9 @@ void TProgramMemoryWriter::Report(long done) {
 TProgramMemoryResult TProgramMemoryWriter::Write(const TWordImage& words) {
     TWordImage program;
     for (const auto& [address, word] : words)
-        if (address < ProgramWords)
+        if (address < Part.ProgramWords)
             program[address] = static_cast<std::uint16_t>(word & WordMask);
-    if (Variant == TDeviceVariant::PIC16F877A) {
+    if (Part.WritesBlocks()) {
         Total = 2 * static_cast<long>(program.size());
         return WriteBlocks(program);
     }
@@ -47,7 +38,7 @@ TProgramMemoryResult TProgramMemoryWriter::WriteWordByWord(const TWordImage& wor
         if (StopNow(result))
             return result;
         Icsp.MoveCounterTo(address);
-        Icsp.ProgramCycle(Variant, word);
+        Icsp.ProgramCycle(Part, word);
         ++result.WordsWritten;
         const std::uint16_t read = Icsp.ReadProgramWord();
         ++result.WordsVerified;
@@ -63,19 +54,24 @@ TProgramMemoryResult TProgramMemoryWriter::WriteWordByWord(const TWordImage& wor
 TProgramMemoryResult TProgramMemoryWriter::WriteBlocks(const TWordImage& words) {
     TProgramMemoryResult result;
     Report(0);
+    // The latches of a block are the low bits of its addresses.
+    const auto blockWords = static_cast<std::uint16_t>(Part.WriteLatchWords);
+    const auto blockStart = [blockWords](std::uint16_t address) {
+        return static_cast<std::uint16_t>(address - address % blockWords);
+    };
+    std::vector<std::uint16_t> block(blockWords);
     auto next = words.begin();
     while (next != words.end()) {
         if (StopNow(result))
             return result;
-        const std::uint16_t start = BlockStart(next->first);
-        std::array<std::uint16_t, BlockWords> block;
-        block.fill(BlankWord);
-        for (; next != words.end() && BlockStart(next->first) == start; ++next) {
+        const std::uint16_t start = blockStart(next->first);
+        std::fill(block.begin(), block.end(), BlankWord);
+        for (; next != words.end() && blockStart(next->first) == start; ++next) {
             block[next->first - start] = next->second;
             ++result.WordsWritten;
         }
         Icsp.MoveCounterTo(start);
-        Icsp.ProgramBlock(block);
+        Icsp.ProgramBlock(Part, block);
         Report(result.WordsWritten);
     }
     VerifyPass(words, result);

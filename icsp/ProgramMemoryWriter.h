@@ -22,14 +22,16 @@ struct TProgramMemoryResult {
     bool Passed() const { return !Stopped && !Mismatch; }
 };
 
-// Writes the program-memory words of an image (addresses below 0x2000; the
-// others are left to the caller) into an erased chip in address order, at
-// the chip's own granularity, and reads every one of them back:
-// - PIC16F877: one word per programming cycle, read back right after it;
-// - PIC16F877A: blocks of eight per programming-only cycle, the words of a
-//   block the image does not hold left blank (they program nothing); then,
-//   since the counter only moves forward, a second pass from a fresh entry
-//   reads the written words back in address order.
+// Writes the program-memory words of an image (addresses below the part's
+// program size; the others are left to the caller) into an erased chip in
+// address order, at the part's own granularity, and reads every one of them
+// back:
+// - one write latch (87X): one word per programming cycle, read back right
+//   after it;
+// - write latches (87XA): a block of them per programming-only cycle, the
+//   words of a block the image does not hold left blank (they program
+//   nothing); then, since the counter only moves forward, a second pass
+//   from a fresh entry reads the written words back in address order.
 // Runs inside programming mode and leaves the chip there on success or a
 // mismatch; a stop request, checked between blocks and words, ends it with
 // the target reset. Progress is (words done, words to do) over both passes.
@@ -38,9 +40,9 @@ public:
     using TProgress = std::function<void(long done, long total)>;
     using TStopCheck = std::function<bool()>;
 
-    TProgramMemoryWriter(TIcsp& icsp, TDeviceVariant variant, TProgress progress = {},
+    TProgramMemoryWriter(TIcsp& icsp, const TPart& part, TProgress progress = {},
                          TStopCheck stop = {})
-        : Icsp(icsp), Variant(variant), Progress(std::move(progress)), Stop(std::move(stop)) {}
+        : Icsp(icsp), Part(part), Progress(std::move(progress)), Stop(std::move(stop)) {}
 
     TProgramMemoryResult Write(const TWordImage& words);
 
@@ -52,7 +54,7 @@ private:
     bool VerifyPass(const TWordImage& words, TProgramMemoryResult& result);
 
     TIcsp& Icsp;
-    TDeviceVariant Variant;
+    const TPart& Part;
     TProgress Progress;
     TStopCheck Stop;
     long Total = 0;

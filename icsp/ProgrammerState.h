@@ -30,14 +30,14 @@ struct TRunFields {
     std::int32_t WordTotal = 0;      // words counted by the load, 0..65535
     std::uint16_t LptBase = 0;       // I/O base: 0x378 (LPT1) or 0x278 (LPT2)
     std::uint16_t TargetAddress = 0; // word address where the current record's data starts
-    std::uint16_t DeviceAddress =
-        0; // where the chip's address counter stands, as the host tracks it
+    // Where the chip's address counter stands, as the host tracks it.
+    std::uint16_t DeviceAddress = 0;
     std::uint16_t WordsWritten = 0; // program-memory words written in this run
-    std::uint8_t ShadowD1 = 0;   // target-enable bit (0 or 0x02) as last set by the mode sequences
-    std::uint8_t ShadowD3 = 0;   // programming-voltage bit (0 or 0x08), likewise
-    std::uint8_t RecordSum = 0;  // running checksum of the record being programmed
-    char HexChar = 0;            // the character at HexPos handed to the record reader
-    bool StopRun = false;        // set to end the run (end record or an error)
+    bool ShadowD1 = false;      // target enable (D1 on our board) as last set by the mode sequences
+    bool ShadowD3 = false;      // programming voltage (D3 on our board), likewise
+    std::uint8_t RecordSum = 0; // running checksum of the record being programmed
+    char HexChar = 0;           // the character at HexPos handed to the record reader
+    bool StopRun = false;       // set to end the run (end record or an error)
     bool ConfigWordMode = false; // set while the configuration word is being written
 };
 

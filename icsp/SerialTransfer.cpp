@@ -4,16 +4,12 @@ namespace tolvik {
 
 namespace {
 
-constexpr std::uint16_t DataOffset = 0;
-constexpr std::uint16_t StatusOffset = 1;
-constexpr std::uint16_t ControlOffset = 2;
-
-// Programming mode (enable and Vpp) with the clock high, then low.
-constexpr std::uint8_t ClockHigh = 0x0B;
-constexpr std::uint8_t ClockLow = 0x0A;
-
-// Status bit 6 (Ack, pin 10) carries the target's data line.
-constexpr std::uint8_t DataInBit = 0x40;
+// Every clock edge also sets the target enable and Vpp, as one step:
+// programming mode with the clock high, then low.
+constexpr std::array<TLineLevel, 3> ClockRises{
+    {{TLine::Clock, true}, {TLine::Vdd, true}, {TLine::Vpp, true}}};
+constexpr std::array<TLineLevel, 3> ClockFalls{
+    {{TLine::Clock, false}, {TLine::Vdd, true}, {TLine::Vpp, true}}};
 
 constexpr int CommandBits = 6;
 constexpr int FrameBits = 16;
@@ -25,12 +21,11 @@ constexpr std::uint16_t FrameMask = 0x7FFE;
 
 void TIcsp::SendBit(int bit) {
     ShortDelay();
-    // C0 holds the complement of the level the target sees.
-    PortOut(State.LptBase + ControlOffset, static_cast<std::uint8_t>(~bit & 1));
+    Drive({{TLine::DataOut, (bit & 1) != 0}});
     Pause(Timing.DataSetupUs);
-    PortOut(State.LptBase + DataOffset, ClockHigh);
+    Drive(ClockRises);
     Pause(Timing.ClockHighUs);
-    PortOut(State.LptBase + DataOffset, ClockLow);
+    Drive(ClockFalls);
 }
 
 void TIcsp::IcspSend(std::uint8_t command, std::uint16_t data, int mode) {
@@ -47,31 +42,30 @@ void TIcsp::IcspSend(std::uint8_t command, std::uint16_t data, int mode) {
 }
 
 std::uint16_t TIcsp::IcspReadWord() {
-    const std::uint16_t data = State.LptBase + DataOffset;
     ReleaseDataLine();
     ShortDelay();
     // Start slot: the target does not drive it.
-    PortOut(data, ClockHigh);
+    Drive(ClockRises);
     Pause(Timing.ClockHighUs);
-    PortOut(data, ClockLow);
+    Drive(ClockFalls);
     Pause(Timing.ReadAfterSampleUs);
     std::uint16_t w = 0;
     for (int i = 0; i < WordBits; ++i) {
         Pause(Timing.ReadBitLeadUs);
         w = static_cast<std::uint16_t>(w >> 1);
-        PortOut(data, ClockHigh);
+        Drive(ClockRises);
         Pause(Timing.ClockHighUs);
-        PortOut(data, ClockLow);
+        Drive(ClockFalls);
         Pause(Timing.ReadSampleUs);
-        const std::uint8_t s = PortIn(State.LptBase + StatusOffset);
+        const bool high = PortLines.DataIn();
         Pause(Timing.ReadAfterSampleUs);
-        if ((s & DataInBit) != 0)
+        if (high)
             w = static_cast<std::uint16_t>(w | 0x8000);
     }
     // Stop slot, likewise not driven.
-    PortOut(data, ClockHigh);
+    Drive(ClockRises);
     Pause(Timing.ClockHighUs);
-    PortOut(data, ClockLow);
+    Drive(ClockFalls);
     Pause(Timing.AfterReadUs);
     // The first sample sits in bit 2 and the fourteenth in bit 15.
     return static_cast<std::uint16_t>(w >> 2);

@@ -6,11 +6,18 @@ namespace {
 constexpr std::array<const char*, TVcdPort::SignalCount> SignalNames{"clock", "data_out", "data_in",
                                                                      "vpp", "enable"};
 constexpr std::array<char, TVcdPort::SignalCount> SignalCodes{'!', '"', '#', '$', '%'};
+// Each signal's line; a register write sets its lines in this order.
+constexpr std::array<TLine, TVcdPort::SignalCount> SignalLines{
+    TLine::Clock, TLine::DataOut, TLine::DataIn, TLine::Vpp, TLine::Vdd};
+constexpr std::array<TVcdPort::TSignal, 4> DrivenOrder{TVcdPort::Clock, TVcdPort::DataOut,
+                                                       TVcdPort::Enable, TVcdPort::Vpp};
 
 } // namespace
 
-TVcdPort::TVcdPort(TPortBackend& inner, TClock& clock, std::uint16_t base, std::ostream& out)
-    : Inner(inner), Clock_(clock), Base(base), Out_(out), StartNs(clock.NowNanoseconds()) {
+TVcdPort::TVcdPort(TPortBackend& inner, TClock& clock, std::uint16_t base, std::ostream& out,
+                   const TWiring& wiring)
+    : Inner(inner), Clock_(clock), Base(base), Out_(out), LineMap(wiring),
+      StartNs(clock.NowNanoseconds()) {
     Out_ << "$version tolvik-cli $end\n"
          << "$timescale 1 ns $end\n"
          << "$scope module icsp $end\n";
@@ -50,22 +57,25 @@ void TVcdPort::Finish() {
     Out_.flush();
 }
 
+std::optional<TPortRegister> TVcdPort::RegisterAt(std::uint16_t address) const {
+    if (address < Base || address - Base >= static_cast<int>(PortRegisterCount))
+        return std::nullopt;
+    return static_cast<TPortRegister>(address - Base);
+}
+
 void TVcdPort::Out(std::uint16_t address, std::uint8_t value) {
     Inner.Out(address, value);
-    if (address == Base) {
-        Set(Clock, (value & 0x01) != 0);
-        Set(Enable, (value & 0x02) != 0);
-        Set(Vpp, (value & 0x08) != 0);
-    } else if (address == Base + 2) {
-        // The port inverts Strobe: C0 = 1 puts the data line at 0.
-        Set(DataOut, (value & 0x01) == 0);
-    }
+    if (const std::optional<TPortRegister> reg = RegisterAt(address))
+        for (const TSignal signal : DrivenOrder)
+            if (const std::optional<bool> level = LineMap.LevelIn(SignalLines[signal], *reg, value))
+                Set(signal, *level);
 }
 
 std::uint8_t TVcdPort::In(std::uint16_t address) {
     const std::uint8_t value = Inner.In(address);
-    if (address == Base + 1)
-        Set(DataIn, (value & 0x40) != 0);
+    if (const std::optional<TPortRegister> reg = RegisterAt(address))
+        if (const std::optional<bool> level = LineMap.LevelIn(TLine::DataIn, *reg, value))
+            Set(DataIn, *level);
     return value;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "icsp/ParallelPortLines.h"
 #include "icsp/PortBackend.h"
 #include "timing/Clock.h"
 
@@ -12,15 +13,18 @@ namespace tolvik {
 // Records the programming lines as a Value Change Dump ($timescale 1 ns) for
 // GTKWave or PulseView, each change stamped with the clock's time from the
 // moment the recorder was made:
-//   clock     data D0
-//   data_out  the level on the data line from the host: NOT control C0
-//   data_in   status bit 6, as each read found it
-//   vpp       data D3
-//   enable    data D1
-// Lines start unknown (x) until first written or read.
+//   clock     the ICSP clock
+//   data_out  the data line as the host drives it
+//   data_in   the data line as each read found it
+//   vpp       the programming voltage
+//   enable    the target enable (Vdd)
+// The levels are the chip's, read from the registers through the board's
+// wiring. Lines start unknown (x) until first written or read; a line the
+// board does not switch stays unknown.
 class TVcdPort final : public TPortBackend {
 public:
-    TVcdPort(TPortBackend& inner, TClock& clock, std::uint16_t base, std::ostream& out);
+    TVcdPort(TPortBackend& inner, TClock& clock, std::uint16_t base, std::ostream& out,
+             const TWiring& wiring = DefaultWiring);
 
     void Out(std::uint16_t address, std::uint8_t value) override;
     std::uint8_t In(std::uint16_t address) override;
@@ -36,11 +40,13 @@ public:
 
 private:
     void Set(TSignal signal, bool level);
+    std::optional<TPortRegister> RegisterAt(std::uint16_t address) const;
 
     TPortBackend& Inner;
     TClock& Clock_;
     std::uint16_t Base;
     std::ostream& Out_;
+    TPortLineMap LineMap;
     std::int64_t StartNs;
     std::int64_t LastStamp = -1;
     std::array<char, SignalCount> Levels{'x', 'x', 'x', 'x', 'x'};

@@ -122,8 +122,7 @@ void TChipModel::Execute(std::uint8_t code, std::int64_t t) {
             break;
         }
     }
-    Violation(t, "undefined command 0x%02X for the %s: ignored", code,
-              IsA() ? "PIC16F877A" : "PIC16F877");
+    Violation(t, "undefined command 0x%02X for the %s: ignored", code, Mem.ChipFacts().Name);
 }
 
 void TChipModel::CompleteLoad(std::uint16_t value) {
@@ -220,7 +219,8 @@ void TChipModel::BeginEraseProgramming(std::int64_t t, bool bulkSetUp) {
         // device ID, and data EEPROM only where CP or CPD was on (on an
         // unprotected chip that is a setting, off by default).
         const bool anyProtection =
-            Mem.ProgramProtected(ChipMap::ProgramWords - 1) || Mem.DataProtected();
+            Mem.ProgramProtected(static_cast<std::uint16_t>(Mem.ProgramWords() - 1)) ||
+            Mem.DataProtected();
         std::uint8_t erase = EraseProgram | EraseConfigWord | EraseIds;
         if (anyProtection || EraseEepromUnprotected)
             erase |= EraseEeprom;
@@ -321,10 +321,10 @@ void TChipModel::FinishCycle(bool ok) {
         Mem.Store(address, ok ? ChipMap::Blank : Failed(old, ChipMap::Blank, ChipMap::WordMask));
     };
     if (Cycle.Erase & EraseProgram)
-        for (std::uint16_t a = 0; a < ChipMap::ProgramWords; ++a)
+        for (std::uint16_t a = 0; a < Mem.ProgramWords(); ++a)
             eraseWord(a);
     if (Cycle.Erase & EraseEeprom)
-        for (int a = 0; a < ChipMap::EepromBytes; ++a)
+        for (int a = 0; a < Mem.EepromBytes(); ++a)
             Mem.StoreEeprom(
                 a, ok ? 0xFF : static_cast<std::uint8_t>(Failed(Mem.EepromByte(a), 0xFF, 0xFF)));
     if (Cycle.Erase & EraseConfigWord)

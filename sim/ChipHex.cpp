@@ -8,7 +8,7 @@ namespace tolvik {
 
 std::string DumpChipHex(const TChipMemory& memory) {
     TChipImage image;
-    for (std::uint16_t a = 0; a < ChipMap::ProgramWords; ++a)
+    for (std::uint16_t a = 0; a < memory.ProgramWords(); ++a)
         if (const std::uint16_t w = memory.Word(a); w != ChipMap::Blank)
             image.Words[a] = w;
     for (std::uint16_t i = 0; i < ChipMap::IdWords; ++i) {
@@ -18,7 +18,7 @@ std::string DumpChipHex(const TChipMemory& memory) {
     }
     if (const std::uint16_t w = memory.ConfigurationWord(); w != ChipMap::Blank)
         image.Words[ChipMap::ConfigWordAddress] = w;
-    for (int i = 0; i < ChipMap::EepromBytes; ++i)
+    for (int i = 0; i < memory.EepromBytes(); ++i)
         if (const std::uint8_t b = memory.EepromByte(i); b != 0xFF)
             image.Eeprom[i] = b;
     return FormatChipImage(image, true);
@@ -31,7 +31,8 @@ bool LoadChipHex(TChipMemory& memory, const std::string& text, std::string* erro
         return false;
     };
     // A byte left out of a word keeps its blank value.
-    const TChipImageText file = ParseChipImage(text, ChipMap::Blank);
+    const TChipImageText file =
+        ParseChipImage(text, ChipMap::Blank, {memory.ProgramWords(), memory.EepromBytes()});
     if (file.Error != TIntelHexError::None)
         return fail(file.Detail);
     if (!file.EndRecord)

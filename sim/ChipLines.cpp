@@ -4,18 +4,53 @@
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace tolvik {
 
 namespace {
-// Data register bits as the interface board wires them.
-constexpr std::uint8_t ClockBit = 0x01; // D0 -> RB6
-constexpr std::uint8_t PowerBit = 0x02; // D1 -> VDD / target enable
-constexpr std::uint8_t VppBit = 0x08;   // D3 -> MCLR at Vpp
-// Control C0 carries the complement of the data level on RB7.
-constexpr std::uint8_t DataLowBit = 0x01;
-// Status S6 (Ack) reads RB7.
-constexpr std::uint8_t DataInBit = 0x40;
+// The port's side of the cable: the connector level each register bit
+// gives an output pin (the port inverts /STROBE, /AUTOFEED and /SELECTIN),
+// or none for a pin the host does not drive.
+std::optional<bool> OutputPinLevel(std::uint8_t pin, std::uint8_t data, std::uint8_t control) {
+    if (pin >= 2 && pin <= 9)
+        return ((data >> (pin - 2)) & 1) != 0;
+    switch (pin) {
+    case 1:
+        return (control & 0x01) == 0;
+    case 14:
+        return (control & 0x02) == 0;
+    case 16:
+        return (control & 0x04) != 0;
+    case 17:
+        return (control & 0x08) == 0;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The status bit that reads an input pin, and whether the port inverts it
+// (BUSY); a zero mask for a pin the status register does not read.
+struct TStatusPin {
+    std::uint8_t Mask = 0;
+    bool Inverted = false;
+};
+TStatusPin StatusPinOf(std::uint8_t pin) {
+    switch (pin) {
+    case 10:
+        return {0x40, false};
+    case 11:
+        return {0x80, true};
+    case 12:
+        return {0x20, false};
+    case 13:
+        return {0x10, false};
+    case 15:
+        return {0x08, false};
+    default:
+        return {};
+    }
+}
 
 // Documented limits, in ns.
 constexpr std::int64_t SetupHoldNs = 100;   // data around the falling edge
@@ -30,9 +65,16 @@ constexpr int CommandClocks = 6;
 constexpr int DataClocks = 16;
 } // namespace
 
+struct TChipModel::TPins {
+    bool Power;
+    bool Vpp;
+    bool Clock;
+    bool Data;
+};
+
 TChipModel::TChipModel(const TSimSettings& settings, TClock& clock)
     : Clk(clock), Mem(settings.Chip, settings.Revision), Base(settings.Base),
-      Absent(settings.AbsentStuckAt.has_value()),
+      Wiring(settings.Wiring), Absent(settings.AbsentStuckAt.has_value()),
       AbsentLevel(settings.AbsentStuckAt.value_or(true)), Noise(settings.NoiseProbability),
       Slow(settings.SlowFactor), FailedCell(settings.FailedCell),
       EraseEepromUnprotected(settings.EraseEepromOnUnprotectedBulkErase),
@@ -42,6 +84,26 @@ TChipModel::TChipModel(const TSimSettings& settings, TClock& clock)
     for (const auto& [address, mask] : settings.StuckBits)
         Mem.SetStuck(address, mask);
     Latches.fill(ChipMap::Blank);
+    const TPins pins = LinesFromPins();
+    Power = pins.Power;
+    Vpp = pins.Vpp;
+    ClockLine = pins.Clock;
+    HostData = pins.Data;
+}
+
+// What the board makes of the pins: each line follows its pin, inverted
+// where the board inverts it. A board that does not switch the target's
+// power keeps it on; a line on no output pin stays low.
+TChipModel::TPins TChipModel::LinesFromPins() const {
+    const auto level = [this](TLine line, bool unswitched) {
+        const TPinWire& wire = Wiring.Of(line);
+        if (wire.Pin == 0)
+            return unswitched;
+        const std::optional<bool> pin = OutputPinLevel(wire.Pin, DataReg, ControlReg);
+        return pin.has_value() && *pin != wire.Inverted;
+    };
+    return {level(TLine::Vdd, true), level(TLine::Vpp, false), level(TLine::Clock, false),
+            level(TLine::DataOut, false)};
 }
 
 void TChipModel::Violation(std::int64_t t, const char* format, ...) {
@@ -54,15 +116,13 @@ void TChipModel::Violation(std::int64_t t, const char* format, ...) {
 }
 
 void TChipModel::Out(std::uint16_t address, std::uint8_t value) {
-    if (address == Base) {
-        if (value != DataReg)
-            WriteData(value, Clk.NowNanoseconds());
+    if (address == Base)
         DataReg = value;
-    } else if (address == Base + 2) {
-        if (value != ControlReg)
-            WriteControl(value, Clk.NowNanoseconds());
+    else if (address == Base + 2)
         ControlReg = value;
-    }
+    else
+        return;
+    PinsChanged(Clk.NowNanoseconds());
 }
 
 std::uint8_t TChipModel::In(std::uint16_t address) {
@@ -72,35 +132,44 @@ std::uint8_t TChipModel::In(std::uint16_t address) {
         return ControlReg;
     if (address != Base + 1)
         return 0xFF; // nothing wired there: a floating bus
-    // Only S6 is wired to the chip; the other status bits carry whatever the
-    // port and cable make of them.
-    const auto other = static_cast<std::uint8_t>(StatusRng.Next() & ~DataInBit);
-    bool line;
+    // Only the data-in pin is wired to the chip; the other status bits carry
+    // whatever the port and cable make of them.
+    const TPinWire& wire = Wiring.Of(TLine::DataIn);
+    const TStatusPin status = StatusPinOf(wire.Pin);
+    const auto other = static_cast<std::uint8_t>(StatusRng.Next() & ~status.Mask);
+    bool pin;
     if (Absent) {
-        line = AbsentLevel;
+        pin = AbsentLevel; // the pin floats or is held, whatever the board would do
     } else if (const std::int64_t t = Clk.NowNanoseconds();
                Driving && t - LastReadRise < DataOutValidNs) {
         Violation(t, "data read %lld ns after the rising edge that put it out (valid after 80 ns)",
                   static_cast<long long>(t - LastReadRise));
-        line = LevelBeforeRise;
+        pin = LevelBeforeRise != wire.Inverted;
     } else {
-        line = LineLevel();
+        pin = LineLevel() != wire.Inverted;
     }
-    return static_cast<std::uint8_t>(other | (line ? DataInBit : 0));
+    return static_cast<std::uint8_t>(other | (pin != status.Inverted ? status.Mask : 0));
 }
 
-// The host's C0 and the chip's RB7 driver pull one wire: low wins.
+// The host's data out and the chip's RB7 driver pull one wire: low wins.
 bool TChipModel::LineLevel() const {
     return Driving ? (DriveLevel && HostData) : HostData;
 }
 
-void TChipModel::WriteData(std::uint8_t value, std::int64_t t) {
+void TChipModel::PinsChanged(std::int64_t t) {
     if (Absent)
         return;
-    const bool power = (value & PowerBit) != 0;
-    const bool vpp = (value & VppBit) != 0;
-    const bool clock = (value & ClockBit) != 0;
+    const TPins pins = LinesFromPins();
+    // A board that changes several lines in one write: data settles first,
+    // then power and Vpp, and the clock edge comes last.
+    if (pins.Data != HostData)
+        DataChange(pins.Data, t);
+    PowerOrVppChange(pins.Power, pins.Vpp, t);
+    if (pins.Clock != ClockLine)
+        ClockEdge(pins.Clock, t);
+}
 
+void TChipModel::PowerOrVppChange(bool power, bool vpp, std::int64_t t) {
     if (ProgMode && !power && Power)
         Leave(t, "power");
     else if (ProgMode && !vpp && Vpp)
@@ -113,16 +182,9 @@ void TChipModel::WriteData(std::uint8_t value, std::int64_t t) {
     // Power and Vpp changed in the same write count as settled before the clock.
     if (vppRises && Power)
         TryEnter(t);
-    if (clock != ClockLine)
-        ClockEdge(clock, t);
 }
 
-void TChipModel::WriteControl(std::uint8_t value, std::int64_t t) {
-    if (Absent)
-        return;
-    const bool level = (value & DataLowBit) == 0;
-    if (level == HostData)
-        return;
+void TChipModel::DataChange(bool level, std::int64_t t) {
     if (ProgMode && LatchPending && t - LastLatch < SetupHoldNs)
         Violation(
             t,

@@ -1,35 +1,53 @@
 #include "sim/ChipMemory.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tolvik {
 
 namespace {
-// PIC16F877: bit 10 unimplemented. PIC16F877A: bits 12, 5 and 4.
-constexpr std::uint16_t Unimplemented877 = 0x0400;
-constexpr std::uint16_t Unimplemented877A = 0x1030;
+// PIC16F877: device ID 0x09A0 + revision in bits 4:0, bit 10 of the
+// configuration word unimplemented. PIC16F877A: 0x0E20 + revision in bits
+// 3:0, bits 12, 5 and 4 unimplemented.
+constexpr std::array<TSimChipFacts, 2> SimChips{{
+    {TSimChip::PIC16F877, "PIC16F877", false, 0x2000, 256, 0x09A0, 0x001F, 0x0400},
+    {TSimChip::PIC16F877A, "PIC16F877A", true, 0x2000, 256, 0x0E20, 0x000F, 0x1030},
+}};
 constexpr std::uint16_t CpdBit = 0x0100;    // 0 protects data EEPROM, both parts
 constexpr std::uint16_t Cp877Bits = 0x3030; // CP1:CP0 at 13:12 and again at 5:4
 constexpr std::uint16_t Cp877ABit = 0x2000; // CP: 0 protects all program memory
 } // namespace
 
+const TSimChipFacts& SimChipFacts(TSimChip chip) {
+    for (const TSimChipFacts& facts : SimChips)
+        if (facts.Chip == chip)
+            return facts;
+    return SimChips.front();
+}
+
+std::optional<TSimChip> SimChipNamed(std::string_view name) {
+    for (const TSimChipFacts& facts : SimChips)
+        if (name == facts.Name)
+            return facts.Chip;
+    return std::nullopt;
+}
+
 TChipMemory::TChipMemory(TSimChip chip, std::uint8_t revision)
-    : Kind(chip),
-      DevId(chip == TSimChip::PIC16F877 ? static_cast<std::uint16_t>(0x09A0 | (revision & 0x1F))
-                                        : static_cast<std::uint16_t>(0x0E20 | (revision & 0x0F))),
-      Unimplemented(chip == TSimChip::PIC16F877 ? Unimplemented877 : Unimplemented877A),
-      Stuck(ChipMap::ProgramWords + ChipMap::ConfigSpaceWords, 0) {
+    : Facts(SimChipFacts(chip)),
+      DevId(static_cast<std::uint16_t>(Facts.DeviceIdBase | (revision & Facts.RevisionMask))),
+      Program(Facts.ProgramWords), Eeprom(static_cast<std::size_t>(Facts.EepromBytes)),
+      Stuck(ChipMap::ConfigBase + ChipMap::ConfigSpaceWords, 0) {
     Blank();
 }
 
 std::uint16_t TChipMemory::Word(std::uint16_t address) const {
     std::uint16_t value = ChipMap::Blank;
-    if (address < ChipMap::ProgramWords) {
-        value = Program[address];
+    if (address < ChipMap::ConfigBase) {
+        value = Program[ProgramCell(address)];
     } else if (address == ChipMap::DeviceIdAddress) {
         return DevId;
     } else if (address == ChipMap::ConfigWordAddress) {
-        value = Config[address - ChipMap::ConfigBase] | Unimplemented;
+        value = Config[address - ChipMap::ConfigBase] | Facts.Unimplemented;
     } else if (Writable(address)) {
         value = Config[address - ChipMap::ConfigBase];
     } else {
@@ -39,34 +57,38 @@ std::uint16_t TChipMemory::Word(std::uint16_t address) const {
 }
 
 bool TChipMemory::Writable(std::uint16_t address) {
-    return address < ChipMap::ProgramWords ||
+    return address < ChipMap::ConfigBase ||
            (address >= ChipMap::ConfigBase && address < ChipMap::ConfigBase + ChipMap::IdWords) ||
            address == ChipMap::ConfigWordAddress;
 }
 
 void TChipMemory::Store(std::uint16_t address, std::uint16_t value) {
     value &= ChipMap::WordMask;
-    if (address < ChipMap::ProgramWords)
-        Program[address] = value;
+    if (address < ChipMap::ConfigBase)
+        Program[ProgramCell(address)] = value;
     else if (Writable(address))
         Config[address - ChipMap::ConfigBase] = value;
 }
 
 bool TChipMemory::ProgramProtected(std::uint16_t address) const {
-    if (address >= ChipMap::ProgramWords)
+    if (address >= ChipMap::ConfigBase)
         return false; // IDs and the configuration word stay readable
     const std::uint16_t config = ConfigurationWord();
-    if (Kind == TSimChip::PIC16F877A)
+    if (Facts.Enhanced)
         return (config & Cp877ABit) == 0;
-    // Both CP pairs should agree; where they do not, the wider protection wins.
+    // Both CP pairs should agree; where they do not, the wider protection
+    // wins. 01 protects the upper half, 10 the last 256 words (a 2K part
+    // knows only all or nothing).
+    const std::size_t cell = ProgramCell(address);
+    const std::size_t words = Facts.ProgramWords;
     const int level = std::min((config >> 12) & 3, (config >> 4) & 3);
     switch (level) {
     case 0:
         return true;
     case 1:
-        return address >= 0x1000;
+        return words <= 0x800 || cell >= words / 2;
     case 2:
-        return address >= 0x1F00;
+        return words <= 0x800 || cell >= words - 0x100;
     default:
         return false;
     }
@@ -77,7 +99,7 @@ bool TChipMemory::DataProtected() const {
 }
 
 std::uint16_t TChipMemory::ProtectedConfiguration(std::uint16_t config) const {
-    const std::uint16_t cp = Kind == TSimChip::PIC16F877 ? Cp877Bits : Cp877ABit;
+    const std::uint16_t cp = Facts.Enhanced ? Cp877ABit : Cp877Bits;
     return config & static_cast<std::uint16_t>(~(cp | CpdBit)) & ChipMap::WordMask;
 }
 
@@ -87,10 +109,10 @@ void TChipMemory::SetStuck(std::uint16_t address, std::uint16_t mask) {
 }
 
 void TChipMemory::EraseProgram() {
-    Program.fill(ChipMap::Blank);
+    std::fill(Program.begin(), Program.end(), ChipMap::Blank);
 }
 void TChipMemory::EraseEeprom() {
-    Eeprom.fill(0xFF);
+    std::fill(Eeprom.begin(), Eeprom.end(), std::uint8_t{0xFF});
 }
 void TChipMemory::EraseConfigurationWord() {
     Config[ChipMap::ConfigWordAddress - ChipMap::ConfigBase] = ChipMap::Blank;

@@ -9,17 +9,33 @@
 namespace tolvik {
 
 namespace ChipMap {
-constexpr std::uint16_t ProgramWords = 0x2000; // 0x0000..0x1FFF
 constexpr std::uint16_t ConfigBase = 0x2000;   // IDs 0x2000..0x2003
 constexpr std::uint16_t ConfigSpaceWords = 16; // 0x2000..0x200F exist physically
 constexpr std::uint16_t DeviceIdAddress = 0x2006;
 constexpr std::uint16_t ConfigWordAddress = 0x2007;
 constexpr std::uint16_t FirstUnmapped = 0x2008; // reads 0x3FFF, takes no writes
 constexpr std::uint16_t IdWords = 4;
-constexpr int EepromBytes = 256;
 constexpr std::uint16_t Blank = 0x3FFF;
 constexpr std::uint16_t WordMask = 0x3FFF;
 } // namespace ChipMap
+
+// What the simulation knows of each chip it can be. It keeps these facts
+// apart from the host's table of parts, so that a host that gets a part
+// wrong is caught rather than mirrored.
+struct TSimChipFacts {
+    TSimChip Chip;
+    const char* Name;
+    // 87XA: eight write latches, Chip Erase, programming-only cycles ended
+    // by End Programming, one CP bit. 87X: one data latch, the bulk-erase
+    // set-up commands, internally timed cycles, two CP1:CP0 pairs.
+    bool Enhanced;
+    std::uint16_t ProgramWords; // program memory from 0; the counter still counts to 0x1FFF
+    int EepromBytes;
+    std::uint16_t DeviceIdBase;
+    std::uint16_t RevisionMask;
+    std::uint16_t Unimplemented; // configuration word bits that read 1
+};
+const TSimChipFacts& SimChipFacts(TSimChip chip);
 
 // The chip's arrays and what its configuration word makes of them. Reads
 // give what the array holds as a reader sees it: stuck bits at 0 and
@@ -29,9 +45,13 @@ class TChipMemory {
 public:
     TChipMemory(TSimChip chip, std::uint8_t revision);
 
-    TSimChip Chip() const { return Kind; }
+    TSimChip Chip() const { return Facts.Chip; }
+    const TSimChipFacts& ChipFacts() const { return Facts; }
+    std::uint16_t ProgramWords() const { return Facts.ProgramWords; }
+    int EepromBytes() const { return Facts.EepromBytes; }
 
-    // Program memory (0x0000..0x1FFF) or configuration space (0x2000..0x200F).
+    // Program memory (0x0000..0x1FFF; a smaller memory is reached again
+    // above its end) or configuration space (0x2000..0x200F).
     std::uint16_t Word(std::uint16_t address) const;
     // Program memory, the IDs and the configuration word take writes; the
     // reserved words, the device ID and 0x2008 upwards do not.
@@ -59,12 +79,14 @@ public:
     void Blank();
 
 private:
-    TSimChip Kind;
+    // The cell of program memory an address reaches.
+    std::size_t ProgramCell(std::uint16_t address) const { return address % Facts.ProgramWords; }
+
+    const TSimChipFacts& Facts;
     std::uint16_t DevId;
-    std::uint16_t Unimplemented; // configuration word bits that read 1
-    std::array<std::uint16_t, ChipMap::ProgramWords> Program{};
+    std::vector<std::uint16_t> Program;
     std::array<std::uint16_t, ChipMap::ConfigSpaceWords> Config{};
-    std::array<std::uint8_t, ChipMap::EepromBytes> Eeprom{};
+    std::vector<std::uint8_t> Eeprom;
     // Mask of bits stuck at 0, per word of program memory and configuration space.
     std::vector<std::uint16_t> Stuck;
 };

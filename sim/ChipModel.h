@@ -62,8 +62,11 @@ private:
     };
 
     // Lines (ChipLines.cpp)
-    void WriteData(std::uint8_t value, std::int64_t t);
-    void WriteControl(std::uint8_t value, std::int64_t t);
+    struct TPins; // the chip's lines as the board and the port's pins give them
+    TPins LinesFromPins() const;
+    void PinsChanged(std::int64_t t);
+    void PowerOrVppChange(bool power, bool vpp, std::int64_t t);
+    void DataChange(bool level, std::int64_t t);
     void TryEnter(std::int64_t t);
     void Leave(std::int64_t t, const char* line);
     void ClockEdge(bool rising, std::int64_t t);
@@ -79,7 +82,7 @@ private:
     std::uint16_t ReadProgramSide(std::int64_t t);
     std::uint16_t ReadDataSide();
     // The data EEPROM cell the counter points at: its low bits, wherever it stands.
-    int EepromCell() const { return Pc % ChipMap::EepromBytes; }
+    int EepromCell() const { return Pc % Mem.EepromBytes(); }
     void Increment();
     void BeginEraseProgramming(std::int64_t t, bool bulkSetUp);
     void BeginProgrammingOnly(std::int64_t t);
@@ -94,13 +97,14 @@ private:
     void FinishCycle(bool ok);
     std::uint16_t Failed(std::uint16_t oldValue, std::uint16_t newValue, std::uint16_t mask);
     void ResetLatches();
-    bool IsA() const { return Mem.Chip() == TSimChip::PIC16F877A; }
+    bool IsA() const { return Mem.ChipFacts().Enhanced; }
 
     void Violation(std::int64_t t, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     TClock& Clk;
     TChipMemory Mem;
     const std::uint16_t Base;
+    const TWiring Wiring;
     const bool Absent;
     const bool AbsentLevel;
     const double Noise;
@@ -112,13 +116,14 @@ private:
     TSimRng NoiseRng;
     TSimRng MixRng;
 
-    // Port registers as last written, and the lines they carry.
+    // Port registers as last written, and the lines they carry (set from
+    // the all-zero registers at construction).
     std::uint8_t DataReg = 0;
     std::uint8_t ControlReg = 0;
     bool Power = false;
     bool Vpp = false;
     bool ClockLine = false;
-    bool HostData = true; // control C0 = 0 leaves the line at 1
+    bool HostData = true;
     std::int64_t LastClockChange;
     std::int64_t LastDataChange;
 

@@ -1,26 +1,33 @@
 #pragma once
 
 #include "icsp/PortBackend.h"
+#include "icsp/Wiring.h"
 #include "timing/Clock.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvik {
 
 enum class TSimChip { PIC16F877, PIC16F877A };
 
+// The chip of that name ("PIC16F877A"), as a host names its part; nullopt
+// for a chip the simulation does not know.
+std::optional<TSimChip> SimChipNamed(std::string_view name);
+
 // What a cycle cut short leaves in the cell.
 enum class TFailedCellMode { Unchanged, SeededMix };
 
 struct TSimSettings {
     TSimChip Chip = TSimChip::PIC16F877;
-    std::uint8_t Revision = 0;  // device ID bits 4:0 (877) or 3:0 (877A)
-    std::uint16_t Base = 0x378; // the port the chip is wired to; other addresses float
-    std::uint64_t Seed = 1;     // noise and the unused status bits
+    std::uint8_t Revision = 0;      // device ID bits 4:0 (877) or 3:0 (877A)
+    std::uint16_t Base = 0x378;     // the port the chip is wired to; other addresses float
+    TWiring Wiring = DefaultWiring; // the board between that port and the chip
+    std::uint64_t Seed = 1;         // noise and the unused status bits
     TFailedCellMode FailedCell = TFailedCellMode::Unchanged;
     // 87X: whether the erase at 0x2007 also erases data EEPROM on a chip with
     // neither CP nor CPD on. The documents are unsure; Microchip's own
@@ -45,9 +52,10 @@ struct TSimViolation {
     std::string Reason; // one line
 };
 
-// A PIC16F877/877A behind a simulated parallel port. It sees only the lines a
-// real chip sees (power D1, Vpp D3, clock D0, data = NOT C0), each change
-// stamped with the clock's time, and drives status bit 6 while it sends.
+// A PIC16F877/877A behind a simulated parallel port and the board the
+// settings' wiring describes. It sees only the lines a real chip sees (power,
+// Vpp, clock, data), each change stamped with the clock's time, and drives
+// the data-in pin while it sends.
 class TSimulatedTarget final : public TPortBackend {
 public:
     TSimulatedTarget(const TSimSettings& settings, TClock& clock);

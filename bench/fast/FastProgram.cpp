@@ -26,22 +26,23 @@ namespace {
 
 using namespace tolvik;
 
+constexpr std::uint16_t ProgramWords = 0x2000; // both chips
+
 std::uint16_t ValueAt(std::uint16_t address) {
     return static_cast<std::uint16_t>((address * 0x2F1B + 0x155) & WordMask);
 }
 
-TSimSettings SettingsFor(TDeviceVariant variant) {
+TSimSettings SettingsFor(const TPart* variant) {
     TSimSettings settings;
-    settings.Chip =
-        variant == TDeviceVariant::PIC16F877 ? TSimChip::PIC16F877 : TSimChip::PIC16F877A;
+    settings.Chip = *SimChipNamed(variant->Name);
     return settings;
 }
 
 // The simulated chip and the line stack over it on LPT1, in the start-up
 // line state: the chip is stamped by one clock, the waits go to another.
 struct TSimStack {
-    TSimStack(TDeviceVariant variant, TClock& stamps, TClock& waits, const TTimingProfile& timing)
-        : Device(variant), Chip(SettingsFor(variant), stamps),
+    TSimStack(const TPart* variant, TClock& stamps, TClock& waits, const TTimingProfile& timing)
+        : Device(*variant), Chip(SettingsFor(variant), stamps),
           Stack(State, Chip, waits, Device, {}, timing) {
         State.LptNumber = 1;
         State.LptBase = 0x378;
@@ -56,7 +57,7 @@ struct TSimStack {
 
 // The window's program and verify, word by word, as its run does it: the
 // same job's nominal time under the window's profile.
-double SpecNominalSeconds(TDeviceVariant variant) {
+double SpecNominalSeconds(const TPart* variant) {
     TVirtualClock clock;
     TSimStack sim(variant, clock, clock, SpecTimingProfile);
     ProgrammerState& state = sim.State;
@@ -98,11 +99,11 @@ TWordImage FullImage() {
 
 // The fast program and verify as tolvik-cli's program runs it: the
 // whole-chip erase, program memory through the block writer, the read-back.
-bool ProgramJob(TIcsp& icsp, TDeviceVariant variant) {
+bool ProgramJob(TIcsp& icsp, const TPart* variant) {
     TChipImage image;
     image.Words = FullImage();
     const TImageResult result =
-        TImageProgrammer(icsp, {}).Program(image, {variant, false, /*BlockWrites=*/true});
+        TImageProgrammer(icsp, {}).Program(image, *variant, {false, /*BlockWrites=*/true});
     return result.Outcome == TImageOutcome::Completed;
 }
 
@@ -111,7 +112,7 @@ struct TNominal {
     long Waits;
 };
 
-TNominal FastNominal(TDeviceVariant variant) {
+TNominal FastNominal(const TPart* variant) {
     TCountingClock clock;
     TSimStack sim(variant, clock, clock, FastTimingProfile());
     ProgramJob(sim.Stack.Icsp(), variant);
@@ -122,7 +123,7 @@ double Since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool Run(TDeviceVariant variant, const char* name) {
+bool Run(const TPart* variant, const char* name) {
     TMonotonicClock stamps;
     // The settings tolvik-cli gives its timer.
     THighResTimer timer;
@@ -140,8 +141,8 @@ bool Run(TDeviceVariant variant, const char* name) {
     const bool passed = ProgramJob(icsp, variant);
     const double programSeconds = Since(start);
 
-    TReadPlan plan;
-    plan.Program.set();
+    TReadPlan plan(*variant);
+    plan.AllProgram();
     start = std::chrono::steady_clock::now();
     const TWordImage read = TChipReader(icsp, {}).Read(plan);
     const double readSeconds = Since(start);
@@ -175,8 +176,8 @@ int main(int argc, char** argv) {
     const bool all = argc < 2;
     bool ok = true;
     if (all || std::strcmp(argv[1], "877A") == 0)
-        ok = Run(TDeviceVariant::PIC16F877A, "877A") && ok;
+        ok = Run(&PartNamed("PIC16F877A"), "877A") && ok;
     if (all || std::strcmp(argv[1], "877") == 0)
-        ok = Run(TDeviceVariant::PIC16F877, "877") && ok;
+        ok = Run(&PartNamed("PIC16F877"), "877") && ok;
     return ok ? 0 : 1;
 }

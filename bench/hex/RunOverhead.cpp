@@ -42,7 +42,7 @@ private:
 
 class TQuietFrontEnd final : public TFrontEndServices {
 public:
-    explicit TQuietFrontEnd(TDeviceVariant variant) : Variant(variant) {}
+    explicit TQuietFrontEnd(const TPart* variant) : Variant(variant) {}
     std::optional<std::string> ChooseHexFile() override { return std::nullopt; }
     void SetCaption(const std::string&) override {}
     void SetWordCountText(const std::string&) override {}
@@ -55,10 +55,10 @@ public:
     void ProcessPendingEvents() override {}
     int SelectedPort() const override { return 1; }
     void SetPortStatusText(const std::string&) override {}
-    TDeviceVariant SelectedVariant() const override { return Variant; }
+    const TPart& SelectedPart() const override { return *Variant; }
 
 private:
-    TDeviceVariant Variant;
+    const TPart* Variant;
 };
 
 // 64 records of eight 14-bit words from word 0, then the end record.
@@ -89,11 +89,10 @@ double ProcessCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-int RunOne(THighResTimer& timer, TDeviceVariant variant) {
+int RunOne(THighResTimer& timer, const TPart* variant) {
     TCountingClock clock(timer);
     TSimSettings settings;
-    settings.Chip =
-        variant == TDeviceVariant::PIC16F877 ? TSimChip::PIC16F877 : TSimChip::PIC16F877A;
+    settings.Chip = *SimChipNamed(variant->Name);
     TSimulatedTarget chip(settings, timer);
     TQuietFrontEnd frontEnd(variant);
     auto state = std::make_unique<ProgrammerState>();
@@ -118,9 +117,8 @@ int RunOne(THighResTimer& timer, TDeviceVariant variant) {
     const double nominal = static_cast<double>(clock.Requested) * 1e-6;
 
     std::printf("variant=%s words=%u wall_s=%.3f nominal_s=%.3f ratio=%.4f cpu_share=%.3f\n",
-                variant == TDeviceVariant::PIC16F877 ? "PIC16F877" : "PIC16F877A",
-                static_cast<unsigned>(state->WordsWritten), wall, nominal, wall / nominal,
-                cpu / wall);
+                variant->Name, static_cast<unsigned>(state->WordsWritten), wall, nominal,
+                wall / nominal, cpu / wall);
     std::fflush(stdout);
     // Where the time above nominal went: overshoot inside the waits, or the
     // work between them (the run, the ICSP layer and the simulated chip).
@@ -142,7 +140,6 @@ int RunOne(THighResTimer& timer, TDeviceVariant variant) {
 } // namespace tolvik
 
 int main(int argc, char** argv) {
-    using tolvik::TDeviceVariant;
     const std::string which = argc > 1 ? argv[1] : "both";
     if (which != "877" && which != "877a" && which != "both") {
         std::fprintf(stderr, "usage: run_overhead [877|877a|both]\n");
@@ -159,8 +156,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     if (which != "877a")
-        status |= tolvik::RunOne(timer, TDeviceVariant::PIC16F877);
+        status |= tolvik::RunOne(timer, &tolvik::PartNamed("PIC16F877"));
     if (which != "877")
-        status |= tolvik::RunOne(timer, TDeviceVariant::PIC16F877A);
+        status |= tolvik::RunOne(timer, &tolvik::PartNamed("PIC16F877A"));
     return status;
 }

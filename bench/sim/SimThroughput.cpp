@@ -24,16 +24,15 @@ std::uint16_t ValueAt(std::uint16_t address) {
 }
 
 // Returns false when the chip does not hold the image or saw a violation.
-bool Run(TDeviceVariant variant, const char* name) {
+bool Run(const TPart* variant, const char* name) {
     TVirtualClock clock;
     TSimSettings settings;
-    settings.Chip =
-        variant == TDeviceVariant::PIC16F877 ? TSimChip::PIC16F877 : TSimChip::PIC16F877A;
+    settings.Chip = *SimChipNamed(variant->Name);
     TSimulatedTarget chip(settings, clock);
     ProgrammerState state;
     state.LptNumber = 1;
     state.LptBase = 0x378;
-    TFixedDevice device(variant);
+    TFixedDevice device(*variant);
     TIcsp icsp(state, chip, clock, device);
 
     const double start = CpuSeconds();
@@ -69,7 +68,7 @@ bool Run(TDeviceVariant variant, const char* name) {
 } // namespace
 
 int main() {
-    const bool ok877 = Run(TDeviceVariant::PIC16F877, "877");
-    const bool ok877a = Run(TDeviceVariant::PIC16F877A, "877A");
+    const bool ok877 = Run(&PartNamed("PIC16F877"), "877");
+    const bool ok877a = Run(&PartNamed("PIC16F877A"), "877A");
     return ok877 && ok877a ? 0 : 1;
 }

@@ -314,7 +314,7 @@ void TAppTests::StartUpStateAndCheck() {
     QCOMPARE(w.windowTitle(), QStringLiteral("TOLVIK  V3"));
     QVERIFY(w.pic877->isChecked());
     QVERIFY(!w.pic877a->isChecked());
-    QCOMPARE(w.SelectedVariant(), TDeviceVariant::PIC16F877);
+    QCOMPARE(&w.SelectedPart(), &PartNamed("PIC16F877"));
     QVERIFY(w.Edit1->text().isEmpty());
     QVERIFY(w.Edit1->isReadOnly());
     QCOMPARE(w.Gau1->value(), 0);
@@ -334,8 +334,8 @@ void TAppTests::StartUpStateAndCheck() {
     // timer is not enabled yet).
     QCOMPARE(w.State().LptNumber, 1);
     QCOMPARE(w.State().LptBase, std::uint16_t{0x378});
-    QCOMPARE(w.State().ShadowD1, std::uint8_t{0x02});
-    QCOMPARE(w.State().ShadowD3, std::uint8_t{0});
+    QVERIFY(w.State().ShadowD1);
+    QVERIFY(!w.State().ShadowD3);
     const std::vector<TWrite> expected{{0x378, 0x08, 0}, {0x378, 0x00, 0}, {0x378, 0x02, 0}};
     QVERIFY(f.Port.Writes == expected);
     QCOMPARE(f.Port.Writes.back().TimeNs, f.Port.Writes.front().TimeNs);
@@ -674,7 +674,7 @@ void TAppTests::ClosingReleasesTheLines() {
 class TPlainFrontEnd final : public TFrontEndServices {
 public:
     explicit TPlainFrontEnd(std::string file) : File(std::move(file)) {}
-    TDeviceVariant SelectedVariant() const override { return TDeviceVariant::PIC16F877; }
+    const TPart& SelectedPart() const override { return PartNamed("PIC16F877"); }
     std::optional<std::string> ChooseHexFile() override { return File; }
     void SetCaption(const std::string&) override {}
     void SetWordCountText(const std::string&) override {}

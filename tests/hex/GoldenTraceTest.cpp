@@ -10,14 +10,14 @@ namespace {
 
 struct TGoldenVariant {
     const char* Suffix;
-    TDeviceVariant Variant;
+    const TPart* Variant;
     TSimChip Chip;
 };
 
 TEST(GoldenTraceTest, WindowCommandsKeepTheirLines) {
     for (const TGoldenVariant& v :
-         {TGoldenVariant{"877", TDeviceVariant::PIC16F877, TSimChip::PIC16F877},
-          TGoldenVariant{"877a", TDeviceVariant::PIC16F877A, TSimChip::PIC16F877A}}) {
+         {TGoldenVariant{"877", &PartNamed("PIC16F877"), TSimChip::PIC16F877},
+          TGoldenVariant{"877a", &PartNamed("PIC16F877A"), TSimChip::PIC16F877A}}) {
         SCOPED_TRACE(v.Suffix);
         TBenchOptions options;
         options.Variant = v.Variant;

@@ -28,7 +28,7 @@ public:
     void ProcessPendingEvents() override { ++PendingEventPasses; }
     int SelectedPort() const override { return Port; }
     void SetPortStatusText(const std::string& text) override { PortStatusTexts.push_back(text); }
-    TDeviceVariant SelectedVariant() const override { return Variant; }
+    const TPart& SelectedPart() const override { return *Variant; }
     bool StopRequested() const override {
         return StopAfterWords && Gauges.size() > *StopAfterWords;
     }
@@ -36,7 +36,7 @@ public:
     // What the user picks
     std::optional<std::string> NextFile;
     int Port = 1;
-    TDeviceVariant Variant = TDeviceVariant::PIC16F877;
+    const TPart* Variant = &PartNamed("PIC16F877");
     // Asks the run to stop once this many words have had their gauge step
     // (the run's own first gauge of 0 counts as none); never when unset.
     std::optional<std::size_t> StopAfterWords;
@@ -52,7 +52,7 @@ public:
 };
 
 struct TBenchOptions {
-    TDeviceVariant Variant = TDeviceVariant::PIC16F877;
+    const TPart* Variant = &PartNamed("PIC16F877");
     int Port = 1;
     TSimSettings Sim{};
 };

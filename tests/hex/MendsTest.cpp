@@ -128,11 +128,10 @@ TEST(MendsTest, SearchForTheNextRecordStopsAtTheEndOfTheBuffer) {
 
 // Mend 3: records out of address order are written at their own address.
 TEST(MendsTest, RecordsOutOfOrderLandAtTheirAddresses) {
-    for (TDeviceVariant variant : {TDeviceVariant::PIC16F877, TDeviceVariant::PIC16F877A}) {
+    for (const TPart* variant : {&PartNamed("PIC16F877"), &PartNamed("PIC16F877A")}) {
         TBenchOptions options;
         options.Variant = variant;
-        options.Sim.Chip =
-            variant == TDeviceVariant::PIC16F877 ? TSimChip::PIC16F877 : TSimChip::PIC16F877A;
+        options.Sim.Chip = *SimChipNamed(variant->Name);
         THexBench bench(options);
         bench.SetText(WordsRecord(0x10, {0x0110, 0x0111}) + "\r\n" + WordsRecord(0, {0x0100}) +
                           "\r\n" + WordsRecord(0x08, {0x0108}) + "\r\n" + Eof,
@@ -150,12 +149,11 @@ TEST(MendsTest, RecordsOutOfOrderLandAtTheirAddresses) {
 // Mend 4: after the configuration word, program memory is written as
 // program memory, from a counter the host knows.
 TEST(MendsTest, ConfigurationWordDoesNotLeakIntoProgramMemory) {
-    for (TDeviceVariant variant : {TDeviceVariant::PIC16F877, TDeviceVariant::PIC16F877A}) {
-        SCOPED_TRACE(variant == TDeviceVariant::PIC16F877 ? "877" : "877A");
+    for (const TPart* variant : {&PartNamed("PIC16F877"), &PartNamed("PIC16F877A")}) {
+        SCOPED_TRACE(variant->Name);
         TBenchOptions options;
         options.Variant = variant;
-        options.Sim.Chip =
-            variant == TDeviceVariant::PIC16F877 ? TSimChip::PIC16F877 : TSimChip::PIC16F877A;
+        options.Sim.Chip = *SimChipNamed(variant->Name);
         THexBench bench(options);
         bench.SetText(WordsRecord(0, {0x2805}) + "\r\n:02400E00313F40\r\n" +
                           WordsRecord(4, {0x0009, 0x1683}) + "\r\n" + Eof,
@@ -181,37 +179,28 @@ TEST(MendsTest, ConfigurationWordDoesNotLeakIntoProgramMemory) {
 TEST(MendsTest, ConfigurationWordIsVerifiedOnImplementedBits) {
     struct TCase {
         const char* Name;
-        TDeviceVariant Variant;
+        const TPart* Variant;
         std::string Record;
         std::uint16_t StuckAtZero; // configuration-word bits that cannot be programmed
         TRunOutcome Outcome;
         std::uint16_t Config; // the chip's configuration word afterwards, implemented bits
     };
     const std::vector<TCase> cases = {
-        {"877, bit 10 clear in the file",
-         TDeviceVariant::PIC16F877,
-         ":02400E00313B44",
-         0,
-         TRunOutcome::Completed,
-         0x3B31},
-        {"877A, bits 12, 5 and 4 clear in the file",
-         TDeviceVariant::PIC16F877A,
-         ":02400E00012F80",
-         0,
-         TRunOutcome::Completed,
-         0x2F01},
+        {"877, bit 10 clear in the file", &PartNamed("PIC16F877"), ":02400E00313B44", 0,
+         TRunOutcome::Completed, 0x3B31},
+        {"877A, bits 12, 5 and 4 clear in the file", &PartNamed("PIC16F877A"), ":02400E00012F80", 0,
+         TRunOutcome::Completed, 0x2F01},
         // Bit 0 of the configuration word stuck at 0, the file asking for 1.
-        {"877, configuration word does not take", TDeviceVariant::PIC16F877, ":02400E00313F40",
+        {"877, configuration word does not take", &PartNamed("PIC16F877"), ":02400E00313F40",
          0x0001, TRunOutcome::VerifyError, 0},
-        {"877A, configuration word does not take", TDeviceVariant::PIC16F877A, ":02400E00313F40",
+        {"877A, configuration word does not take", &PartNamed("PIC16F877A"), ":02400E00313F40",
          0x0001, TRunOutcome::VerifyError, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TBenchOptions options;
         options.Variant = c.Variant;
-        options.Sim.Chip =
-            c.Variant == TDeviceVariant::PIC16F877 ? TSimChip::PIC16F877 : TSimChip::PIC16F877A;
+        options.Sim.Chip = *SimChipNamed(c.Variant->Name);
         if (c.StuckAtZero != 0)
             options.Sim.StuckBits.emplace_back(0x2007, c.StuckAtZero);
         THexBench bench(options);
@@ -224,7 +213,7 @@ TEST(MendsTest, ConfigurationWordIsVerifiedOnImplementedBits) {
             EXPECT_FALSE(bench.Chip->InProgrammingMode());
         } else {
             EXPECT_EQ(bench.FrontEnd.Messages[0].first, TMessageKind::Completion);
-            const std::uint16_t mask = ConfigImplementedMask(c.Variant);
+            const std::uint16_t mask = c.Variant->ConfigImplemented;
             EXPECT_EQ(bench.Chip->ConfigurationWord() & mask, c.Config & mask);
             EXPECT_TRUE(bench.Chip->Violations().empty());
         }
@@ -237,11 +226,10 @@ TEST(MendsTest, ConfigurationWordIsVerifiedOnImplementedBits) {
 namespace tolvik::test {
 namespace {
 
-TBenchOptions OptionsFor(TDeviceVariant variant) {
+TBenchOptions OptionsFor(const TPart* variant) {
     TBenchOptions options;
     options.Variant = variant;
-    options.Sim.Chip =
-        variant == TDeviceVariant::PIC16F877 ? TSimChip::PIC16F877 : TSimChip::PIC16F877A;
+    options.Sim.Chip = *SimChipNamed(variant->Name);
     return options;
 }
 
@@ -250,11 +238,11 @@ TBenchOptions OptionsFor(TDeviceVariant variant) {
 // program word read 0 and take no write, so a word 0 "verified" unwritten.
 TEST(MendsTest, ProtectingConfigurationWordIsWrittenAfterTheProgramWords) {
     const struct {
-        TDeviceVariant Variant;
+        const TPart* Variant;
         std::uint16_t Config; // every code-protection bit at 0
-    } cases[] = {{TDeviceVariant::PIC16F877, 0x0FCF}, {TDeviceVariant::PIC16F877A, 0x1FFF}};
+    } cases[] = {{&PartNamed("PIC16F877"), 0x0FCF}, {&PartNamed("PIC16F877A"), 0x1FFF}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Variant == TDeviceVariant::PIC16F877 ? "877" : "877A");
+        SCOPED_TRACE(c.Variant->Name);
         THexBench bench(OptionsFor(c.Variant));
         bench.SetText(WordsRecord(0x2007, {c.Config}) + "\r\n" + WordsRecord(0, {0x0000, 0x2805}) +
                           "\r\n" + Eof,
@@ -262,8 +250,8 @@ TEST(MendsTest, ProtectingConfigurationWordIsWrittenAfterTheProgramWords) {
         EXPECT_EQ(bench.Programmer->RunProgramming(), TRunOutcome::Completed);
         EXPECT_EQ(bench.Chip->ProgramWord(0), 0x0000);
         EXPECT_EQ(bench.Chip->ProgramWord(1), 0x2805);
-        EXPECT_EQ(bench.Chip->ConfigurationWord() & ConfigImplementedMask(c.Variant),
-                  c.Config & ConfigImplementedMask(c.Variant));
+        EXPECT_EQ(bench.Chip->ConfigurationWord() & c.Variant->ConfigImplemented,
+                  c.Config & c.Variant->ConfigImplemented);
         EXPECT_EQ(bench.FrontEnd.PendingEventPasses, 1);
         EXPECT_EQ(bench.FrontEnd.Gauges.back(), 100);
         EXPECT_TRUE(bench.Chip->Violations().empty());
@@ -273,7 +261,7 @@ TEST(MendsTest, ProtectingConfigurationWordIsWrittenAfterTheProgramWords) {
 // A later configuration word replaces the held one: the chip ends with the
 // file's last word, here one that does not protect.
 TEST(MendsTest, ALaterConfigurationWordReplacesAHeldOne) {
-    THexBench bench(OptionsFor(TDeviceVariant::PIC16F877A));
+    THexBench bench(OptionsFor(&PartNamed("PIC16F877A")));
     bench.SetText(WordsRecord(0, {0x0001}) + "\r\n" + WordsRecord(0x2007, {0x1FFF}) + "\r\n" +
                       WordsRecord(0x2007, {0x3FFF}) + "\r\n" + Eof,
                   3);
@@ -285,7 +273,7 @@ TEST(MendsTest, ALaterConfigurationWordReplacesAHeldOne) {
 // The same word in a text without an end record is still written before the
 // lines are released, as the run writes everything it met.
 TEST(MendsTest, HeldBackConfigurationWordIsWrittenWhenTheTextRunsOut) {
-    THexBench bench(OptionsFor(TDeviceVariant::PIC16F877A));
+    THexBench bench(OptionsFor(&PartNamed("PIC16F877A")));
     bench.SetText(WordsRecord(0x2007, {0x1FFF}) + "\r\n" + WordsRecord(0, {0x2805}) + "\r\n", 2);
     EXPECT_EQ(bench.Programmer->RunProgramming(), TRunOutcome::OutOfText);
     EXPECT_EQ(bench.Chip->ProgramWord(0), 0x2805);
@@ -300,14 +288,14 @@ TEST(MendsTest, HeldBackConfigurationWordIsWrittenWhenTheTextRunsOut) {
 TEST(MendsTest, AChipThatDidNotEraseStopsTheRun) {
     struct TCase {
         const char* Name;
-        TDeviceVariant Variant;
+        const TPart* Variant;
         std::optional<bool> Absent;
         double Slow;
     };
     const TCase cases[] = {
-        {"877, absent, data line low", TDeviceVariant::PIC16F877, false, 1.0},
-        {"877A, absent, data line low", TDeviceVariant::PIC16F877A, false, 1.0},
-        {"877A, erase slower than the documents allow", TDeviceVariant::PIC16F877A, {}, 1.5},
+        {"877, absent, data line low", &PartNamed("PIC16F877"), false, 1.0},
+        {"877A, absent, data line low", &PartNamed("PIC16F877A"), false, 1.0},
+        {"877A, erase slower than the documents allow", &PartNamed("PIC16F877A"), {}, 1.5},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

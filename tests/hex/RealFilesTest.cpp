@@ -9,7 +9,7 @@ namespace {
 
 struct TExample {
     const char* Path;
-    TDeviceVariant Variant;
+    const TPart* Variant;
     TSimChip Chip;
 };
 
@@ -53,10 +53,10 @@ TEST_P(RealFilesTest, ChipHoldsExactlyTheFilesWords) {
 INSTANTIATE_TEST_SUITE_P(
     Examples, RealFilesTest,
     ::testing::Values(
-        TExample{TOLVIK_BLINK877_HEX, TDeviceVariant::PIC16F877, TSimChip::PIC16F877},
-        TExample{TOLVIK_BLINK877A_HEX, TDeviceVariant::PIC16F877A, TSimChip::PIC16F877A},
-        TExample{TOLVIK_EEPROM877_HEX, TDeviceVariant::PIC16F877, TSimChip::PIC16F877},
-        TExample{TOLVIK_EEPROM877A_HEX, TDeviceVariant::PIC16F877A, TSimChip::PIC16F877A}),
+        TExample{TOLVIK_BLINK877_HEX, &PartNamed("PIC16F877"), TSimChip::PIC16F877},
+        TExample{TOLVIK_BLINK877A_HEX, &PartNamed("PIC16F877A"), TSimChip::PIC16F877A},
+        TExample{TOLVIK_EEPROM877_HEX, &PartNamed("PIC16F877"), TSimChip::PIC16F877},
+        TExample{TOLVIK_EEPROM877A_HEX, &PartNamed("PIC16F877A"), TSimChip::PIC16F877A}),
     [](const ::testing::TestParamInfo<TExample>& info) {
         const std::string path = info.param.Path;
         return path.substr(path.rfind('/') + 1, path.rfind('.') - path.rfind('/') - 1);

@@ -31,15 +31,14 @@ std::vector<std::string> TraceTail(const std::string& trace, std::size_t count) 
 TEST(StopTest, StopsAfterTheWordInHandAndResetsTheTarget) {
     // 0x1F7F turns code protection on for the 877A: it is held back until
     // every program word is written, and a stopped run must not write it.
-    for (const TDeviceVariant variant : {TDeviceVariant::PIC16F877, TDeviceVariant::PIC16F877A}) {
-        SCOPED_TRACE(variant == TDeviceVariant::PIC16F877 ? "877" : "877A");
+    for (const TPart* variant : {&PartNamed("PIC16F877"), &PartNamed("PIC16F877A")}) {
+        SCOPED_TRACE(variant->Name);
         TBenchOptions options;
         options.Variant = variant;
-        options.Sim.Chip =
-            variant == TDeviceVariant::PIC16F877 ? TSimChip::PIC16F877 : TSimChip::PIC16F877A;
+        options.Sim.Chip = *SimChipNamed(variant->Name);
         THexBench bench(options);
         bench.FrontEnd.StopAfterWords = 3;
-        const std::uint16_t protecting = variant == TDeviceVariant::PIC16F877 ? 0x0F4F : 0x1F7F;
+        const std::uint16_t protecting = variant == &PartNamed("PIC16F877") ? 0x0F4F : 0x1F7F;
         bench.SetText(WordsRecord(0x2007, {protecting}) + "\r\n" + WordsRecord(0, TenWords()) +
                           "\r\n" + Eof,
                       11);
@@ -48,8 +47,8 @@ TEST(StopTest, StopsAfterTheWordInHandAndResetsTheTarget) {
         EXPECT_EQ(bench.State->WordsWritten, 3);
         for (std::uint16_t a = 0; a < 10; ++a)
             EXPECT_EQ(bench.Chip->ProgramWord(a), a < 3 ? 0x2800 + a : 0x3FFF) << "word " << a;
-        EXPECT_EQ(bench.Chip->ConfigurationWord() & ConfigImplementedMask(variant),
-                  0x3FFF & ConfigImplementedMask(variant));
+        EXPECT_EQ(bench.Chip->ConfigurationWord() & variant->ConfigImplemented,
+                  0x3FFF & variant->ConfigImplemented);
         EXPECT_TRUE(bench.Chip->Violations().empty());
         // The target reset, the last thing on the port: no frame cut short.
         const std::vector<std::string> reset = {"out 0x0378 0x00", "wait 2000", "out 0x037a 0x00",

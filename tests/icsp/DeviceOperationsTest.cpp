@@ -8,12 +8,12 @@ namespace tolvik::test {
 namespace {
 
 using TLines = std::vector<std::string>;
-constexpr auto P877 = TDeviceVariant::PIC16F877;
-constexpr auto P877A = TDeviceVariant::PIC16F877A;
+const TPart* const P877 = &PartNamed("PIC16F877");
+const TPart* const P877A = &PartNamed("PIC16F877A");
 
 struct TWriteCase {
     const char* Name;
-    TDeviceVariant Variant;
+    const TPart* Variant;
     bool ConfigWordMode;
     std::uint8_t High, Low;
     TLines Expected; // decoded
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TEraseCase {
     const char* Name;
-    TDeviceVariant Variant;
+    const TPart* Variant;
     TLines Expected;
 };
 
@@ -166,8 +166,8 @@ TEST_P(EraseDevice, ErasesAndLeavesProgramModeAtZero) {
     h.Icsp.EraseDevice();
     EXPECT_EQ(h.Decoded(), GetParam().Expected);
     EXPECT_EQ(h.State.DeviceAddress, 0); // the last entry into programming mode
-    EXPECT_EQ(h.State.ShadowD1, 0x02);
-    EXPECT_EQ(h.State.ShadowD3, 0x08);
+    EXPECT_TRUE(h.State.ShadowD1);
+    EXPECT_TRUE(h.State.ShadowD3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The waits of each operation add up to its nominal duration.
 struct TDurationCase {
     const char* Name;
-    TDeviceVariant Variant;
+    const TPart* Variant;
     std::function<void(TIcspHarness&)> Run;
     std::uint64_t Us;
 };

@@ -33,11 +33,11 @@ public:
 
 class TSelectableDevice final : public TDeviceSelection {
 public:
-    TDeviceVariant SelectedVariant() const override {
+    const TPart& SelectedPart() const override {
         ++Reads;
-        return Variant;
+        return *Variant;
     }
-    TDeviceVariant Variant = TDeviceVariant::PIC16F877;
+    const TPart* Variant = &PartNamed("PIC16F877");
     mutable int Reads = 0;
 };
 

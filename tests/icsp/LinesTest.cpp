@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace tolvik::test {
 namespace {
@@ -10,9 +13,9 @@ namespace {
 struct TLineCase {
     const char* Name;
     std::function<void(TIcsp&)> Run;
-    std::uint8_t ShadowD1Before, ShadowD3Before;
+    bool ShadowD1Before, ShadowD3Before;
     std::vector<std::string> Expected;
-    std::uint8_t ShadowD1After, ShadowD3After;
+    bool ShadowD1After, ShadowD3After;
 };
 
 void PrintTo(const TLineCase& c, std::ostream* os) {
@@ -34,52 +37,52 @@ TEST_P(LineSequence, WritesValuesOrderAndWaits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LineSequence,
-    ::testing::Values(TLineCase{"EnterFromReset", [](TIcsp& i) { i.EnterProgramMode(); }, 0, 0,
-                                EnterProgramModeLines(), 0x02, 0x08},
+    ::testing::Values(TLineCase{"EnterFromReset", [](TIcsp& i) { i.EnterProgramMode(); }, false,
+                                false, EnterProgramModeLines(), true, true},
                       TLineCase{"EnterWhileInProgramMode", [](TIcsp& i) { i.EnterProgramMode(); },
-                                0x02, 0x08, EnterProgramModeLines(), 0x02, 0x08},
-                      TLineCase{"ExitFromProgramMode", [](TIcsp& i) { i.ExitProgramMode(); }, 0x02,
-                                0x08, ExitProgramModeLines(), 0x02, 0x00},
+                                true, true, EnterProgramModeLines(), true, true},
+                      TLineCase{"ExitFromProgramMode", [](TIcsp& i) { i.ExitProgramMode(); }, true,
+                                true, ExitProgramModeLines(), true, false},
                       // Stale shadows change nothing: the sequence sets them before writing.
-                      TLineCase{"ExitWithStaleShadows", [](TIcsp& i) { i.ExitProgramMode(); }, 0xFF,
-                                0xFF, ExitProgramModeLines(), 0x02, 0x00},
+                      TLineCase{"ExitWithStaleShadows", [](TIcsp& i) { i.ExitProgramMode(); },
+                                false, false, ExitProgramModeLines(), true, false},
                       TLineCase{"ResetTarget",
                                 [](TIcsp& i) { i.ResetTarget(); },
-                                0x02,
-                                0x08,
+                                true,
+                                true,
                                 {"out 0x0378 0x00", "wait 2000", "out 0x037a 0x00", "wait 2000",
                                  "out 0x0378 0x02"},
-                                0x02,
-                                0x08},
+                                true,
+                                true},
                       TLineCase{"ResetTargetKeepsOtherShadows",
                                 [](TIcsp& i) { i.ResetTarget(); },
-                                0x00,
-                                0x00,
+                                false,
+                                false,
                                 {"out 0x0378 0x00", "wait 2000", "out 0x037a 0x00", "wait 2000",
                                  "out 0x0378 0x02"},
-                                0x00,
-                                0x00},
+                                false,
+                                false},
                       TLineCase{"ReleaseLines",
                                 [](TIcsp& i) { i.ReleaseLines(); },
-                                0x02,
-                                0x08,
+                                true,
+                                true,
                                 {"out 0x037a 0x00", "out 0x0378 0x03"},
-                                0x02,
-                                0x08},
+                                true,
+                                true},
                       TLineCase{"ReleaseDataLine",
                                 [](TIcsp& i) { i.ReleaseDataLine(); },
-                                0x02,
-                                0x08,
+                                true,
+                                true,
                                 {"out 0x037a 0x00"},
-                                0x02,
-                                0x08},
+                                true,
+                                true},
                       TLineCase{"DriveDataLow",
                                 [](TIcsp& i) { i.DriveDataLow(); },
-                                0x02,
-                                0x08,
+                                true,
+                                true,
                                 {"out 0x037a 0x01"},
-                                0x02,
-                                0x08},
+                                true,
+                                true},
                       TLineCase{"Delays",
                                 [](TIcsp& i) {
                                     i.ShortDelay();
@@ -124,6 +127,58 @@ TEST_P(PortBase, EveryAccessGoesToTheChosenPort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, PortBase, ::testing::Values(0x378, 0x278));
+
+// The released state through a few boards' wirings, worked out by hand from
+// the pin table: the port's own inversions, the board's, held pins, lines a
+// board does not switch, and one write per register.
+struct TReleaseCase {
+    const char* Name;
+    TWiring Wiring;
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> Writes;
+};
+
+TWiring WithHeldPin9High() {
+    TWiring wiring = DefaultWiring;
+    wiring.Held[0] = {9, true};
+    return wiring;
+}
+
+const std::vector<TReleaseCase> ReleaseCases{
+    {"OurBoard", DefaultWiring, {{0x27A, 0x00}, {0x278, 0x03}}},
+    // Vpp /5, Vdd /4, clock /3, data /2: data out and clock high put pins 2
+    // and 3 low, Vdd on puts pin 4 low, Vpp off pin 5 high.
+    {"AllInvertedOnDataPins",
+     {{{{3, true}, {2, true}, {5, true}, {4, true}, {10, true}}}, {}},
+     {{0x278, 0x08}}},
+    // Clock on /STROBE and data out on /AUTOFEED (the port inverts both),
+    // Vpp /2, power not switched: the control register first.
+    {"ControlPins",
+     {{{{1, false}, {14, false}, {2, true}, {0, false}, {11, false}}}, {}},
+     {{0x27A, 0x00}, {0x278, 0x01}}},
+    {"HeldPin", WithHeldPin9High(), {{0x27A, 0x00}, {0x278, 0x83}}},
+};
+
+TEST(Wiring, ReleaseWritesFollowTheBoard) {
+    for (const TReleaseCase& c : ReleaseCases) {
+        std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;
+        for (const TLineWrite& write : ReleaseLinesWrites(c.Wiring, 0x278))
+            writes.emplace_back(write.Address, write.Value);
+        EXPECT_EQ(writes, c.Writes) << c.Name;
+    }
+}
+
+// TIcsp releases the lines with the very writes the signal handler uses.
+TEST(Wiring, ReleaseLinesWritesWhatTheHandlerWould) {
+    TIcspHarness h;
+    h.Icsp.ReleaseLines();
+    std::vector<std::string> expected;
+    for (const TLineWrite& write : ReleaseLinesWrites(DefaultWiring, 0x378)) {
+        char line[32];
+        std::snprintf(line, sizeof line, "out 0x%04x 0x%02x", write.Address, write.Value);
+        expected.emplace_back(line);
+    }
+    EXPECT_EQ(h.Lines(), expected);
+}
 
 } // namespace
 } // namespace tolvik::test

@@ -263,7 +263,8 @@ TFaultCase MakeFaultCase(std::uint64_t seed) {
     TFaultCase c;
     c.Seed = seed;
     TRandom rng(seed * 0x2545F4914F6CDD1Dull + 1);
-    c.Variant = rng.Chance(50) ? TDeviceVariant::PIC16F877A : TDeviceVariant::PIC16F877;
+    c.Variant = rng.Chance(50) ? &PartNamed("PIC16F877A") : &PartNamed("PIC16F877");
+    c.Sim.Chip = *SimChipNamed(c.Variant->Name);
     MakeImage(rng, c);
     c.Text = MakeText(rng, c);
     MakeFault(rng, c);
@@ -330,9 +331,9 @@ namespace {
 // The whole-chip path as tolvik-cli's program runs it: the device-ID check,
 // then the image programmer.
 void RunWholeChip(const TFaultCase& fault, TRunRig& rig, TCaseVerdict& v) {
-    const TChipImageText file = ParseChipImage(fault.Text, 0xFFFF);
-    v.Loaded =
-        file.Error == TIntelHexError::None && file.EndRecord && !FirstCellOutsideChip(file.Image);
+    const TChipImageText file = ParseChipImage(fault.Text, 0xFFFF, fault.Variant->Memory());
+    v.Loaded = file.Error == TIntelHexError::None && file.EndRecord &&
+               !FirstCellOutsideChip(file.Image, fault.Variant->Memory());
     if (!v.Loaded) {
         v.Message = "file refused";
         return;
@@ -340,12 +341,12 @@ void RunWholeChip(const TFaultCase& fault, TRunRig& rig, TCaseVerdict& v) {
     const std::uint16_t deviceId = rig.Icsp->ReadDeviceId();
     rig.Icsp->ResetTarget();
     const auto identity = IdentifyDevice(deviceId);
-    if (!identity || identity->Variant != fault.Variant) {
+    if (!identity || identity->Part != fault.Variant) {
         v.Message = "device ID check";
         return;
     }
     TImageProgrammer programmer(*rig.Icsp, {});
-    const TImageResult result = programmer.Program(file.Image, {fault.Variant, false});
+    const TImageResult result = programmer.Program(file.Image, *fault.Variant, {});
     v.Completed = result.Outcome == TImageOutcome::Completed;
     v.Message = v.Completed ? "completed" : "verify error";
 }
@@ -404,7 +405,7 @@ TCaseVerdict RunFaultCase(const TFaultCase& fault, const TTimingProfile& timing)
         }
     }
     // The configuration bits each variant implements; the others read 1.
-    const std::uint16_t mask = fault.Variant == TDeviceVariant::PIC16F877 ? 0x3BFF : 0x2FCF;
+    const std::uint16_t mask = fault.Sim.Chip == TSimChip::PIC16F877 ? 0x3BFF : 0x2FCF;
     const std::uint16_t wantConfig = fault.Config.value_or(0x3FFF);
     if ((chip.ConfigurationWord() & mask) != (wantConfig & mask)) {
         // Without a configuration word in the file the word is only
@@ -467,7 +468,7 @@ std::string Describe(const TFaultCase& fault, const TCaseVerdict& verdict) {
     char line[256];
     std::snprintf(line, sizeof line, "seed %llu %s%s fault %s words %zu%s: %s%s%s",
                   static_cast<unsigned long long>(fault.Seed), fault.WholeChip ? "whole-chip " : "",
-                  fault.Variant == TDeviceVariant::PIC16F877 ? "877" : "877A", fault.Fault.c_str(),
+                  fault.Sim.Chip == TSimChip::PIC16F877 ? "877" : "877A", fault.Fault.c_str(),
                   fault.Program.size(),
                   !fault.Config               ? ""
                   : fault.ConfigBeforeProgram ? " +config (first)"

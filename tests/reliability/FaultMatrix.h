@@ -16,7 +16,7 @@ namespace tolvik::reliability {
 // holding other content before the run.
 struct TFaultCase {
     std::uint64_t Seed = 0;
-    TDeviceVariant Variant = TDeviceVariant::PIC16F877;
+    const TPart* Variant = &PartNamed("PIC16F877");
     TSimSettings Sim;
     std::string Fault;                              // "none", "noise:0.001", "absent1", ...
     bool FaultFree = false;                         // no fault that may stop a good run

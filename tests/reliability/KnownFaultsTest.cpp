@@ -42,11 +42,11 @@ TRunResult RunText(const TRigOptions& options, const std::string& text,
 // a word 0x0000 would "verify" without being written.
 TEST(KnownFaults, ProtectingConfigurationBeforeProgramWords) {
     const struct {
-        TDeviceVariant Variant;
+        const TPart* Variant;
         const char* ConfigRecord; // every CP bit at 0
     } cases[] = {
-        {TDeviceVariant::PIC16F877, ":02400E00CF0FD2"},
-        {TDeviceVariant::PIC16F877A, ":02400E00FF1F92"},
+        {&PartNamed("PIC16F877"), ":02400E00CF0FD2"},
+        {&PartNamed("PIC16F877A"), ":02400E00FF1F92"},
     };
     for (const auto& c : cases) {
         TRigOptions options;
@@ -74,7 +74,7 @@ TEST(KnownFaults, AbsentChipReadingZeros) {
 // the completion is shown.
 TEST(KnownFaults, TheFilesLastConfigurationWordStays) {
     TRigOptions options;
-    options.Variant = TDeviceVariant::PIC16F877A;
+    options.Variant = &PartNamed("PIC16F877A");
     TRunRig rig(options);
     ASSERT_TRUE(
         rig.Load(":020000000100FD\r\n:02400E00FF1F92\r\n:02400E00FF3F72\r\n:00000001FF\r\n"));
@@ -92,7 +92,7 @@ TEST(KnownFaults, TheFilesLastConfigurationWordStays) {
 // seeds 3237, 3644 and 4980 are such cases.
 TEST(KnownFaults, DISABLED_SlowEraseLeavesOldContent) {
     TRigOptions options;
-    options.Variant = TDeviceVariant::PIC16F877A;
+    options.Variant = &PartNamed("PIC16F877A");
     options.Sim.SlowFactor = 1.5;
     const TRunResult run = RunText(options, ":020000003412B8\r\n:00000001FF\r\n", 0x1234);
     EXPECT_FALSE(run.Completed && run.Word100 != 0x3FFF)

@@ -58,8 +58,7 @@ const char* LineEndName(TLineEnd end) {
 namespace {
 TSimSettings ChipSettings(const TRigOptions& options) {
     TSimSettings sim = options.Sim;
-    sim.Chip =
-        options.Variant == TDeviceVariant::PIC16F877 ? TSimChip::PIC16F877 : TSimChip::PIC16F877A;
+    sim.Chip = *SimChipNamed(options.Variant->Name);
     sim.Base = 0x378;
     return sim;
 }

@@ -29,11 +29,11 @@ public:
     void ProcessPendingEvents() override { ++PendingEventPasses; }
     int SelectedPort() const override { return Port; }
     void SetPortStatusText(const std::string& text) override { PortStatusText = text; }
-    TDeviceVariant SelectedVariant() const override { return Variant; }
+    const TPart& SelectedPart() const override { return *Variant; }
 
     std::optional<std::string> NextFile;
     int Port = 1;
-    TDeviceVariant Variant = TDeviceVariant::PIC16F877;
+    const TPart* Variant = &PartNamed("PIC16F877");
 
     std::string Caption;
     std::string WordCountText;
@@ -82,7 +82,7 @@ TLineEnd ClassifyLineEnd(const TPortWatch& watch);
 const char* LineEndName(TLineEnd end);
 
 struct TRigOptions {
-    TDeviceVariant Variant = TDeviceVariant::PIC16F877;
+    const TPart* Variant = &PartNamed("PIC16F877");
     TSimSettings Sim{};
     TTimingProfile Timing = SpecTimingProfile;
 };

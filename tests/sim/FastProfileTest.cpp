@@ -12,8 +12,9 @@
 namespace tolvik::test {
 namespace {
 
-constexpr TDeviceVariant Pic877 = TDeviceVariant::PIC16F877;
-constexpr TDeviceVariant Pic877A = TDeviceVariant::PIC16F877A;
+const TPart* const Pic877 = &PartNamed("PIC16F877");
+const TPart* const Pic877A = &PartNamed("PIC16F877A");
+constexpr std::uint16_t ProgramWords = 0x2000; // both chips
 
 std::uint16_t ValueAt(std::uint16_t address) {
     return static_cast<std::uint16_t>((address * 0x2F1B + 0x155) & WordMask);
@@ -28,7 +29,7 @@ TWordImage FullImage() {
 
 class TFastRig {
 public:
-    explicit TFastRig(TDeviceVariant variant, TSimSettings settings = {},
+    explicit TFastRig(const TPart* variant, TSimSettings settings = {},
                       const TTimingProfile& timing = FastTimingProfile())
         : Variant(variant), Bench(variant, settings, Clock, timing) {}
 
@@ -37,18 +38,18 @@ public:
             Bench.Erase();
         else
             Bench.Icsp->EnterProgramMode();
-        TProgramMemoryWriter writer(*Bench.Icsp, Variant);
+        TProgramMemoryWriter writer(*Bench.Icsp, *Variant);
         TProgramMemoryResult result = writer.Write(image);
         Bench.Icsp->ResetTarget();
         return result;
     }
 
     TVirtualClock Clock;
-    TDeviceVariant Variant;
+    const TPart* Variant;
     THostBench Bench;
 };
 
-class FastFullImage : public ::testing::TestWithParam<TDeviceVariant> {};
+class FastFullImage : public ::testing::TestWithParam<const TPart*> {};
 
 TEST_P(FastFullImage, LandsExactlyWithoutViolations) {
     TFastRig rig(GetParam());
@@ -74,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Variants, FastFullImage, ::testing::Values(Pic877, Pic8
 // them keep what they held (a programming-only cycle only clears bits, and
 // an unloaded latch is blank).
 TEST(FastProfile, PartialBlocksTouchOnlyTheirWords) {
-    for (const TDeviceVariant variant : {Pic877, Pic877A}) {
-        SCOPED_TRACE(DeviceName(variant));
+    for (const TPart* variant : {Pic877, Pic877A}) {
+        SCOPED_TRACE(variant->Name);
         TFastRig rig(variant);
         for (std::uint16_t a = 0; a < 0x20; ++a)
             rig.Bench.Chip->SetProgramWord(a, 0x3FFF);
@@ -101,8 +102,8 @@ TEST(FastProfile, PartialBlocksTouchOnlyTheirWords) {
 // A chip whose cycles run longer than documented: the fast waits cut them
 // short, and the writer says so at the first word instead of passing.
 TEST(FastProfile, SlowChipFailsVerifyAtTheFirstWord) {
-    for (const TDeviceVariant variant : {Pic877, Pic877A}) {
-        SCOPED_TRACE(DeviceName(variant));
+    for (const TPart* variant : {Pic877, Pic877A}) {
+        SCOPED_TRACE(variant->Name);
         TSimSettings slow;
         slow.SlowFactor = 1.2;
         TFastRig rig(variant, slow);
@@ -136,7 +137,7 @@ TEST(FastProfile, StopEndsAtABlockBoundaryWithTheTargetReset) {
     TFastRig rig(Pic877A);
     rig.Bench.Erase();
     int checks = 0;
-    TProgramMemoryWriter writer(*rig.Bench.Icsp, Pic877A, {}, [&] { return ++checks > 3; });
+    TProgramMemoryWriter writer(*rig.Bench.Icsp, *Pic877A, {}, [&] { return ++checks > 3; });
     const TProgramMemoryResult result = writer.Write(FullImage());
     EXPECT_TRUE(result.Stopped);
     EXPECT_EQ(result.WordsWritten, 3 * 8);
@@ -150,7 +151,7 @@ TEST(FastProfile, StopEndsAtABlockBoundaryWithTheTargetReset) {
 // clean (FastFullImage).
 struct TShortWait {
     const char* name;
-    TDeviceVariant variant;
+    const TPart* variant;
     std::function<void(TTimingProfile&)> shorten;
     const char* reason;
 };
@@ -201,7 +202,7 @@ TEST_P(FastWaitOneStepShort, IsCaught) {
         image[a] = ValueAt(a);
     rig.Bench.Erase();
     rig.Bench.Icsp->MoveCounterTo(0);
-    TProgramMemoryWriter(*rig.Bench.Icsp, c.variant).Write(image);
+    TProgramMemoryWriter(*rig.Bench.Icsp, *c.variant).Write(image);
     rig.Bench.ProgramConfiguration(0x3F32);
     rig.Bench.Icsp->ResetTarget();
     EXPECT_NE(rig.Bench.AllViolations().find(c.reason), std::string::npos)

@@ -24,7 +24,7 @@ const std::vector<TWord> Words = {
     {0x0009, 0x0004}, {0x0100, 0x3400}, {0x0FFF, 0x0001}, {0x1000, 0x2000}, {0x1FFF, 0x3FFE},
 };
 
-class HostAgainstChip : public testing::TestWithParam<TDeviceVariant> {};
+class HostAgainstChip : public testing::TestWithParam<const TPart*> {};
 
 TEST_P(HostAgainstChip, WritesEveryWordExactlyWithoutViolations) {
     TVirtualClock clock;
@@ -82,18 +82,15 @@ TEST_P(HostAgainstChip, SameRunOnTheRealClock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, HostAgainstChip,
-                         testing::Values(TDeviceVariant::PIC16F877, TDeviceVariant::PIC16F877A),
-                         [](const auto& info) {
-                             return std::string(
-                                 info.param == TDeviceVariant::PIC16F877 ? "Pic877" : "Pic877A");
-                         });
+                         testing::Values(&PartNamed("PIC16F877"), &PartNamed("PIC16F877A")),
+                         [](const auto& info) { return std::string(info.param->Name); });
 
 // The 877A configuration word as the unmended sequence sends it: Load
 // Configuration puts the value in the latch of 0x2000, so Begin
 // Erase/Programming at 0x2007 writes that address's own latch, 0x3FFF.
 TEST(HostAgainstChipConfiguration, Pic877AWithoutLoadDataAt2007KeepsTheErasedWord) {
     TVirtualClock clock;
-    THostBench bench(TDeviceVariant::PIC16F877A, {}, clock);
+    THostBench bench(&PartNamed("PIC16F877A"), {}, clock);
     bench.Erase();
     TIcsp& icsp = *bench.Icsp;
     icsp.IcspSend(IcspCommand::LoadConfiguration, Config, 1);
@@ -111,7 +108,7 @@ TEST(HostAgainstChipConfiguration, Pic877AWithoutLoadDataAt2007KeepsTheErasedWor
 // Each fault makes VerifyWord fail where it should and nowhere else.
 struct TFaultCase {
     const char* name;
-    TDeviceVariant variant;
+    const TPart* variant;
     std::vector<const char*> faults;
     std::function<bool(std::uint16_t address, std::uint16_t value)> passes;
     bool violations; // the fault makes our own sequences break the chip's timing
@@ -123,53 +120,53 @@ void PrintTo(const TFaultCase& c, std::ostream* os) {
 
 const TFaultCase FaultCases[] = {
     {"Absent1",
-     TDeviceVariant::PIC16F877,
+     &PartNamed("PIC16F877"),
      {"absent1"},
      [](std::uint16_t, std::uint16_t v) { return v == 0x3FFF; },
      false},
     {"Absent0",
-     TDeviceVariant::PIC16F877A,
+     &PartNamed("PIC16F877A"),
      {"absent0"},
      [](std::uint16_t, std::uint16_t v) { return v == 0x0000; },
      false},
     {"StuckBit877",
-     TDeviceVariant::PIC16F877,
+     &PartNamed("PIC16F877"),
      {"stuck:0x0009:0x0004"},
      [](std::uint16_t a, std::uint16_t v) { return a != 0x0009 || (v & 0x0004) == 0; },
      false},
     {"StuckConfigBit877A",
-     TDeviceVariant::PIC16F877A,
+     &PartNamed("PIC16F877A"),
      {"stuck:0x2007:0x0002"},
      [](std::uint16_t a, std::uint16_t) { return a != ConfigAddress; },
      false},
     // 4 ms x 1.2 still fits the host's 5 ms; x 1.5 does not.
     {"SlowWithinMargin877",
-     TDeviceVariant::PIC16F877,
+     &PartNamed("PIC16F877"),
      {"slow:1.2"},
      [](std::uint16_t, std::uint16_t) { return true; },
      false},
     {"Slow877",
-     TDeviceVariant::PIC16F877,
+     &PartNamed("PIC16F877"),
      {"slow:1.5"},
      [](std::uint16_t a, std::uint16_t v) { return a == ConfigAddress || v == 0x3FFF; },
      true},
     {"Slow877Mixed",
-     TDeviceVariant::PIC16F877,
+     &PartNamed("PIC16F877"),
      {"slow:1.5", "mix"},
      [](std::uint16_t a, std::uint16_t v) { return a == ConfigAddress || v == 0x3FFF; },
      true},
     {"Slow877A",
-     TDeviceVariant::PIC16F877A,
+     &PartNamed("PIC16F877A"),
      {"slow:3"},
      [](std::uint16_t, std::uint16_t v) { return v == 0x3FFF; },
      true},
     {"Protected877",
-     TDeviceVariant::PIC16F877,
+     &PartNamed("PIC16F877"),
      {"protected"},
      [](std::uint16_t, std::uint16_t) { return true; },
      false},
     {"Protected877A",
-     TDeviceVariant::PIC16F877A,
+     &PartNamed("PIC16F877A"),
      {"protected"},
      [](std::uint16_t, std::uint16_t) { return true; },
      false},
@@ -197,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, testing::ValuesIn(FaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FaultEffects, ProtectedChipReadsZeroUntilErased) {
-    for (TDeviceVariant variant : {TDeviceVariant::PIC16F877, TDeviceVariant::PIC16F877A}) {
+    for (const TPart* variant : {&PartNamed("PIC16F877"), &PartNamed("PIC16F877A")}) {
         TSimSettings settings;
         settings.CodeProtected = true;
         TVirtualClock clock;
@@ -229,7 +226,7 @@ TEST(FaultEffects, PreloadedChipVerifiesItsContentWithoutWriting) {
     TSimSettings settings;
     settings.PreloadHexFile = path;
     TVirtualClock clock;
-    THostBench bench(TDeviceVariant::PIC16F877, settings, clock);
+    THostBench bench(&PartNamed("PIC16F877"), settings, clock);
     std::remove(path.c_str());
     ASSERT_EQ(bench.Chip->PreloadError(), "");
     TIcsp& icsp = *bench.Icsp;
@@ -248,7 +245,7 @@ TEST(FaultEffects, NoiseSpoilsReadsButNotWrites) {
         settings.NoiseProbability = 0.02;
         settings.Seed = seed;
         TVirtualClock clock;
-        THostBench bench(TDeviceVariant::PIC16F877A, settings, clock);
+        THostBench bench(&PartNamed("PIC16F877A"), settings, clock);
         bench.Erase();
         std::vector<bool> verified;
         for (std::uint16_t a = 0; a < 64; ++a) {

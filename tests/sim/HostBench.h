@@ -8,17 +8,17 @@
 
 namespace tolvik::test {
 
-inline TSimChip ChipOf(TDeviceVariant variant) {
-    return variant == TDeviceVariant::PIC16F877 ? TSimChip::PIC16F877 : TSimChip::PIC16F877A;
+inline TSimChip ChipOf(const TPart* variant) {
+    return *SimChipNamed(variant->Name);
 }
 
 // Our host code (TIcsp) against the simulated chip, on any clock, used the
 // way the programming run uses it.
 class THostBench {
 public:
-    THostBench(TDeviceVariant variant, TSimSettings settings, TClock& clock,
+    THostBench(const TPart* variant, TSimSettings settings, TClock& clock,
                const TTimingProfile& timing = SpecTimingProfile)
-        : Device(variant), Clock(clock) {
+        : Device(*variant), Clock(clock) {
         settings.Chip = ChipOf(variant);
         settings.Base = 0x378;
         Chip = std::make_unique<TSimulatedTarget>(settings, clock);
