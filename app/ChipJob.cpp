@@ -49,7 +49,7 @@ std::string MismatchText(std::uint16_t key, std::uint16_t chip, std::uint16_t fi
 }
 
 std::string Identity(const TDeviceIdentity& identity, std::uint16_t deviceId) {
-    return std::string(DeviceName(identity.Variant)) + " rev " + std::to_string(identity.Revision) +
+    return std::string(identity.Part->Name) + " rev " + std::to_string(identity.Revision) +
            " (device ID " + HexWord(deviceId) + ")";
 }
 
@@ -61,7 +61,7 @@ std::string CellsText(const TWordImage& cells) {
     std::size_t eeprom = 0;
     bool config = false;
     for (const auto& [key, value] : cells) {
-        program += key < ProgramWords ? 1 : 0;
+        program += key < ConfigSpaceStart ? 1 : 0;
         ids += key >= ConfigSpaceStart && key < ConfigSpaceStart + IdWords ? 1 : 0;
         eeprom += IsEeprom(key) ? 1 : 0;
         config = config || key == ConfigWordAddress;
@@ -74,6 +74,13 @@ std::string CellsText(const TWordImage& cells) {
     if (config)
         parts.emplace_back("the configuration word");
     return Listed(parts);
+}
+
+std::string OutsideText(std::uint32_t byteAddress, const char* consequence) {
+    char where[16];
+    std::snprintf(where, sizeof where, "0x%04X", byteAddress);
+    return std::string("The file holds a cell the chip does not have, at byte address ") + where +
+           "; " + consequence;
 }
 
 TJobReport Refused(TJobOutcome outcome, std::string text, const char* status) {
@@ -103,7 +110,7 @@ std::string HexWord(std::uint16_t word) {
     return text;
 }
 
-TChipJob::TChipJob(TIcsp& icsp, TDeviceVariant selected, int portNumber, TProgress progress,
+TChipJob::TChipJob(TIcsp& icsp, const TPart& selected, int portNumber, TProgress progress,
                    TStopCheck stop)
     : Icsp(icsp), Selected(selected), PortNumber(portNumber), Progress(std::move(progress)),
       Stop(std::move(stop)) {}
@@ -119,9 +126,9 @@ std::string TChipJob::CheckDevice() {
     const auto identity = IdentifyDevice(deviceId);
     if (!identity)
         return "the device ID " + HexWord(deviceId) + " is not a PIC16F877 or PIC16F877A";
-    if (identity->Variant != Selected)
+    if (identity->Part != &Selected)
         return "the chip is a " + Identity(*identity, deviceId) + ", not the selected " +
-               DeviceName(Selected);
+               Selected.Name;
     return {};
 }
 
@@ -138,27 +145,20 @@ bool TChipJob::ReadPlan(const TReadPlan& plan, TJobReport& report) {
 }
 
 TJobReport TChipJob::ProgramWholeChip(const TChipImage& image, bool blockWrites) {
-    if (const auto outside = FirstCellOutsideChip(image)) {
-        char where[16];
-        std::snprintf(where, sizeof where, "0x%04X", *outside);
-        return Refused(TJobOutcome::BadFile,
-                       std::string("The file holds a cell the chip does not have, at byte "
-                                   "address ") +
-                           where + "; nothing was written",
+    if (const auto outside = FirstCellOutsideChip(image, Selected.Memory()))
+        return Refused(TJobOutcome::BadFile, OutsideText(*outside, "nothing was written"),
                        "Not written");
-    }
     if (const std::string problem = CheckDevice(); !problem.empty())
         return Refused(TJobOutcome::ChipRefused, problem + "; nothing was erased or written",
                        "Wrong or absent chip");
     TImageProgrammer programmer(Icsp, Progress, Stop);
     const TImageResult result =
-        programmer.Program(image, TImageOptions{Selected, false, blockWrites});
+        programmer.Program(image, Selected, TImageOptions{false, blockWrites});
     const TWordImage cells = FileCells(image);
     TJobReport report;
     switch (result.Outcome) {
     case TImageOutcome::Completed:
-        report.Text =
-            "Programmed and verified " + CellsText(cells) + " (" + DeviceName(Selected) + ")";
+        report.Text = "Programmed and verified " + CellsText(cells) + " (" + Selected.Name + ")";
         report.Status = "Programmed and verified";
         break;
     case TImageOutcome::VerifyError: {
@@ -197,7 +197,7 @@ TJobReport TChipJob::ReadChip(const std::string& path) {
     if (const std::string problem = CheckDevice(); !problem.empty())
         return Refused(TJobOutcome::ChipRefused, problem, "Wrong or absent chip");
     TJobReport report;
-    if (!ReadPlan(TReadPlan::Everything(), report))
+    if (!ReadPlan(TReadPlan::Everything(Selected), report))
         return report;
     TChipImage kept;
     for (const auto& [key, word] : report.Chip) {
@@ -210,30 +210,35 @@ TJobReport TChipJob::ReadChip(const std::string& path) {
     file.flush();
     if (!file)
         return Refused(TJobOutcome::BadFile, path + ": write failed", "Not written");
-    report.Text = "Read " + std::to_string(report.Chip.size() - EepromBytes) + " words and " +
-                  std::to_string(EepromBytes) + " data EEPROM bytes into " + path + " (" +
-                  std::to_string(kept.Words.size() + kept.Eeprom.size()) + " not erased)";
+    report.Text =
+        "Read " +
+        std::to_string(report.Chip.size() - static_cast<std::size_t>(Selected.EepromBytes)) +
+        " words and " + std::to_string(Selected.EepromBytes) + " data EEPROM bytes into " + path +
+        " (" + std::to_string(kept.Words.size() + kept.Eeprom.size()) + " not erased)";
     report.Status = "Chip read";
     return report;
 }
 
 TJobReport TChipJob::Verify(const TChipImage& image) {
+    if (const auto outside = FirstCellOutsideChip(image, Selected.Memory()))
+        return Refused(TJobOutcome::BadFile, OutsideText(*outside, "nothing was read"),
+                       "Not verified");
     if (const std::string problem = CheckDevice(); !problem.empty())
         return Refused(TJobOutcome::ChipRefused, problem, "Wrong or absent chip");
     const TWordImage cells = FileCells(image);
-    TReadPlan plan;
+    TReadPlan plan(Selected);
     for (const auto& [key, value] : cells) {
         if (IsEeprom(key))
-            plan.Eeprom.set(key - EepromWordBase);
-        else if (key < ProgramWords)
-            plan.Program.set(key);
+            plan.Eeprom.at(key - EepromWordBase) = true;
+        else if (key < ConfigSpaceStart)
+            plan.Program.at(key) = true;
         else
             plan.Config.set(key - ConfigSpaceStart);
     }
     TJobReport report;
     if (!ReadPlan(plan, report))
         return report;
-    const std::uint16_t implemented = ConfigImplementedMask(Selected);
+    const std::uint16_t implemented = Selected.ConfigImplemented;
     std::string listed;
     for (const auto& [key, want] : cells) {
         const std::uint16_t chip = report.Chip.at(key);
@@ -263,11 +268,11 @@ TJobReport TChipJob::BlankCheck() {
         return Refused(TJobOutcome::ChipRefused, problem, "Wrong or absent chip");
     // Every cell an erase clears; the device ID and the reserved words are
     // not the user's.
-    TReadPlan plan;
-    plan.Program.set();
+    TReadPlan plan(Selected);
+    plan.AllProgram();
     for (const std::uint16_t address : {0x2000, 0x2001, 0x2002, 0x2003, 0x2007})
         plan.Config.set(address - ConfigSpaceStart);
-    plan.Eeprom.set();
+    plan.AllEeprom();
     TJobReport report;
     if (!ReadPlan(plan, report))
         return report;
@@ -290,7 +295,7 @@ TJobReport TChipJob::BlankCheck() {
 }
 
 TJobReport TChipJob::DeviceId() {
-    TReadPlan plan;
+    TReadPlan plan(Selected);
     plan.Config.set(DeviceIdAddress - ConfigSpaceStart);
     TJobReport report;
     if (!ReadPlan(plan, report))
@@ -304,13 +309,13 @@ TJobReport TChipJob::DeviceId() {
                            "cable and the port: LPT " +
                            std::to_string(PortNumber) + " in Options)",
                        "No chip of ours");
-    if (identity->Variant != Selected)
+    if (identity->Part != &Selected)
         return Refused(TJobOutcome::ChipRefused,
                        "The chip is a " + Identity(*identity, deviceId) + ", not the selected " +
-                           DeviceName(Selected),
+                           Selected.Name,
                        "Another chip");
     report.Text = Identity(*identity, deviceId);
-    report.Status = DeviceName(identity->Variant);
+    report.Status = identity->Part->Name;
     return report;
 }
 

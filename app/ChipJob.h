@@ -3,6 +3,7 @@
 #include "hex/ChipImage.h"
 #include "icsp/ChipReader.h"
 #include "icsp/Icsp.h"
+#include "icsp/Parts.h"
 
 #include <functional>
 #include <set>
@@ -45,7 +46,7 @@ public:
     using TStopCheck = std::function<bool()>;
 
     // portNumber names the port in the advice for a chip that does not answer.
-    TChipJob(TIcsp& icsp, TDeviceVariant selected, int portNumber, TProgress progress,
+    TChipJob(TIcsp& icsp, const TPart& selected, int portNumber, TProgress progress,
              TStopCheck stop);
 
     // Erase, program memory, IDs, data EEPROM, the configuration word last,
@@ -66,7 +67,7 @@ private:
     bool ReadPlan(const TReadPlan& plan, TJobReport& report);
 
     TIcsp& Icsp;
-    TDeviceVariant Selected;
+    const TPart& Selected;
     int PortNumber;
     TProgress Progress;
     TStopCheck Stop;

@@ -115,8 +115,9 @@ QTableView* MakeGrid(QWidget* parent, TCellGridModel& model) {
 
 TChipView::TChipView(QWidget& owner)
     : QWidget(nullptr, Qt::Window), Owner(owner),
-      ProgramModel(std::make_unique<TCellGridModel>(0, ProgramWords, 4, 0)),
-      EepromModel(std::make_unique<TCellGridModel>(EepromWordBase, EepromBytes, 2, 0)) {
+      ProgramModel(std::make_unique<TCellGridModel>(0, WidestParts().ProgramWords, 4, 0)),
+      EepromModel(
+          std::make_unique<TCellGridModel>(EepromWordBase, WidestParts().EepromBytes, 2, 0)) {
     setWindowTitle(QStringLiteral("Chip view"));
     auto* layout = new QVBoxLayout(this);
     Heading = new QLabel(this);
@@ -163,8 +164,8 @@ void TChipView::SetChip(const TWordImage& cells, const std::set<std::uint16_t>& 
     Refresh();
 }
 
-void TChipView::SetVariant(TDeviceVariant variant) {
-    Variant = variant;
+void TChipView::SetPart(const TPart& part) {
+    Part = &part;
     Refresh();
 }
 
@@ -202,7 +203,7 @@ void TChipView::Refresh() {
     EepromModel->Show(&File, &Chip, &Differing, source);
     Heading->setText(
         QStringLiteral("%1: %2\nThe chip: %3; %4")
-            .arg(QString::fromLatin1(DeviceName(Variant)),
+            .arg(QString::fromLatin1(Part->Name),
                  FileName.isEmpty() ? QStringLiteral("no file loaded") : FileName,
                  ChipWhat.isEmpty() ? QStringLiteral("not read yet") : ChipWhat,
                  Differing.empty()
@@ -225,7 +226,7 @@ void TChipView::Refresh() {
         const auto identity = IdentifyDevice(it->second);
         add(QStringLiteral("Device ID"), ShownText(DeviceIdAddress),
             identity ? QStringLiteral("%1 rev %2")
-                           .arg(QString::fromLatin1(DeviceName(identity->Variant)))
+                           .arg(QString::fromLatin1(identity->Part->Name))
                            .arg(identity->Revision)
                      : QStringLiteral("not a PIC16F877 or PIC16F877A"),
             false);
@@ -235,7 +236,7 @@ void TChipView::Refresh() {
         Marked(ConfigWordAddress));
     if (config == shown.end())
         return;
-    for (const TConfigFieldValue& field : DecodeConfigWord(Variant, config->second))
+    for (const TConfigFieldValue& field : DecodeConfigWord(*Part, config->second))
         add(QStringLiteral("  %1 (%2)")
                 .arg(QString::fromStdString(field.Name), QString::fromStdString(field.Bits)),
             QString::fromStdString(field.Value), QString::fromStdString(field.Meaning), false);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "icsp/ChipReader.h"
-#include "icsp/DeviceFacts.h"
+#include "icsp/Parts.h"
 
 #include <QWidget>
 
@@ -39,7 +39,8 @@ public:
     // and what read them ("after Verify").
     void SetChip(const TWordImage& cells, const std::set<std::uint16_t>& differing,
                  const QString& what);
-    void SetVariant(TDeviceVariant variant);
+    // The part whose configuration bits are named.
+    void SetPart(const TPart& part);
     void ShowSource(TViewSource source);
 
     // What a cell shows now ("2805", empty when the source lacks it), and
@@ -68,7 +69,7 @@ private:
     std::set<std::uint16_t> Differing;
     QString FileName;
     QString ChipWhat;
-    TDeviceVariant Variant = TDeviceVariant::PIC16F877;
+    const TPart* Part = &PartNamed("PIC16F877");
     std::unique_ptr<TCellGridModel> ProgramModel;
     std::unique_ptr<TCellGridModel> EepromModel;
 };

@@ -1,6 +1,7 @@
 #include "app/ConfigBits.h"
 
 #include <array>
+#include <string_view>
 
 namespace tolvik {
 namespace {
@@ -16,8 +17,8 @@ struct TConfigField {
 constexpr const char* Fosc[4] = {"LP oscillator", "XT oscillator", "HS oscillator",
                                  "RC oscillator"};
 
-// The data sheets' fields. The 877 repeats its code protection in bits 5:4.
-constexpr std::array Pic16F877Fields{
+// The data sheets' fields. The 87X repeats its code protection in bits 5:4.
+constexpr std::array Family87XFields{
     TConfigField{"CP1:CP0",
                  13,
                  12,
@@ -39,7 +40,7 @@ constexpr std::array Pic16F877Fields{
     TConfigField{"FOSC1:FOSC0", 1, 0, {Fosc[0], Fosc[1], Fosc[2], Fosc[3]}},
 };
 
-constexpr std::array Pic16F877AFields{
+constexpr std::array Family87XAFields{
     TConfigField{"CP", 13, 13, {"all program memory protected", "code protection off"}},
     TConfigField{"DEBUG", 11, 11, {"in-circuit debugger on", "in-circuit debugger off"}},
     TConfigField{"WRT1:WRT0",
@@ -75,9 +76,10 @@ std::vector<TConfigFieldValue> Decode(const std::array<TConfigField, N>& fields,
 
 } // namespace
 
-std::vector<TConfigFieldValue> DecodeConfigWord(TDeviceVariant variant, std::uint16_t word) {
-    return variant == TDeviceVariant::PIC16F877A ? Decode(Pic16F877AFields, word)
-                                                 : Decode(Pic16F877Fields, word);
+std::vector<TConfigFieldValue> DecodeConfigWord(const TPart& part, std::uint16_t word) {
+    // The layout is the family's: the data sheets give one per family.
+    return std::string_view(part.Family->Name) == "PIC16F87XA" ? Decode(Family87XAFields, word)
+                                                               : Decode(Family87XFields, word);
 }
 
 } // namespace tolvik

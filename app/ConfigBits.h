@@ -1,6 +1,6 @@
 #pragma once
 
-#include "icsp/DeviceFacts.h"
+#include "icsp/Parts.h"
 
 #include <cstdint>
 #include <string>
@@ -16,8 +16,8 @@ struct TConfigFieldValue {
     std::string Meaning; // "HS oscillator"
 };
 
-// The configuration word split into the fields the device implements, from
-// bit 13 down; unimplemented bits are left out.
-std::vector<TConfigFieldValue> DecodeConfigWord(TDeviceVariant variant, std::uint16_t word);
+// The configuration word split into the fields the part's family
+// implements, from bit 13 down; unimplemented bits are left out.
+std::vector<TConfigFieldValue> DecodeConfigWord(const TPart& part, std::uint16_t word);
 
 } // namespace tolvik

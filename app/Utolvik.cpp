@@ -220,8 +220,7 @@ TForm1::TForm1(TPortBackend& port, std::unique_ptr<TLineTimer> timer, TForm1Hook
     Form2_ = std::make_unique<TForm2>(*this);
     Form4_ = std::make_unique<TForm4>(*this);
     ChipView_ = std::make_unique<TChipView>(*this);
-    connect(pic877a, &QRadioButton::toggled, this,
-            [this] { ChipView_->SetVariant(SelectedVariant()); });
+    connect(pic877a, &QRadioButton::toggled, this, [this] { ChipView_->SetPart(SelectedPart()); });
     setAcceptDrops(true);
     CentreOnScreen(*this);
 }
@@ -788,7 +787,7 @@ void TForm1::Stop1Click() {
 }
 
 void TForm1::ChipView1Click() {
-    ChipView_->SetVariant(SelectedVariant());
+    ChipView_->SetPart(SelectedPart());
     ChipView_->show();
     ChipView_->raise();
 }
@@ -810,7 +809,7 @@ void TForm1::RunJob(const QString& what, const std::function<TJobReport(TChipJob
         Form2_->FastTimingChosen() ? FastTimingProfile() : SpecTimingProfile;
     Icsp.SetTiming(timing);
     TChipJob chipJob(
-        Icsp, SelectedVariant(), State_.LptNumber,
+        Icsp, SelectedPart(), State_.LptNumber,
         [this](long done, long total) { JobProgress(done, total); },
         [this] { return StopRequested(); });
     TJobReport report = job(chipJob);
@@ -847,10 +846,15 @@ void TForm1::ApplyPortChoice() {
     ShowPortStatus(State_.LptNumber, State_.LptBase);
 }
 
-std::optional<TChipImage> TForm1::LoadedImage() {
+TChipImageText TForm1::ParseLoadedText() const {
+    // The text as Open loaded it; the part is checked against it later.
     const std::string text(State_.HexBuffer.data(),
                            static_cast<std::size_t>(std::max(State_.HexLast + 1, 0)));
-    const TChipImageText parsed = ParseChipImage(text, 0xFF);
+    return ParseChipImage(text, 0xFF, WidestParts());
+}
+
+std::optional<TChipImage> TForm1::LoadedImage() {
+    const TChipImageText parsed = ParseLoadedText();
     std::string problem;
     if (parsed.Error == TIntelHexError::ChecksumError)
         problem = ChecksumErrorText;
@@ -925,9 +929,7 @@ void TForm1::NoteLeftOut() {
 }
 
 void TForm1::LoadedIntoView() {
-    const std::string text(State_.HexBuffer.data(),
-                           static_cast<std::size_t>(std::max(State_.HexLast + 1, 0)));
-    const TChipImageText parsed = ParseChipImage(text, 0xFF);
+    const TChipImageText parsed = ParseLoadedText();
     ChipView_->SetFile(FileCells(parsed.Image), windowTitle().section(QStringLiteral(" - "), 1));
 }
 

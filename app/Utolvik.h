@@ -226,6 +226,7 @@ private:
     // box, the status bar and the chip view.
     void RunJob(const QString& what, const std::function<TJobReport(TChipJob&)>& job);
     void ApplyPortChoice();
+    TChipImageText ParseLoadedText() const;
     // The loaded text read as a chip image; nullopt after saying why.
     std::optional<TChipImage> LoadedImage();
     void JobProgress(long done, long total);

@@ -236,7 +236,7 @@ std::string WholeChipHex() {
 
 // The cells of a HEX text, as the chip view and the commands key them.
 TWordImage CellsOf(const std::string& text) {
-    return FileCells(ParseChipImage(text, 0xFF).Image);
+    return FileCells(ParseChipImage(text, 0xFF, WidestParts()).Image);
 }
 
 bool AllOnPort(const std::vector<TWrite>& writes, std::uint16_t base) {
