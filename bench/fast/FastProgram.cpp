@@ -11,9 +11,9 @@
 // their number, in virtual time: what the real time exceeds them by is the
 // timer's overshoot and the cost of each port access. Exit status 1 when
 // the chip does not hold the image or recorded a violation.
-#include "hex/ImageProgrammer.h"
 #include "icsp/ChipReader.h"
 #include "icsp/LineStack.h"
+#include "job/WholeChipJob.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 #include "timing/HighResTimer.h"
@@ -98,13 +98,15 @@ TWordImage FullImage() {
 }
 
 // The fast program and verify as tolvik-cli's program runs it: the
-// whole-chip erase, program memory through the block writer, the read-back.
+// whole-chip job (device-ID check, erase, program memory in the part's
+// blocks, the read-back).
 bool ProgramJob(TIcsp& icsp, const TPart* variant) {
     TChipImage image;
     image.Words = FullImage();
-    const TImageResult result =
-        TImageProgrammer(icsp, {}).Program(image, *variant, {false, /*BlockWrites=*/true});
-    return result.Outcome == TImageOutcome::Completed;
+    TJobRequest request;
+    request.Device = {TDevicePolicy::Named, variant};
+    const TJobResult result = TWholeChipJob(icsp).Program(image, request);
+    return result.Outcome == TJobOutcome::Completed;
 }
 
 struct TNominal {
