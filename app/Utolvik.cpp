@@ -752,7 +752,8 @@ void TForm1::ReadChip1Click() {
     if (!path)
         return;
     RunLineCommand([this, file = *path] {
-        RunJob(QStringLiteral("after Read"), [&file](TChipJob& job) { return job.ReadChip(file); });
+        RunChipCommand(QStringLiteral("after Read"),
+                       [&file](TChipCommands& job) { return job.ReadChip(file); });
     });
 }
 
@@ -762,20 +763,22 @@ void TForm1::Verify1Click() {
     RunLineCommand([this] {
         const std::optional<TChipImage> image = LoadedImage();
         if (image)
-            RunJob(QStringLiteral("after Verify"),
-                   [&image](TChipJob& job) { return job.Verify(*image); });
+            RunChipCommand(QStringLiteral("after Verify"),
+                           [&image](TChipCommands& job) { return job.Verify(*image); });
     });
 }
 
 void TForm1::BlankCheck1Click() {
     RunLineCommand([this] {
-        RunJob(QStringLiteral("after Blank check"), [](TChipJob& job) { return job.BlankCheck(); });
+        RunChipCommand(QStringLiteral("after Blank check"),
+                       [](TChipCommands& job) { return job.BlankCheck(); });
     });
 }
 
 void TForm1::DeviceId1Click() {
     RunLineCommand([this] {
-        RunJob(QStringLiteral("after Device ID"), [](TChipJob& job) { return job.DeviceId(); });
+        RunChipCommand(QStringLiteral("after Device ID"),
+                       [](TChipCommands& job) { return job.DeviceId(); });
     });
 }
 
@@ -796,23 +799,23 @@ void TForm1::RunWholeChip() {
     const std::optional<TChipImage> image = LoadedImage();
     if (!image)
         return;
-    RunJob(QStringLiteral("after the whole-chip run"), [this, &image](TChipJob& job) {
-        return job.ProgramWholeChip(*image, Form2_->FastTimingChosen());
-    });
+    RunChipCommand(QStringLiteral("after the whole-chip run"),
+                   [&image](TChipCommands& job) { return job.ProgramWholeChip(*image); });
 }
 
-void TForm1::RunJob(const QString& what, const std::function<TJobReport(TChipJob&)>& job) {
+void TForm1::RunChipCommand(const QString& what,
+                            const std::function<TCommandReport(TChipCommands&)>& job) {
     ApplyPortChoice();
     Gau1->setValue(0);
     // Fast timing for these commands only: the window's run keeps its own.
     const TTimingProfile timing =
         Form2_->FastTimingChosen() ? FastTimingProfile() : SpecTimingProfile;
     Icsp.SetTiming(timing);
-    TChipJob chipJob(
+    TChipCommands commands(
         Icsp, SelectedPart(), State_.LptNumber,
         [this](long done, long total) { JobProgress(done, total); },
         [this] { return StopRequested(); });
-    TJobReport report = job(chipJob);
+    TCommandReport report = job(commands);
     Icsp.SetTiming(SpecTimingProfile);
     ShowRunTime(1, 1);
     const double seconds = static_cast<double>(LineClock().NowNanoseconds() - CommandStartNs) / 1e9;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ChipJob.h"
+#include "app/ChipCommands.h"
 #include "app/LineTimer.h"
 #include "hex/FrontEndServices.h"
 #include "hex/HexProgrammer.h"
@@ -144,7 +144,7 @@ public:
     // The outcome of the last programming run, for tests and the log.
     std::optional<TRunOutcome> LastRunOutcome() const { return LastOutcome; }
     // The report of the last whole-chip run or chip command.
-    std::optional<TJobReport> LastJobReport() const { return LastReport; }
+    std::optional<TCommandReport> LastCommandReport() const { return LastReport; }
     TChipView& ChipView() { return *ChipView_; }
 
     TForm2& Form2() { return *Form2_; }
@@ -224,7 +224,8 @@ private:
     // The body of a chip command under way: the port and timing of
     // Options, the gauge and the time panel, then its report in a message
     // box, the status bar and the chip view.
-    void RunJob(const QString& what, const std::function<TJobReport(TChipJob&)>& job);
+    void RunChipCommand(const QString& what,
+                        const std::function<TCommandReport(TChipCommands&)>& job);
     void ApplyPortChoice();
     TChipImageText ParseLoadedText() const;
     // The loaded text read as a chip image; nullopt after saying why.
@@ -246,7 +247,7 @@ private:
     std::unique_ptr<TForm4> Form4_;
     std::vector<std::function<void()>> HeldCommands;
     std::optional<TRunOutcome> LastOutcome;
-    std::optional<TJobReport> LastReport;
+    std::optional<TCommandReport> LastReport;
     std::unique_ptr<TChipView> ChipView_;
     std::int64_t CommandStartNs = 0;
     std::int64_t LastPassNs = 0;

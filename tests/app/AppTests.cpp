@@ -1057,9 +1057,9 @@ void TAppTests::ChipCommands_data() {
     QTest::addColumn<bool>("lpt2");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("text"); // the start of the message
-    const int done = int(TJobOutcome::Done);
-    const int refused = int(TJobOutcome::ChipRefused);
-    const int differ = int(TJobOutcome::Disagrees);
+    const int done = int(TCommandOutcome::Done);
+    const int refused = int(TCommandOutcome::ChipRefused);
+    const int differ = int(TCommandOutcome::Disagrees);
     const QString absent = QStringLiteral("no chip answers: the device ID reads 0x3FFF (nothing "
                                           "drives the data line); check the target's power, the "
                                           "cable and the port (LPT ");
@@ -1130,8 +1130,8 @@ void TAppTests::ChipCommands() {
     action->trigger();
     QCOMPARE(catcher.Texts.size(), 1);
     QVERIFY2(catcher.Texts.constFirst().startsWith(text), qPrintable(catcher.Texts.constFirst()));
-    QVERIFY(w.LastJobReport());
-    QCOMPARE(int(w.LastJobReport()->Outcome), outcome);
+    QVERIFY(w.LastCommandReport());
+    QCOMPARE(int(w.LastCommandReport()->Outcome), outcome);
     QVERIFY(!w.StatusPanel1->text().isEmpty());
     QCOMPARE(w.StatusPanel0->text(), lpt2 ? QStringLiteral("Current LPT Port :2  (278H)")
                                           : QStringLiteral("Current LPT Port :1  (378H)"));
@@ -1139,7 +1139,7 @@ void TAppTests::ChipCommands() {
     QVERIFY(f.Sim.Violations().empty());
     QVERIFY(!f.Sim.InProgrammingMode());
     QVERIFY(action->isEnabled() && !w.Stop1->isEnabled());
-    if (command == "read" && outcome == int(TJobOutcome::Done)) {
+    if (command == "read" && outcome == int(TCommandOutcome::Done)) {
         std::ifstream in(*f.SaveFile, std::ios::binary);
         const std::string saved((std::istreambuf_iterator<char>(in)), {});
         TWordImage read = CellsOf(saved);
@@ -1158,14 +1158,15 @@ void TAppTests::WholeChipRun_data() {
     const QString written = QStringLiteral("Programmed and verified 12 program words, 2 ID words, "
                                            "3 data EEPROM bytes and the configuration word (");
     QTest::newRow("PIC16F877, specified timing")
-        << false << false << "" << false << int(TJobOutcome::Done) << written + "PIC16F877)";
+        << false << false << "" << false << int(TCommandOutcome::Done) << written + "PIC16F877)";
     QTest::newRow("PIC16F877A, fast timing")
-        << true << true << "" << true << int(TJobOutcome::Done) << written + "PIC16F877A)";
+        << true << true << "" << true << int(TCommandOutcome::Done) << written + "PIC16F877A)";
     QTest::newRow("PIC16F877A found, PIC16F877 selected")
-        << true << false << "" << true << int(TJobOutcome::ChipRefused)
+        << true << false << "" << true << int(TCommandOutcome::ChipRefused)
         << "the chip is a PIC16F877A rev 0 (device ID 0x0E20), not the selected PIC16F877; "
            "nothing was erased or written";
-    QTest::newRow("no chip") << false << false << "absent1" << true << int(TJobOutcome::ChipRefused)
+    QTest::newRow("no chip") << false << false << "absent1" << true
+                             << int(TCommandOutcome::ChipRefused)
                              << "no chip answers: the device ID reads 0x3FFF (nothing drives the "
                                 "data line); check the target's power, the cable and the port "
                                 "(LPT 1 in Options); nothing was erased or written";
@@ -1199,12 +1200,12 @@ void TAppTests::WholeChipRun() {
     TMessageCatcher catcher;
     w.Program1->trigger();
     QCOMPARE(catcher.Texts, QStringList{text});
-    QVERIFY(w.LastJobReport());
-    QCOMPARE(int(w.LastJobReport()->Outcome), outcome);
+    QVERIFY(w.LastCommandReport());
+    QCOMPARE(int(w.LastCommandReport()->Outcome), outcome);
     QVERIFY(!w.LastRunOutcome()); // the window's own run did not run
     QVERIFY(f.Sim.Violations().empty());
     QVERIFY(!f.Sim.InProgrammingMode());
-    if (outcome != int(TJobOutcome::Done)) {
+    if (outcome != int(TCommandOutcome::Done)) {
         QCOMPARE(f.Sim.ProgramWord(0x100), std::uint16_t{0x1234});
         return;
     }
@@ -1293,7 +1294,7 @@ void TAppTests::StopEndsACommandAtACellBoundary() {
         QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Interrupted));
         QVERIFY(w.State().WordsWritten < 40);
     } else {
-        QCOMPARE(int(w.LastJobReport()->Outcome), int(TJobOutcome::Stopped));
+        QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Stopped));
     }
     QVERIFY(!f.EndStatus);
     QVERIFY(!f.Sim.InProgrammingMode());
@@ -1316,7 +1317,7 @@ void TAppTests::ChipViewMarksTheCellsVerifyFoundDifferent() {
 
     TMessageCatcher catcher;
     w.Verify1->trigger();
-    QCOMPARE(int(w.LastJobReport()->Outcome), int(TJobOutcome::Disagrees));
+    QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Disagrees));
     QCOMPARE(view.ShownText(0x0000), QStringLiteral("3FFF")); // the chip, after Verify
     QVERIFY(view.Marked(0x0000));
     QVERIFY(!view.Marked(0x0001));

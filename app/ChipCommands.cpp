@@ -1,4 +1,4 @@
-#include "app/ChipJob.h"
+#include "app/ChipCommands.h"
 
 #include "hex/ImageProgrammer.h"
 
@@ -83,8 +83,8 @@ std::string OutsideText(std::uint32_t byteAddress, const char* consequence) {
            "; " + consequence;
 }
 
-TJobReport Refused(TJobOutcome outcome, std::string text, const char* status) {
-    TJobReport report;
+TCommandReport Refused(TCommandOutcome outcome, std::string text, const char* status) {
+    TCommandReport report;
     report.Outcome = outcome;
     report.Text = std::move(text);
     report.Status = status;
@@ -110,77 +110,86 @@ std::string HexWord(std::uint16_t word) {
     return text;
 }
 
-TChipJob::TChipJob(TIcsp& icsp, const TPart& selected, int portNumber, TProgress progress,
-                   TStopCheck stop)
+TChipCommands::TChipCommands(TIcsp& icsp, const TPart& selected, int portNumber, TProgress progress,
+                             TStopCheck stop)
     : Icsp(icsp), Selected(selected), PortNumber(portNumber), Progress(std::move(progress)),
       Stop(std::move(stop)) {}
 
-std::string TChipJob::CheckDevice() {
-    const std::uint16_t deviceId = Icsp.ReadDeviceId();
-    Icsp.ResetTarget();
-    if (deviceId == BlankWord || deviceId == 0)
-        return "no chip answers: the device ID reads " + HexWord(deviceId) +
-               (deviceId == 0 ? " (the data line stays low)" : " (nothing drives the data line)") +
-               "; check the target's power, the cable and the port (LPT " +
-               std::to_string(PortNumber) + " in Options)";
-    const auto identity = IdentifyDevice(deviceId);
-    if (!identity)
-        return "the device ID " + HexWord(deviceId) + " is not a PIC16F877 or PIC16F877A";
-    if (identity->Part != &Selected)
-        return "the chip is a " + Identity(*identity, deviceId) + ", not the selected " +
-               Selected.Name;
-    return {};
+std::string TChipCommands::CheckDevice() {
+    return DeviceProblem(TWholeChipJob(Icsp).CheckDevice({TDevicePolicy::Named, &Selected}));
 }
 
-bool TChipJob::ReadPlan(const TReadPlan& plan, TJobReport& report) {
+std::string TChipCommands::DeviceProblem(const TDeviceCheck& check) const {
+    const std::uint16_t id = check.DeviceId;
+    switch (check.Verdict) {
+    case TDeviceVerdict::Accepted:
+        return {};
+    case TDeviceVerdict::NoChip:
+        return "no chip answers: the device ID reads " + HexWord(id) +
+               (id == 0 ? " (the data line stays low)" : " (nothing drives the data line)") +
+               "; check the target's power, the cable and the port (LPT " +
+               std::to_string(PortNumber) + " in Options)";
+    case TDeviceVerdict::Unknown:
+        return "the device ID " + HexWord(id) + " is not a PIC16F877 or PIC16F877A";
+    case TDeviceVerdict::OtherPart:
+        break;
+    }
+    return "the chip is a " + Identity(*check.Identity, id) + ", not the selected " + Selected.Name;
+}
+
+bool TChipCommands::ReadPlan(const TReadPlan& plan, TCommandReport& report) {
     TChipReader reader(Icsp, Progress, Stop);
     report.Chip = reader.Read(plan);
     if (!reader.Stopped())
         return true;
-    report.Outcome = TJobOutcome::Stopped;
+    report.Outcome = TCommandOutcome::Stopped;
     report.Text = "Stopped after " + std::to_string(reader.WordsRead()) + " of " +
                   std::to_string(reader.WordsPlanned()) + " cells read; nothing was written";
     report.Status = "Stopped";
     return false;
 }
 
-TJobReport TChipJob::ProgramWholeChip(const TChipImage& image, bool blockWrites) {
-    if (const auto outside = FirstCellOutsideChip(image, Selected.Memory()))
-        return Refused(TJobOutcome::BadFile, OutsideText(*outside, "nothing was written"),
-                       "Not written");
-    if (const std::string problem = CheckDevice(); !problem.empty())
-        return Refused(TJobOutcome::ChipRefused, problem + "; nothing was erased or written",
-                       "Wrong or absent chip");
-    TImageProgrammer programmer(Icsp, Progress, Stop);
-    const TImageResult result =
-        programmer.Program(image, Selected, TImageOptions{false, blockWrites});
-    const TWordImage cells = FileCells(image);
-    TJobReport report;
+TCommandReport TChipCommands::ProgramWholeChip(const TChipImage& image) {
+    TWholeChipJob job(Icsp, Progress, Stop);
+    const TJobResult result = job.Program(image, {{TDevicePolicy::Named, &Selected}, false});
+    const TImageResult& written = result.Image;
+    TCommandReport report;
     switch (result.Outcome) {
-    case TImageOutcome::Completed:
-        report.Text = "Programmed and verified " + CellsText(cells) + " (" + Selected.Name + ")";
+    case TJobOutcome::Completed:
+        report.Text =
+            "Programmed and verified " + CellsText(FileCells(image)) + " (" + Selected.Name + ")";
         report.Status = "Programmed and verified";
         break;
-    case TImageOutcome::VerifyError: {
-        const TImageCell& cell = *result.Mismatch;
+    case TJobOutcome::CellOutsideChip:
+        return Refused(TCommandOutcome::BadFile,
+                       OutsideText(result.OutsideByte.value_or(0), "nothing was written"),
+                       "Not written");
+    case TJobOutcome::DeviceRefused:
+        return Refused(TCommandOutcome::ChipRefused,
+                       DeviceProblem(result.Device) + "; nothing was erased or written",
+                       "Wrong or absent chip");
+    case TJobOutcome::KeepEepromRefused: // the window never asks to keep EEPROM
+        return Refused(TCommandOutcome::BadFile, "nothing was written", "Not written");
+    case TJobOutcome::VerifyError: {
+        const TImageCell& cell = *written.Mismatch;
         const auto key = static_cast<std::uint16_t>(
             cell.Region == TImageRegion::Eeprom ? EepromWordBase + cell.Address : cell.Address);
-        report.Outcome = TJobOutcome::Disagrees;
-        report.Text = MismatchText(key, result.ChipValue, result.FileValue) +
-                      (result.ExpectedErased ? " (the file leaves it out: the erase did not "
-                                               "clear it)"
-                                             : "");
+        report.Outcome = TCommandOutcome::Disagrees;
+        report.Text = MismatchText(key, written.ChipValue, written.FileValue) +
+                      (written.ExpectedErased ? " (the file leaves it out: the erase did not "
+                                                "clear it)"
+                                              : "");
         report.Status = "Verify error";
         report.Differing.insert(key);
-        report.Chip[key] = result.ChipValue;
+        report.Chip[key] = written.ChipValue;
         break;
     }
-    case TImageOutcome::Interrupted:
-        report.Outcome = TJobOutcome::Stopped;
-        report.Text = !result.Erased
+    case TJobOutcome::Interrupted:
+        report.Outcome = TCommandOutcome::Stopped;
+        report.Text = !written.Erased
                           ? "Stopped before the erase: nothing was written; the chip "
                             "is as it was"
-                          : std::to_string(result.Done) + " of " + std::to_string(result.Total) +
+                          : std::to_string(written.Done) + " of " + std::to_string(written.Total) +
                                 " cells written and verified; the chip is partly "
                                 "programmed";
         report.Status = "Stopped";
@@ -189,14 +198,14 @@ TJobReport TChipJob::ProgramWholeChip(const TChipImage& image, bool blockWrites)
     return report;
 }
 
-TJobReport TChipJob::ReadChip(const std::string& path) {
+TCommandReport TChipCommands::ReadChip(const std::string& path) {
     // A file that cannot be written should not cost a whole read of the chip.
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)
-        return Refused(TJobOutcome::BadFile, path + ": " + std::strerror(errno), "Not read");
+        return Refused(TCommandOutcome::BadFile, path + ": " + std::strerror(errno), "Not read");
     if (const std::string problem = CheckDevice(); !problem.empty())
-        return Refused(TJobOutcome::ChipRefused, problem, "Wrong or absent chip");
-    TJobReport report;
+        return Refused(TCommandOutcome::ChipRefused, problem, "Wrong or absent chip");
+    TCommandReport report;
     if (!ReadPlan(TReadPlan::Everything(Selected), report))
         return report;
     TChipImage kept;
@@ -209,7 +218,7 @@ TJobReport TChipJob::ReadChip(const std::string& path) {
     file << FormatChipImage(kept, false);
     file.flush();
     if (!file)
-        return Refused(TJobOutcome::BadFile, path + ": write failed", "Not written");
+        return Refused(TCommandOutcome::BadFile, path + ": write failed", "Not written");
     report.Text =
         "Read " +
         std::to_string(report.Chip.size() - static_cast<std::size_t>(Selected.EepromBytes)) +
@@ -219,12 +228,12 @@ TJobReport TChipJob::ReadChip(const std::string& path) {
     return report;
 }
 
-TJobReport TChipJob::Verify(const TChipImage& image) {
+TCommandReport TChipCommands::Verify(const TChipImage& image) {
     if (const auto outside = FirstCellOutsideChip(image, Selected.Memory()))
-        return Refused(TJobOutcome::BadFile, OutsideText(*outside, "nothing was read"),
+        return Refused(TCommandOutcome::BadFile, OutsideText(*outside, "nothing was read"),
                        "Not verified");
     if (const std::string problem = CheckDevice(); !problem.empty())
-        return Refused(TJobOutcome::ChipRefused, problem, "Wrong or absent chip");
+        return Refused(TCommandOutcome::ChipRefused, problem, "Wrong or absent chip");
     const TWordImage cells = FileCells(image);
     TReadPlan plan(Selected);
     for (const auto& [key, value] : cells) {
@@ -235,7 +244,7 @@ TJobReport TChipJob::Verify(const TChipImage& image) {
         else
             plan.Config.set(key - ConfigSpaceStart);
     }
-    TJobReport report;
+    TCommandReport report;
     if (!ReadPlan(plan, report))
         return report;
     const std::uint16_t implemented = Selected.ConfigImplemented;
@@ -257,15 +266,15 @@ TJobReport TChipJob::Verify(const TChipImage& image) {
     }
     if (report.Differing.size() > MismatchesListed)
         listed += "\n... " + std::to_string(report.Differing.size() - MismatchesListed) + " more";
-    report.Outcome = TJobOutcome::Disagrees;
+    report.Outcome = TCommandOutcome::Disagrees;
     report.Text = listed;
     report.Status = Counted(report.Differing.size(), "cell") + " differ";
     return report;
 }
 
-TJobReport TChipJob::BlankCheck() {
+TCommandReport TChipCommands::BlankCheck() {
     if (const std::string problem = CheckDevice(); !problem.empty())
-        return Refused(TJobOutcome::ChipRefused, problem, "Wrong or absent chip");
+        return Refused(TCommandOutcome::ChipRefused, problem, "Wrong or absent chip");
     // Every cell an erase clears; the device ID and the reserved words are
     // not the user's.
     TReadPlan plan(Selected);
@@ -273,7 +282,7 @@ TJobReport TChipJob::BlankCheck() {
     for (const std::uint16_t address : {0x2000, 0x2001, 0x2002, 0x2003, 0x2007})
         plan.Config.set(address - ConfigSpaceStart);
     plan.AllEeprom();
-    TJobReport report;
+    TCommandReport report;
     if (!ReadPlan(plan, report))
         return report;
     for (const auto& [key, word] : report.Chip)
@@ -286,7 +295,7 @@ TJobReport TChipJob::BlankCheck() {
         return report;
     }
     const std::uint16_t first = *report.Differing.begin();
-    report.Outcome = TJobOutcome::Disagrees;
+    report.Outcome = TCommandOutcome::Disagrees;
     report.Text = "Not blank: " + std::to_string(report.Differing.size()) + " of " + cells +
                   " are not erased, the first at " + CellPlace(first) + " (" +
                   HexWord(report.Chip.at(first)) + ")";
@@ -294,23 +303,23 @@ TJobReport TChipJob::BlankCheck() {
     return report;
 }
 
-TJobReport TChipJob::DeviceId() {
+TCommandReport TChipCommands::DeviceId() {
     TReadPlan plan(Selected);
     plan.Config.set(DeviceIdAddress - ConfigSpaceStart);
-    TJobReport report;
+    TCommandReport report;
     if (!ReadPlan(plan, report))
         return report;
     const std::uint16_t deviceId = report.Chip.at(DeviceIdAddress);
     const auto identity = IdentifyDevice(deviceId);
     if (!identity)
-        return Refused(TJobOutcome::ChipRefused,
+        return Refused(TCommandOutcome::ChipRefused,
                        "Device ID " + HexWord(deviceId) +
                            " is not a PIC16F877 or PIC16F877A (check the target's power, the "
                            "cable and the port: LPT " +
                            std::to_string(PortNumber) + " in Options)",
                        "No chip of ours");
     if (identity->Part != &Selected)
-        return Refused(TJobOutcome::ChipRefused,
+        return Refused(TCommandOutcome::ChipRefused,
                        "The chip is a " + Identity(*identity, deviceId) + ", not the selected " +
                            Selected.Name,
                        "Another chip");

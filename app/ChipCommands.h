@@ -4,6 +4,7 @@
 #include "icsp/ChipReader.h"
 #include "icsp/Icsp.h"
 #include "icsp/Parts.h"
+#include "job/WholeChipJob.h"
 
 #include <functional>
 #include <set>
@@ -11,12 +12,11 @@
 
 namespace tolvik {
 
-// The window's whole-chip commands over the chip reader and the image
-// programmer: the device ID held to the selected device before anything
-// else, then the command, with progress and a stop check. The one place the
-// window meets those layers, so that it can be pointed at a shared
-// whole-chip job without touching the window.
-enum class TJobOutcome {
+// The window's commands on the whole chip: the whole-chip job (for the run
+// and for the device-ID check every command makes first, held to the part
+// selected) and the chip reader, with progress and a stop check; each
+// result said in the window's words.
+enum class TCommandOutcome {
     Done,
     ChipRefused, // no chip, or not the selected one: nothing else was done
     BadFile,     // the file cannot go into the chip: nothing was done
@@ -24,8 +24,8 @@ enum class TJobOutcome {
     Stopped,     // the stop check ended it at a cell boundary
 };
 
-struct TJobReport {
-    TJobOutcome Outcome = TJobOutcome::Done;
+struct TCommandReport {
+    TCommandOutcome Outcome = TCommandOutcome::Done;
     std::string Text;                  // for the message box
     std::string Status;                // a short line for the status bar
     TWordImage Chip;                   // the cells read, by TWordImage keys
@@ -40,31 +40,33 @@ TWordImage FileCells(const TChipImage& image);
 // "0x0E20"
 std::string HexWord(std::uint16_t word);
 
-class TChipJob {
+class TChipCommands {
 public:
     using TProgress = std::function<void(long done, long total)>;
     using TStopCheck = std::function<bool()>;
 
     // portNumber names the port in the advice for a chip that does not answer.
-    TChipJob(TIcsp& icsp, const TPart& selected, int portNumber, TProgress progress,
-             TStopCheck stop);
+    TChipCommands(TIcsp& icsp, const TPart& selected, int portNumber, TProgress progress,
+                  TStopCheck stop);
 
     // Erase, program memory, IDs, data EEPROM, the configuration word last,
     // each read back; refused before the erase for a file with cells the
     // chip lacks or a chip that is not the selected one.
-    TJobReport ProgramWholeChip(const TChipImage& image, bool blockWrites);
+    // Block writes whenever the line timing is not the window's.
+    TCommandReport ProgramWholeChip(const TChipImage& image);
     // Everything into the HEX file at path (opened before the chip is read).
-    TJobReport ReadChip(const std::string& path);
+    TCommandReport ReadChip(const std::string& path);
     // The cells the file holds, read and compared.
-    TJobReport Verify(const TChipImage& image);
-    TJobReport BlankCheck();
-    TJobReport DeviceId();
+    TCommandReport Verify(const TChipImage& image);
+    TCommandReport BlankCheck();
+    TCommandReport DeviceId();
 
 private:
     // The problem with the chip that answers, or empty for the selected one.
     std::string CheckDevice();
+    std::string DeviceProblem(const TDeviceCheck& check) const;
     // The cells of the plan, or Stopped in report.
-    bool ReadPlan(const TReadPlan& plan, TJobReport& report);
+    bool ReadPlan(const TReadPlan& plan, TCommandReport& report);
 
     TIcsp& Icsp;
     const TPart& Selected;
