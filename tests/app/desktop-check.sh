@@ -138,9 +138,33 @@ for how in SIGTERM; do
     wait_exit 30 || fail "$how during a run did not end the program"
     [ "$status" -eq 0 ] || fail "$how: the program ended with status $status"
 done
+# Starts the program on FILE with the options given and, once the file is
+# open, gives the run command.
+start_run() {
+    local file="$1"
+    shift
+    "$tolvik" "$@" "$file" >"$work/tolvik.log" 2>&1 &
+    pid=$!
+    "$probe" wait "TOLVIK - $file" || fail "the program did not start"
+    timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key ctrl+p ||
+        fail "xdotool could not start the run"
+}
+
+# Answers the message box that is up, then ends the program with SIGTERM,
+# which closes the window as its close box does (the offscreen tests cover
+# the close box).
+dismiss_and_end() {
+    local box
+    box="$(another_box "${1:-none}")" || fail "no message to dismiss"
+    press_return "$box" || fail "xdotool could not dismiss the message"
+    "$probe" gone "TOLVIK" || fail "the message did not close"
+    kill -TERM "$pid"
+    wait_exit 50 || fail "the program did not end"
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
 # The window's run over a file with IDs and data EEPROM: its completion,
-# then a second box that names what was left out; dismissed, the window
-# stays.
+# then a second box that names what was left out.
 ids="$work/ids.hex"
 {
     echo ":04000000FE2F0000CF"
@@ -148,67 +172,32 @@ ids="$work/ids.hex"
     echo ":024200001100AB"
     echo ":00000001FF"
 } >"$ids"
-title="TOLVIK - $ids"
-"$tolvik" --backend sim "$ids" >"$work/tolvik.log" 2>&1 &
-pid=$!
-"$probe" wait "$title" || fail "the program did not start"
-timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key ctrl+p ||
-    fail "xdotool could not start the run"
+start_run "$ids" --backend sim
 first="$(another_box none)" || fail "the run did not end with its message"
-press_return "$first" ||
-    fail "xdotool could not dismiss the completion"
-notice="$(another_box "$first")" || fail "no notice of what the run left out"
-press_return "$notice" ||
-    fail "xdotool could not dismiss the notice"
-"$probe" gone "TOLVIK" || fail "the notice did not close"
-kill -TERM "$pid"
-wait_exit 50 || fail "the program did not end"
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+press_return "$first" || fail "xdotool could not dismiss the completion"
+dismiss_and_end "$first"
 
 # Esc during a run: it stops at the next word and says how far it got,
 # and the window stays until it is closed.
-title="TOLVIK - $long"
-"$tolvik" --backend sim "$long" >"$work/tolvik.log" 2>&1 &
-pid=$!
-"$probe" wait "$title" || fail "the program did not start"
-timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key ctrl+p ||
-    fail "xdotool could not start the run"
+start_run "$long" --backend sim
 sleep 1
 timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key Escape ||
     fail "xdotool could not press Esc"
 "$probe" wait "TOLVIK" || fail "Esc did not stop the run with a message"
 kill -0 "$pid" 2>/dev/null || fail "Esc ended the program"
-box="$(another_box none)" && press_return "$box" ||
-    fail "xdotool could not dismiss the message"
-"$probe" gone "TOLVIK" || fail "the message did not close"
-kill -TERM "$pid"
-wait_exit 50 || fail "the program did not end after the stopped run"
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+dismiss_and_end
 
 # The whole chip at fast timing into a simulated PIC16F877A, dumped when
 # the window closes: the dump holds the file.
 if [ -n "$example" ] && [ -f "$example" ]; then
     dump="$work/dump.hex"
-    title="TOLVIK - $example"
-    "$tolvik" --whole-chip --timing fast --backend sim --sim-chip 877a --sim-dump "$dump" \
-        "$example" >"$work/tolvik.log" 2>&1 &
-    pid=$!
-    "$probe" wait "$title" || fail "the program did not start"
-    sleep 0.5
-    timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key ctrl+p ||
-        fail "xdotool could not start the whole-chip run"
+    start_run "$example" --whole-chip --timing fast --backend sim --sim-chip 877a \
+        --sim-dump "$dump"
     started=$(date +%s%N)
     "$probe" wait "TOLVIK" || fail "the whole-chip run did not end with its message"
     ended=$(date +%s%N)
     echo "whole-chip run at fast timing: its message $(((ended - started) / 1000000)) ms after Ctrl+P"
-    box="$(another_box none)" && press_return "$box" ||
-        fail "xdotool could not dismiss the message"
-    "$probe" gone "TOLVIK" || fail "the message did not close"
-    # SIGTERM closes the window as its close box does (the offscreen tests
-    # cover the close box); the dump is written as it closes.
-    kill -TERM "$pid"
-    wait_exit 50 || fail "the program did not end"
-    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+    dismiss_and_end
     [ -s "$dump" ] || fail "no --sim-dump written when the window closed"
     if command -v srec_cat >/dev/null; then
         srec_cat "$example" -intel -o "$work/file.norm" -intel -output_block_size=16
