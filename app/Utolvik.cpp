@@ -560,7 +560,8 @@ void TForm1::ShowBusy(bool busy) {
     Busy = busy;
     // Input is dropped during a command: whatever it would reach shows
     // disabled, and Stop enabled.
-    for (QAction* a : {Open1, Erase1, Reset1, ReadChip1, BlankCheck1, DeviceId1, Options1, About2})
+    for (QAction* a :
+         {Open1, Erase1, Reset1, ReadChip1, BlankCheck1, DeviceId1, ChipView1, Options1, About2})
         a->setEnabled(!busy);
     for (QToolButton* b : {SpeedButton1, SpeedButton3, SpeedButton5, SpeedButton6})
         b->setEnabled(!busy);

@@ -703,6 +703,7 @@ void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
     // window each time: at which word, and how the commands look.
     std::set<std::uint16_t> wordsSeen;
     bool runCommandsShownDisabled = true;
+    bool stopShownEnabled = true;
     bool busyCursor = true;
     QTimer tick;
     tick.setInterval(0);
@@ -710,8 +711,10 @@ void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
         if (!f.Sim.InProgrammingMode() || QApplication::activeModalWidget() != nullptr)
             return;
         wordsSeen.insert(w.State().WordsWritten);
-        for (QAction* a : {w.Open1, w.Program1, w.Erase1, w.Reset1})
+        for (QAction* a : {w.Open1, w.Program1, w.Erase1, w.Reset1, w.ReadChip1, w.Verify1,
+                           w.BlankCheck1, w.DeviceId1, w.Options1, w.ChipView1})
             runCommandsShownDisabled = runCommandsShownDisabled && !a->isEnabled();
+        stopShownEnabled = stopShownEnabled && w.Stop1->isEnabled() && w.StopButton->isEnabled();
         for (QToolButton* b : {w.SpeedButton1, w.SpeedButton2, w.SpeedButton3, w.SpeedButton5})
             runCommandsShownDisabled = runCommandsShownDisabled && !b->isEnabled();
         busyCursor = busyCursor && w.cursor().shape() == Qt::WaitCursor;
@@ -724,6 +727,7 @@ void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
     QCOMPARE(catcher.Texts, QStringList{QStringLiteral("Down load data 40 words complete")});
     QCOMPARE(wordsSeen.size(), std::size_t{41}); // at 0 written, and after each of the 40
     QVERIFY(runCommandsShownDisabled);
+    QVERIFY(stopShownEnabled);
     QVERIFY(busyCursor);
     // Given back afterwards; Options, About and Exit were never taken away.
     for (QAction* a : {w.Open1, w.Program1, w.Erase1, w.Reset1, w.Options1, w.About2, w.Exit1})
