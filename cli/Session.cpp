@@ -3,6 +3,7 @@
 #include "cli/Interrupt.h"
 #include "hex/HexProgrammer.h"
 #include "icsp/LineStack.h"
+#include "icsp/LptPorts.h"
 #include "sim/BackendChoice.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/HighResTimer.h"
@@ -14,8 +15,6 @@
 namespace tolvik {
 namespace {
 
-constexpr std::uint16_t Lpt1Base = 0x378;
-constexpr std::uint16_t Lpt2Base = 0x278;
 // The window calibrates for three seconds; a command line that runs one
 // command does well with a fifth of a second.
 constexpr std::uint32_t CalibrationMilliseconds = 200;

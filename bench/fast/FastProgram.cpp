@@ -13,6 +13,7 @@
 // the chip does not hold the image or recorded a violation.
 #include "icsp/ChipReader.h"
 #include "icsp/LineStack.h"
+#include "icsp/LptPorts.h"
 #include "job/WholeChipJob.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
@@ -45,7 +46,7 @@ struct TSimStack {
         : Device(*variant), Chip(SettingsFor(variant), stamps),
           Stack(State, Chip, waits, Device, {}, timing) {
         State.LptNumber = 1;
-        State.LptBase = 0x378;
+        State.LptBase = Lpt1Base;
         Stack.Icsp().ExitProgramMode();
     }
 
@@ -84,6 +85,12 @@ public:
         Inner.WaitMicroseconds(us);
     }
     std::int64_t NowNanoseconds() override { return Inner.NowNanoseconds(); }
+    std::int64_t WaitMark() override { return Inner.WaitMark(); }
+    std::int64_t WriteMark(std::int64_t issued) override { return Inner.WriteMark(issued); }
+    std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override {
+        ++Waits;
+        return Inner.WaitMicrosecondsFrom(mark, us);
+    }
     long Waits = 0;
 
 private:
