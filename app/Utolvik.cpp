@@ -839,11 +839,11 @@ void TForm1::ApplyPortChoice() {
     switch (Form2_->SelectedPort()) {
     case 1:
         State_.LptNumber = 1;
-        State_.LptBase = 0x378;
+        State_.LptBase = Lpt1Base;
         break;
     case 2:
         State_.LptNumber = 2;
-        State_.LptBase = 0x278;
+        State_.LptBase = Lpt2Base;
         break;
     default:
         break;
