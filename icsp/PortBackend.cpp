@@ -17,6 +17,9 @@ std::optional<TBackendKind> ParseBackendKind(const std::string& name) {
     return std::nullopt;
 }
 
+// On Windows the hardware ports are the port-I/O DLL's (WinIoPort.cpp).
+#ifndef _WIN32
+
 namespace {
 
 std::vector<std::string> Prefixed(const std::string& prefix,
@@ -69,5 +72,7 @@ std::unique_ptr<TPortBackend> OpenAutoPort(const std::string& lpt1Device,
         reasons.push_back(std::move(line));
     return std::make_unique<TNoPort>(JoinRefusals(reasons));
 }
+
+#endif // _WIN32
 
 } // namespace tolvik

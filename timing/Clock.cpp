@@ -1,6 +1,5 @@
 #include "timing/Clock.h"
 
-#include <cerrno>
 #include <ctime>
 
 namespace tolvik {
@@ -21,7 +20,11 @@ void SleepUntil(std::int64_t deadline) {
     timespec until{};
     until.tv_sec = deadline / NanosecondsPerSecond;
     until.tv_nsec = deadline % NanosecondsPerSecond;
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    // The clock decides, not the sleep's result: a signal ends the sleep
+    // early, and on Windows the sleep counts in whole milliseconds of another
+    // clock and may wake a little before the deadline.
+    while (ReadMonotonic() < deadline) {
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
     }
 }
 

@@ -7,7 +7,7 @@ namespace tolvik {
 TMMTimerThread::TMMTimerThread(bool createSuspended, std::unique_ptr<TPeriodicTimer> periodicTimer)
     : TimerEvent(std::move(periodicTimer)) {
     if (!TimerEvent) {
-        TimerEvent = std::make_unique<TTimerFdPeriodicTimer>();
+        TimerEvent = MakeSystemPeriodicTimer();
     }
     if (!createSuspended) {
         Start();

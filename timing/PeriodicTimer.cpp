@@ -103,4 +103,8 @@ void TTimerFdPeriodicTimer::Interrupt() {
     [[maybe_unused]] const auto written = write(InterruptFd, &one, sizeof one);
 }
 
+std::unique_ptr<TPeriodicTimer> MakeSystemPeriodicTimer() {
+    return std::make_unique<TTimerFdPeriodicTimer>();
+}
+
 } // namespace tolvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace tolvik {
 
@@ -31,6 +32,10 @@ public:
 // Periods the service accepts, in milliseconds.
 inline constexpr std::uint32_t MinTimerPeriod = 1;
 inline constexpr std::uint32_t MaxTimerPeriod = 1'000'000;
+
+// The system's own service: TTimerFdPeriodicTimer on Linux,
+// TMultimediaPeriodicTimer on Windows.
+std::unique_ptr<TPeriodicTimer> MakeSystemPeriodicTimer();
 
 // The Linux service: a periodic timerfd on CLOCK_MONOTONIC, with an eventfd
 // beside it for Interrupt. Both descriptors live as long as the object.

@@ -1,7 +1,5 @@
 #include "timing/Thread.h"
 
-#include <unistd.h>
-
 namespace tolvik {
 
 TThread::~TThread() {
@@ -16,7 +14,7 @@ void TThread::Start() {
     Thread = std::thread([this] {
         {
             const std::lock_guard lock(StartMutex);
-            Tid = gettid();
+            Tid = CallingThreadId();
         }
         StartSeen.notify_all();
         Execute();

@@ -28,7 +28,7 @@ public:
     bool Terminated() const { return TerminateFlag.load(); }
     // Blocks without time-out until Execute has returned.
     void WaitFor();
-    // Kernel thread id, for the scheduler calls; 0 before Start.
+    // The thread's id (CallingThreadId), for the scheduler calls; 0 before Start.
     pid_t Handle() const { return Tid; }
 
 protected:
@@ -45,5 +45,9 @@ private:
     pid_t Tid = 0;
     bool StartCalled = false;
 };
+
+// The calling thread's id as the system's scheduler calls take it: the
+// kernel thread id on Linux, the thread identifier on Windows.
+pid_t CallingThreadId();
 
 } // namespace tolvik

@@ -1,18 +1,12 @@
 #include "timing/TimingPlatform.h"
+#include "timing/Thread.h"
+#include "timing/X86Counter.h"
 
 #include <cerrno>
 #include <ctime>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#include <x86intrin.h>
-#define TOLVIK_X86 1 // NOLINT(cppcoreguidelines-macro-usage)
-#else
-#define TOLVIK_X86 0 // NOLINT(cppcoreguidelines-macro-usage)
-#endif
 
 namespace tolvik {
 
@@ -22,47 +16,9 @@ constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
 
 class TSystemTimingPlatform final : public TTimingPlatform {
 public:
-    bool HasCpuid() override {
-#if TOLVIK_X86
-        // Bit 21 of EFLAGS is the ID flag: software can invert it exactly
-        // when the processor implements CPUID.
-        constexpr std::uint64_t IdFlag = std::uint64_t{1} << 21;
-        const std::uint64_t before = __readeflags();
-        __writeeflags(before ^ IdFlag);
-        const std::uint64_t after = __readeflags();
-        __writeeflags(before);
-        return ((before ^ after) & IdFlag) != 0;
-#else
-        return false;
-#endif
-    }
-
-    bool HasTimeStampCounter() override {
-#if TOLVIK_X86
-        unsigned eax = 0;
-        unsigned ebx = 0;
-        unsigned ecx = 0;
-        unsigned edx = 0;
-        __cpuid(0, eax, ebx, ecx, edx);
-        // EAX of leaf 0 is the highest standard leaf.
-        if (static_cast<std::int32_t>(eax) <= 0) {
-            return false;
-        }
-        __cpuid(1, eax, ebx, ecx, edx);
-        // EDX bit 4 of leaf 1: time-stamp counter present.
-        return (edx & 0x10U) != 0;
-#else
-        return false;
-#endif
-    }
-
-    std::int64_t ReadTimeStampCounter() override {
-#if TOLVIK_X86
-        return static_cast<std::int64_t>(__rdtsc());
-#else
-        return 0;
-#endif
-    }
+    bool HasCpuid() override { return X86HasCpuid(); }
+    bool HasTimeStampCounter() override { return X86HasTimeStampCounter(); }
+    std::int64_t ReadTimeStampCounter() override { return X86ReadTimeStampCounter(); }
 
     std::int64_t ReadPerformanceCounter() override {
         timespec ts{};
@@ -70,13 +26,9 @@ public:
         return std::int64_t{ts.tv_sec} * NanosecondsPerSecond + ts.tv_nsec;
     }
 
-    std::int64_t PerformanceFrequency() override {
-        return NanosecondsPerSecond;
-    }
+    std::int64_t PerformanceFrequency() override { return NanosecondsPerSecond; }
 
-    std::uint32_t MinTimerPeriod() override {
-        return tolvik::MinTimerPeriod;
-    }
+    std::uint32_t MinTimerPeriod() override { return tolvik::MinTimerPeriod; }
 
     void Sleep(std::uint32_t milliseconds) override {
         timespec left{};
@@ -111,7 +63,7 @@ public:
     }
 
     std::unique_ptr<TPeriodicTimer> CreatePeriodicTimer() override {
-        return std::make_unique<TTimerFdPeriodicTimer>();
+        return MakeSystemPeriodicTimer();
     }
 
 private:
@@ -142,6 +94,10 @@ private:
 };
 
 } // namespace
+
+pid_t CallingThreadId() {
+    return gettid();
+}
 
 TTimingPlatform& SystemTimingPlatform() {
     static TSystemTimingPlatform platform;

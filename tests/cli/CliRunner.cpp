@@ -3,19 +3,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <spawn.h>
-#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace tolvik::test {
-
-TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& dir, const std::string& input) {
-    return WaitProgram(StartProgram(program, args, dir, input), dir);
-}
 
 int StartProgram(const std::string& program, const std::vector<std::string>& args,
                  const std::string& dir, const std::string& input) {
@@ -59,27 +52,11 @@ TRunResult WaitProgram(int pid, const std::string& dir) {
     return result;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
 TTempDir::TTempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tolvik-cli-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     Dir = pattern;
-}
-
-TTempDir::~TTempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Dir, ignored);
 }
 
 } // namespace tolvik::test

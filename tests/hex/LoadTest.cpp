@@ -12,6 +12,35 @@
 namespace tolvik::test {
 namespace {
 
+std::string MakeTempDir() {
+    for (unsigned attempt = 0;; ++attempt) {
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() /
+            ("tolvik-hex-" + std::to_string(std::rand()) + "-" + std::to_string(attempt));
+        if (std::filesystem::create_directory(dir))
+            return dir.generic_string();
+    }
+}
+
+// What the C library says when a directory is opened as a file: Windows
+// refuses it as access denied.
+#ifdef _WIN32
+constexpr const char* DirectoryOpenText = "Permission denied";
+#else
+constexpr const char* DirectoryOpenText = "Is a directory";
+#endif
+
+// Whether taking a file's permissions away stops this process reading it:
+// not for root, and not on Windows, where the permission bits only mark a
+// file read-only.
+bool CanTakeReadingAway() {
+#ifdef _WIN32
+    return false;
+#else
+    return ::geteuid() != 0;
+#endif
+}
+
 class TNullPort final : public TPortBackend {
 public:
     void Out(std::uint16_t, std::uint8_t) override { ++Accesses; }
@@ -27,10 +56,7 @@ public:
 
 class LoadTest : public ::testing::Test {
 protected:
-    LoadTest() {
-        char pattern[] = "/tmp/tolvik-hex-XXXXXX";
-        Dir = ::mkdtemp(pattern);
-    }
+    LoadTest() { Dir = MakeTempDir(); }
     ~LoadTest() override { std::filesystem::remove_all(Dir); }
 
     std::string Write(const std::string& name, const std::string& content) {
@@ -174,9 +200,9 @@ TEST_F(LoadTest, FileErrorsCarryTheSystemText) {
     };
     std::vector<TErrorCase> cases = {
         {"missing file", Dir + "/missing.hex", "No such file or directory"},
-        {"a directory", Dir, "Is a directory"},
+        {"a directory", Dir, DirectoryOpenText},
     };
-    if (::geteuid() != 0) {
+    if (CanTakeReadingAway()) {
         const std::string locked = Write("locked.hex", ":00000001FF");
         std::filesystem::permissions(locked, std::filesystem::perms::none);
         cases.push_back({"no read permission", locked, "Permission denied"});

@@ -51,13 +51,14 @@ TEST_P(HostAndChipWiring, ChipAnswersOnlyWhenBothSidesAgree) {
     TVirtualClock clock;
     TSimSettings settings;
     settings.Chip = TSimChip::PIC16F877A;
-    settings.Base = 0x278;
+    settings.Base = Lpt2Base;
     settings.Wiring = c.Chip;
     TSimulatedTarget chip(settings, clock);
     ProgrammerState state;
     state.LptNumber = 2;
-    state.LptBase = 0x278;
-    const TFixedDevice device(TDeviceVariant::PIC16F877A);
+    state.LptBase = Lpt2Base;
+    const TPart& part = PartNamed("PIC16F877A");
+    const TFixedDevice device(part);
     TLineStack stack(state, chip, clock, device, {}, SpecTimingProfile, c.Host);
     TIcsp& icsp = stack.Icsp();
     icsp.ExitProgramMode(); // the start-up line state
@@ -65,7 +66,7 @@ TEST_P(HostAndChipWiring, ChipAnswersOnlyWhenBothSidesAgree) {
     const std::uint16_t id = icsp.ReadDeviceId();
 
     icsp.MoveCounterTo(0x0005);
-    icsp.ProgramCycle(TDeviceVariant::PIC16F877A, 0x1234);
+    icsp.ProgramCycle(part, 0x1234);
     const std::uint16_t readBack = icsp.ReadProgramWord();
     icsp.ResetTarget();
 

@@ -107,7 +107,7 @@ TEST(TimerThreadUnarmable, EndsOnTerminate) {
           TCase{"period beyond the service", MaxTimerPeriod + 1, MaxTimerPeriod + 1},
           TCase{"period 0 written while ticking", 1, 0}}) {
         SCOPED_TRACE(c.What);
-        TMMTimerThread thread(true, std::make_unique<TTimerFdPeriodicTimer>());
+        TMMTimerThread thread(true, MakeSystemPeriodicTimer());
         thread.SetCounterReader([] { return std::int64_t{1}; });
         thread.ApplyResolution(c.StartPeriod);
         thread.Start();
@@ -153,7 +153,7 @@ std::int64_t MonotonicNs() {
 TEST(TimerThreadTicking, StampsNeverGoBackAndLieAboutOnePeriodApart) {
     constexpr std::uint32_t PeriodMs = 2;
     constexpr std::int64_t PeriodNs = std::int64_t{PeriodMs} * 1'000'000;
-    TMMTimerThread thread(true, std::make_unique<TTimerFdPeriodicTimer>());
+    TMMTimerThread thread(true, MakeSystemPeriodicTimer());
     thread.SetCounterReader(MonotonicNs);
     thread.ApplyResolution(PeriodMs);
     thread.Start();

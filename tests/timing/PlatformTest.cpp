@@ -1,4 +1,4 @@
-// The small Linux layer under the timer: events, the periodic timer,
+// The small system layer under the timer: events, the periodic timer,
 // scheduling requests, the monotonic clock and the processor's counters.
 #include "timing/Clock.h"
 #include "timing/Event.h"
@@ -32,7 +32,8 @@ TEST(Event, IsAutoResetAndKeepsASetThatNobodyWaitedFor) {
 }
 
 TEST(PeriodicTimer, RefusesPeriodsOutsideItsRange) {
-    TTimerFdPeriodicTimer timer;
+    const auto periodic = MakeSystemPeriodicTimer();
+    TPeriodicTimer& timer = *periodic;
     EXPECT_EQ(timer.Arm(0, 0), 0U);
     EXPECT_EQ(timer.Arm(MaxTimerPeriod + 1, 0), 0U);
     const std::uint32_t id = timer.Arm(1, 0);
@@ -42,7 +43,8 @@ TEST(PeriodicTimer, RefusesPeriodsOutsideItsRange) {
 }
 
 TEST(PeriodicTimer, InterruptEndsEveryWaitEvenWithoutAnArmedTimer) {
-    TTimerFdPeriodicTimer timer;
+    const auto periodic = MakeSystemPeriodicTimer();
+    TPeriodicTimer& timer = *periodic;
     std::thread interrupter([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         timer.Interrupt();
@@ -53,7 +55,8 @@ TEST(PeriodicTimer, InterruptEndsEveryWaitEvenWithoutAnArmedTimer) {
 }
 
 TEST(PeriodicTimer, StoppingAReplacedTimerLeavesTheNewOneTicking) {
-    TTimerFdPeriodicTimer timer;
+    const auto periodic = MakeSystemPeriodicTimer();
+    TPeriodicTimer& timer = *periodic;
     const std::uint32_t first = timer.Arm(1, 0);
     const std::uint32_t second = timer.Arm(1, 0);
     EXPECT_NE(first, second);
@@ -96,10 +99,16 @@ TEST(MonotonicClock, SleepsAtLeastTheWaitAndNeverGoesBack) {
     EXPECT_GE(end - start, 2'000'000);
 }
 
-TEST(SystemTimingPlatform, OffersANanosecondCounterAndOnX86ATimeStampCounter) {
+TEST(SystemTimingPlatform, OffersAPerformanceCounterAndOnX86ATimeStampCounter) {
     TTimingPlatform& platform = SystemTimingPlatform();
+#ifdef _WIN32
+    // QueryPerformanceFrequency: at least a megahertz on every Windows since XP.
+    EXPECT_GE(platform.PerformanceFrequency(), 1'000'000);
+    EXPECT_GE(platform.MinTimerPeriod(), 1U);
+#else
     EXPECT_EQ(platform.PerformanceFrequency(), 1'000'000'000);
     EXPECT_EQ(platform.MinTimerPeriod(), 1U);
+#endif
     const std::int64_t p0 = platform.ReadPerformanceCounter();
     const std::int64_t p1 = platform.ReadPerformanceCounter();
     EXPECT_GE(p1, p0);
