@@ -5,16 +5,46 @@
 #include "icsp/LptPorts.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 
 namespace tolvik {
 
+namespace {
+
+constexpr int WindowWidth = 640;
+constexpr int WindowHeight = 236;
+constexpr int ChoicesLeft = 261;
+constexpr int ChoicesWidth = 370;
+
+// A radio button with what it means in smaller text under it, on the
+// lines given.
+QRadioButton* MakeChoice(QGroupBox* box, int top, const char* text, const char* meaning,
+                         int lines = 1) {
+    auto* button = new QRadioButton(QString::fromUtf8(text), box);
+    button->setGeometry(10, top, ChoicesWidth - 20, 18);
+    if (meaning != nullptr) {
+        auto* label = new QLabel(QString::fromUtf8(meaning), box);
+        label->setWordWrap(true);
+        label->setGeometry(30, top + 18, ChoicesWidth - 40, 16 * lines);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QFont small = label->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        label->setFont(small);
+        label->setBuddy(button);
+    }
+    return button;
+}
+
+} // namespace
+
 TForm2::TForm2(TForm1& form1) : TChildWindow(form1) {
     UseDialogBorder(*this);
     setWindowTitle(QStringLiteral("Options"));
-    setFixedSize(261, 161);
+    // The port and OK keep their places; the run's choices stand beside them.
+    setFixedSize(WindowWidth, WindowHeight);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Port setting"), this);
     GroupBox1->setGeometry(53, 21, 150, 85);
@@ -30,7 +60,34 @@ TForm2::TForm2(TForm1& form1) : TChildWindow(form1) {
     BitBtn1->setDefault(true);
     BitBtn1->setAutoDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+
+    ProgrammingBox = new QGroupBox(QStringLiteral("Programming"), this);
+    ProgrammingBox->setGeometry(ChoicesLeft, 8, ChoicesWidth, 116);
+    ProgramAsSpecified =
+        MakeChoice(ProgrammingBox, 20, "as specified", "program memory and the configuration word");
+    ProgramWholeChip = MakeChoice(ProgrammingBox, 58, "whole chip",
+                                  "checks the device ID, then program memory, IDs, data "
+                                  "EEPROM, the configuration word last",
+                                  2);
+    ProgramAsSpecified->setChecked(true);
+
+    TimingBox = new QGroupBox(QStringLiteral("Timing"), this);
+    TimingBox->setGeometry(ChoicesLeft, 130, ChoicesWidth, 98);
+    TimingAsSpecified = MakeChoice(TimingBox, 20, "as specified", nullptr);
+    TimingFast = MakeChoice(TimingBox, 40, "fast",
+                            "the chips' own limits, for the whole chip, Read, Verify, Blank "
+                            "check and Device ID",
+                            2);
+    TimingAsSpecified->setChecked(true);
     CentreOnScreen(*this);
+}
+
+bool TForm2::WholeChipChosen() const {
+    return ProgramWholeChip->isChecked();
+}
+
+bool TForm2::FastTimingChosen() const {
+    return TimingFast->isChecked();
 }
 
 int TForm2::SelectedPort() const {

@@ -1,8 +1,11 @@
 // Starts the program as usual and saves pictures of its windows:
 //   tolvik_screenshots OUTPUT-FOLDER HEX-FILE [program options, e.g. --backend sim]
 // calibration.png while the start-up calibration runs, then main-window.png
-// with HEX-FILE loaded, options.png and about.png, and run-message.png, the
-// message that ends a run of HEX-FILE; then it closes the program.
+// with HEX-FILE loaded, options.png and about.png, run-message.png, the
+// message that ends a run of HEX-FILE (in the mode the options choose),
+// verify-message.png, the message of Verify after it, and chip-view.png,
+// the chip view then; then it closes the program.
+#include "app/ChipView.h"
 #include "app/Options.h"
 #include "app/Startup.h"
 #include "app/Unit4.h"
@@ -126,20 +129,26 @@ int main(int argc, char** argv) {
                 form1->Form3().BitBtn1Click();
                 // A run: its closing message is taken and answered from
                 // inside the message box's own loop.
+                const char* boxName = "run-message.png";
                 QTimer poll;
                 poll.setInterval(20);
                 QObject::connect(&poll, &QTimer::timeout, [&] {
                     for (QWidget* w : QApplication::topLevelWidgets()) {
                         auto* box = qobject_cast<QMessageBox*>(w);
                         if (box != nullptr && box->isVisible()) {
-                            ok = Save(*box, folder, "run-message.png") && ok;
+                            ok = Save(*box, folder, boxName) && ok;
                             box->button(QMessageBox::Ok)->click();
                         }
                     }
                 });
                 poll.start();
                 form1->SpeedButton1Click();
+                boxName = "verify-message.png";
+                form1->Verify1Click();
                 poll.stop();
+                form1->ChipView1Click();
+                ok = Save(form1->ChipView(), folder, "chip-view.png") && ok;
+                form1->ChipView().hide();
                 form1->close();
             });
         });

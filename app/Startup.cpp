@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/MissingPort.h"
+#include "app/Options.h"
 #include "app/StopSignals.h"
 #include "app/Utolvik.h"
 #include "sim/BackendChoice.h"
@@ -10,8 +11,12 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QRadioButton>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 
 namespace tolvik {
 
@@ -29,6 +34,18 @@ struct TOptions {
     QCommandLineOption SimLoad{QStringLiteral("sim-load"),
                                QStringLiteral("Start the simulated chip from this HEX file."),
                                QStringLiteral("file")};
+    QCommandLineOption SimDump{
+        QStringLiteral("sim-dump"),
+        QStringLiteral("Write the simulated chip's content to this HEX file when the window "
+                       "closes."),
+        QStringLiteral("file")};
+    QCommandLineOption WholeChip{
+        QStringLiteral("whole-chip"),
+        QStringLiteral("The run command programs the whole chip (Options, Programming).")};
+    QCommandLineOption Timing{QStringLiteral("timing"),
+                              QStringLiteral("The timing of the whole-chip run and the chip "
+                                             "commands: spec or fast (Options, Timing)."),
+                              QStringLiteral("spec|fast"), QStringLiteral("spec")};
     QCommandLineOption SimFault{
         QStringLiteral("sim-fault"),
         QStringLiteral("A fault of the simulated chip (repeatable): absent1, absent0, "
@@ -43,11 +60,32 @@ void AddOptions(QCommandLineParser& parser, const TOptions& options) {
     parser.addVersionOption();
     QCommandLineOption simDevice = options.SimDevice;
     simDevice.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions(
-        {options.Backend, options.SimChip, simDevice, options.SimLoad, options.SimFault});
+    parser.addOptions({options.Backend, options.SimChip, simDevice, options.SimLoad,
+                       options.SimDump, options.SimFault, options.WholeChip, options.Timing});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("An Intel HEX file to open after start-up."),
                                  QStringLiteral("[FILE.hex]"));
+}
+
+// The simulated chip's content into the --sim-dump file, and the rules of
+// the chip's that the session broke, once the window has released the
+// lines. A file that cannot be written turns a clean end into status 2.
+int WriteSimulatedChip(TPortBackend& port, const std::string& dumpPath, int status) {
+    TSimulatedTarget* sim = SimulatedTargetOf(port);
+    if (sim == nullptr)
+        return status;
+    for (const TSimViolation& violation : sim->Violations())
+        std::fprintf(stderr, "tolvik: simulated chip: %s\n", violation.Reason.c_str());
+    if (dumpPath.empty())
+        return status;
+    std::ofstream dump(dumpPath, std::ios::binary | std::ios::trunc);
+    dump << sim->DumpHex();
+    dump.flush();
+    if (dump)
+        return status;
+    std::fprintf(stderr, "tolvik: %s: %s\n", dumpPath.c_str(),
+                 errno != 0 ? std::strerror(errno) : "write failed");
+    return status == 0 ? 2 : status;
 }
 
 } // namespace
@@ -78,8 +116,17 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
     }
     line.Backend = *kind;
 
+    const QString timing = parser.value(options.Timing);
+    if (timing != QStringLiteral("spec") && timing != QStringLiteral("fast")) {
+        *error = QStringLiteral("Unknown timing '%1': use spec or fast.").arg(timing);
+        return std::nullopt;
+    }
+    line.FastTiming = timing == QStringLiteral("fast");
+    line.WholeChip = parser.isSet(options.WholeChip);
+
     const bool simOptions = parser.isSet(options.SimChip) || parser.isSet(options.SimDevice) ||
-                            parser.isSet(options.SimLoad) || parser.isSet(options.SimFault);
+                            parser.isSet(options.SimLoad) || parser.isSet(options.SimDump) ||
+                            parser.isSet(options.SimFault);
     if (simOptions && line.Backend != TBackendKind::Sim) {
         *error = QStringLiteral("The --sim-* options need --backend sim.");
         return std::nullopt;
@@ -99,6 +146,8 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
     }
     if (parser.isSet(options.SimLoad))
         line.Sim.PreloadHexFile = QFile::encodeName(parser.value(options.SimLoad)).toStdString();
+    if (parser.isSet(options.SimDump))
+        line.SimDump = QFile::encodeName(parser.value(options.SimDump)).toStdString();
     for (const QString& spec : parser.values(options.SimFault)) {
         std::string why;
         if (!ApplySimFault(spec.toStdString(), line.Sim, &why)) {
@@ -161,6 +210,12 @@ int RunApplication(const QStringList& arguments, const TAppHooks& hooks) {
     TForm1 form1(*port, hooks.MakeLineTimer ? hooks.MakeLineTimer() : nullptr, formHooks);
     QObject::connect(&stopSignals, &TStopSignals::Arrived, &form1,
                      [&form1] { form1.RequestStop(true); });
+    // The simulated chip's device is the one to select: a window started on
+    // a simulated PIC16F877A has no other chip to program.
+    if (line->Backend == TBackendKind::Sim && line->Sim.Chip == TSimChip::PIC16F877A)
+        form1.pic877a->setChecked(true);
+    form1.Form2().ProgramWholeChip->setChecked(line->WholeChip);
+    form1.Form2().TimingFast->setChecked(line->FastTiming);
     if (line->OpenFile)
         form1.OpenAfterStartup(*line->OpenFile);
     if (hooks.WindowCreated)
@@ -169,7 +224,8 @@ int RunApplication(const QStringList& arguments, const TAppHooks& hooks) {
     // fails, never because some other window was the last one left.
     QApplication::setQuitOnLastWindowClosed(false);
     form1.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return WriteSimulatedChip(*port, line->SimDump, status);
 }
 
 } // namespace tolvik

@@ -23,6 +23,11 @@ struct TCommandLine {
     TSimSettings Sim;
     // A HEX file to open once the start-up check is done.
     std::optional<std::string> OpenFile;
+    // The Options window's choices at start: the whole-chip run, fast timing.
+    bool WholeChip = false;
+    bool FastTiming = false;
+    // Where the simulated chip's content goes when the window closes.
+    std::string SimDump;
     bool ShowHelp = false;
     bool ShowVersion = false;
 };

@@ -1,5 +1,6 @@
 #include "app/Utolvik.h"
 
+#include "app/ChipView.h"
 #include "app/MissingPort.h"
 #include "app/Options.h"
 #include "app/SpeedButton.h"
@@ -25,18 +26,23 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QWindow>
 
 #include <cerrno>
@@ -51,7 +57,8 @@ static void InitPictures() {
 
 namespace tolvik {
 
-TInputGate::TInputGate() {
+TInputGate::TInputGate(QWidget* stopButton, std::function<void()> onStop)
+    : StopButton(stopButton), OnStop(std::move(onStop)) {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -59,7 +66,25 @@ TInputGate::~TInputGate() {
     QCoreApplication::instance()->removeEventFilter(this);
 }
 
-bool TInputGate::eventFilter(QObject* /*watched*/, QEvent* event) {
+bool TInputGate::AsksToStop(QObject* watched, QEvent* event) const {
+    if (!OnStop)
+        return false;
+    // A window system's key comes first as a shortcut override: dropped,
+    // it never becomes a key press.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+        return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    // Taken where the window system delivers it, before any widget sees it.
+    if (event->type() != QEvent::MouseButtonPress || StopButton == nullptr ||
+        qobject_cast<QWindow*>(watched) == nullptr)
+        return false;
+    const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
+    const QWidget* hit = QApplication::widgetAt(global.toPoint());
+    return hit != nullptr && (hit == StopButton || StopButton->isAncestorOf(hit));
+}
+
+bool TInputGate::eventFilter(QObject* watched, QEvent* event) {
+    if (AsksToStop(watched, event))
+        OnStop();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -195,6 +220,9 @@ TForm1::TForm1(TPortBackend& port, std::unique_ptr<TLineTimer> timer, TForm1Hook
     Form3_ = std::make_unique<TForm3>(*this);
     Form2_ = std::make_unique<TForm2>(*this);
     Form4_ = std::make_unique<TForm4>(*this);
+    ChipView_ = std::make_unique<TChipView>(*this);
+    connect(pic877a, &QRadioButton::toggled, this, [this] { ChipView_->SetPart(SelectedPart()); });
+    setAcceptDrops(true);
     CentreOnScreen(*this);
 }
 
@@ -215,6 +243,21 @@ void TForm1::BuildMenu() {
     Erase1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     Reset1 = programdevices1->addAction(QStringLiteral("Re&set"));
     Reset1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    programdevices1->addSeparator();
+    ReadChip1 = programdevices1->addAction(QStringLiteral("&Read chip..."));
+    ReadChip1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    Verify1 = programdevices1->addAction(QStringLiteral("&Verify"));
+    Verify1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    Verify1->setEnabled(false);
+    BlankCheck1 = programdevices1->addAction(QStringLiteral("&Blank check"));
+    BlankCheck1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    DeviceId1 = programdevices1->addAction(QStringLiteral("&Device ID"));
+    DeviceId1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    programdevices1->addSeparator();
+    Stop1 = programdevices1->addAction(QStringLiteral("S&top"));
+    Stop1->setShortcut(QKeySequence(Qt::Key_Escape));
+    Stop1->setEnabled(false);
+    ChipView1 = programdevices1->addAction(QStringLiteral("Chip &view"));
 
     Options1 = menuBar()->addAction(QStringLiteral("&Options"));
 
@@ -228,6 +271,12 @@ void TForm1::BuildMenu() {
     connect(Reset1, &QAction::triggered, this, &TForm1::SpeedButton5Click);
     connect(Options1, &QAction::triggered, this, &TForm1::Options1Click);
     connect(About2, &QAction::triggered, this, &TForm1::Ab1Click);
+    connect(ReadChip1, &QAction::triggered, this, &TForm1::ReadChip1Click);
+    connect(Verify1, &QAction::triggered, this, &TForm1::Verify1Click);
+    connect(BlankCheck1, &QAction::triggered, this, &TForm1::BlankCheck1Click);
+    connect(DeviceId1, &QAction::triggered, this, &TForm1::DeviceId1Click);
+    connect(Stop1, &QAction::triggered, this, &TForm1::Stop1Click);
+    connect(ChipView1, &QAction::triggered, this, &TForm1::ChipView1Click);
 }
 
 void TForm1::BuildComponents() {
@@ -306,6 +355,15 @@ void TForm1::BuildComponents() {
     QPalette gaugePalette = Gau1->palette();
     gaugePalette.setColor(QPalette::Highlight, QColor(0, 0, 200));
     Gau1->setPalette(gaugePalette);
+    // Beside the gauge it stops: enabled only while a command runs.
+    StopButton = new QToolButton(client);
+    StopButton->setGeometry(402, 182, 27, 27);
+    StopButton->setAutoRaise(true);
+    StopButton->setFocusPolicy(Qt::NoFocus);
+    StopButton->setToolTip(QStringLiteral("Stop (Esc)"));
+    StopButton->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+    StopButton->setEnabled(false);
+    connect(StopButton, &QToolButton::clicked, this, &TForm1::Stop1Click);
 
     QStatusBar* statusBar1 = statusBar();
     statusBar1->setSizeGripEnabled(false);
@@ -314,7 +372,8 @@ void TForm1::BuildComponents() {
     StatusPanel0->setFixedWidth(200);
     StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusPanel1 = new QLabel(statusBar1);
-    StatusPanel1->setFixedWidth(50);
+    // 50 pixels when empty, as wide as a command's time and result need.
+    StatusPanel1->setMinimumWidth(50);
     StatusPanel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     statusBar1->addWidget(StatusPanel0);
     statusBar1->addWidget(StatusPanel1);
@@ -379,6 +438,7 @@ void TForm1::SetRunCommandEnabled(bool enabled) {
     RunCommandEnabled = enabled;
     Program1->setEnabled(enabled && !Busy);
     SpeedButton2->setEnabled(enabled && !Busy);
+    Verify1->setEnabled(enabled && !Busy);
     // Disabled by a failed load: nothing is loaded, and the window says so
     // rather than keep the refused file's name and count.
     if (!enabled) {
@@ -393,16 +453,21 @@ void TForm1::SetGauge(int percent) {
     Gau1->repaint();
     // Called at every word: the window repaints and answers the desktop
     // (window-manager pings, close requests, SIGTERM) while the run goes on.
-    if (CommandRunning)
+    if (CommandRunning) {
+        ShowRunTime(percent, 100);
         PassOverEvents();
+    }
 }
 
 void TForm1::PassOverEvents() {
     // Qt counts a close request among user input, so a pass that excluded
     // input would keep the close box from stopping a run. Every event is
     // taken instead, and the keyboard and mouse input among them dropped:
-    // no command can start inside another.
-    const TInputGate gate;
+    // no command can start inside another. Only Stop gets through.
+    const TInputGate gate(StopButton, [this] {
+        if (Busy)
+            Stop1Click();
+    });
     QCoreApplication::processEvents();
 }
 
@@ -427,7 +492,7 @@ void TForm1::ShowPortStatus(std::int32_t number, std::uint16_t base) {
 }
 
 bool TForm1::StopRequested() const {
-    return StopAsked;
+    return StopAsked || StopPressed;
 }
 
 void TForm1::RequestStop(bool fromSignal) {
@@ -474,6 +539,11 @@ void TForm1::RunLineCommand(std::function<void()> command) {
 
 void TForm1::BeginCommand() {
     CommandRunning = true;
+    StopPressed = false;
+    CommandStartNs = LineClock().NowNanoseconds();
+    LastPassNs = CommandStartNs;
+    LastPercent = -1;
+    StatusPanel1->clear();
     ShowBusy(true);
 }
 
@@ -489,12 +559,20 @@ void TForm1::EndCommand() {
 
 void TForm1::ShowBusy(bool busy) {
     Busy = busy;
-    for (QAction* a : {Open1, Erase1, Reset1})
+    // Input is dropped during a command: whatever it would reach shows
+    // disabled, and Stop enabled.
+    for (QAction* a :
+         {Open1, Erase1, Reset1, ReadChip1, BlankCheck1, DeviceId1, ChipView1, Options1, About2})
         a->setEnabled(!busy);
-    for (QToolButton* b : {SpeedButton1, SpeedButton3, SpeedButton5})
+    for (QToolButton* b : {SpeedButton1, SpeedButton3, SpeedButton5, SpeedButton6})
         b->setEnabled(!busy);
+    for (QRadioButton* r : {pic877, pic877a})
+        r->setEnabled(!busy);
     Program1->setEnabled(RunCommandEnabled && !busy);
     SpeedButton2->setEnabled(RunCommandEnabled && !busy);
+    Verify1->setEnabled(RunCommandEnabled && !busy);
+    Stop1->setEnabled(busy);
+    StopButton->setEnabled(busy);
     if (busy) {
         setCursor(Qt::WaitCursor);
         Edit1->setCursor(Qt::WaitCursor);
@@ -516,7 +594,8 @@ void TForm1::Open1Click() {
     if (CommandRunning)
         return;
     CommandRunning = true;
-    Hex.LoadHexFile();
+    if (Hex.LoadHexFile())
+        LoadedIntoView();
     CommandRunning = false;
     if (StopAsked)
         close();
@@ -531,7 +610,25 @@ void TForm1::SpeedButton4Click() {
 }
 
 void TForm1::SpeedButton1Click() {
-    RunLineCommand([this] { LastOutcome = Hex.RunProgramming(); });
+    if (Form2_->WholeChipChosen()) {
+        RunLineCommand([this] { RunWholeChip(); });
+        return;
+    }
+    RunLineCommand([this] {
+        LastOutcome = Hex.RunProgramming();
+        ShowRunTime(1, 1);
+        if (StopAsked)
+            return;
+        if (LastOutcome == TRunOutcome::Completed)
+            NoteLeftOut();
+        else if (LastOutcome == TRunOutcome::Interrupted)
+            ShowMessageBox(this, Hex.ChipErased()
+                                     ? std::to_string(State_.WordsWritten) + " of " +
+                                           std::to_string(State_.WordTotal) +
+                                           " words written and verified; the chip is partly "
+                                           "programmed"
+                                     : "Stopped before the erase: the chip is as it was");
+    });
 }
 
 void TForm1::SpeedButton3Click() {
@@ -639,6 +736,220 @@ void TForm1::EndProgram(int status) {
         Hooks.EndProgram(status);
     else
         QCoreApplication::exit(status);
+}
+
+void TForm1::ReadChip1Click() {
+    if (CommandRunning)
+        return;
+    std::optional<std::string> path;
+    if (Hooks.ChooseSaveFile) {
+        path = Hooks.ChooseSaveFile();
+    } else {
+        const QString name =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Read chip into"), QString(),
+                                         QStringLiteral("Intel hex  file (*.hex);;All  files (*)"));
+        if (!name.isEmpty())
+            path = QFile::encodeName(name).toStdString();
+    }
+    if (!path)
+        return;
+    RunLineCommand([this, file = *path] {
+        RunChipCommand(QStringLiteral("after Read"),
+                       [&file](TChipCommands& job) { return job.ReadChip(file); });
+    });
+}
+
+void TForm1::Verify1Click() {
+    if (!RunCommandEnabled)
+        return;
+    RunLineCommand([this] {
+        const std::optional<TChipImage> image = LoadedImage();
+        if (image)
+            RunChipCommand(QStringLiteral("after Verify"),
+                           [&image](TChipCommands& job) { return job.Verify(*image); });
+    });
+}
+
+void TForm1::BlankCheck1Click() {
+    RunLineCommand([this] {
+        RunChipCommand(QStringLiteral("after Blank check"),
+                       [](TChipCommands& job) { return job.BlankCheck(); });
+    });
+}
+
+void TForm1::DeviceId1Click() {
+    RunLineCommand([this] {
+        RunChipCommand(QStringLiteral("after Device ID"),
+                       [](TChipCommands& job) { return job.DeviceId(); });
+    });
+}
+
+void TForm1::Stop1Click() {
+    if (!Busy || StopPressed)
+        return;
+    StopPressed = true;
+    StatusPanel1->setText(QStringLiteral("Stopping..."));
+}
+
+void TForm1::ChipView1Click() {
+    ChipView_->SetPart(SelectedPart());
+    ChipView_->show();
+    ChipView_->raise();
+}
+
+void TForm1::RunWholeChip() {
+    const std::optional<TChipImage> image = LoadedImage();
+    if (!image)
+        return;
+    RunChipCommand(QStringLiteral("after the whole-chip run"),
+                   [&image](TChipCommands& job) { return job.ProgramWholeChip(*image); });
+}
+
+void TForm1::RunChipCommand(const QString& what,
+                            const std::function<TCommandReport(TChipCommands&)>& job) {
+    ApplyPortChoice();
+    Gau1->setValue(0);
+    // Fast timing for these commands only: the window's run keeps its own.
+    const TTimingProfile timing =
+        Form2_->FastTimingChosen() ? FastTimingProfile() : SpecTimingProfile;
+    Icsp.SetTiming(timing);
+    TChipCommands commands(
+        Icsp, SelectedPart(), State_.LptNumber,
+        [this](long done, long total) { JobProgress(done, total); },
+        [this] { return StopRequested(); });
+    TCommandReport report = job(commands);
+    Icsp.SetTiming(SpecTimingProfile);
+    ShowRunTime(1, 1);
+    const double seconds = static_cast<double>(LineClock().NowNanoseconds() - CommandStartNs) / 1e9;
+    if (!report.Status.empty())
+        StatusPanel1->setText(QStringLiteral("%1 (%2 s)")
+                                  .arg(QString::fromStdString(report.Status))
+                                  .arg(seconds, 0, 'f', 1));
+    if (!report.Chip.empty())
+        ChipView_->SetChip(report.Chip, report.Differing, what);
+    LastReport = report;
+    // A close request or a signal ends the command without a box: the
+    // window closes next.
+    if (!report.Text.empty() && !StopAsked)
+        ShowMessageBox(this, report.Text);
+}
+
+void TForm1::ApplyPortChoice() {
+    // As the window's run takes it: the Options window at the command's start.
+    switch (Form2_->SelectedPort()) {
+    case 1:
+        State_.LptNumber = 1;
+        State_.LptBase = Lpt1Base;
+        break;
+    case 2:
+        State_.LptNumber = 2;
+        State_.LptBase = Lpt2Base;
+        break;
+    default:
+        break;
+    }
+    ShowPortStatus(State_.LptNumber, State_.LptBase);
+}
+
+TChipImageText TForm1::ParseLoadedText() const {
+    // The text as Open loaded it; the part is checked against it later.
+    const std::string text(State_.HexBuffer.data(),
+                           static_cast<std::size_t>(std::max(State_.HexLast + 1, 0)));
+    return ParseChipImage(text, 0xFF, WidestParts());
+}
+
+std::optional<TChipImage> TForm1::LoadedImage() {
+    const TChipImageText parsed = ParseLoadedText();
+    std::string problem;
+    if (parsed.Error == TIntelHexError::ChecksumError)
+        problem = ChecksumErrorText;
+    else if (parsed.Error != TIntelHexError::None)
+        problem = NotIntelHexText;
+    else if (!parsed.EndRecord)
+        problem = "The file ends without an end record; nothing was written";
+    if (problem.empty())
+        return parsed.Image;
+    ShowMessageBox(this, problem, parsed.Detail);
+    return std::nullopt;
+}
+
+void TForm1::JobProgress(long done, long total) {
+    const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+    const std::int64_t now = LineClock().NowNanoseconds();
+    // A pass every few milliseconds keeps the window live and Stop heard
+    // without a pass at every cell of a fast run.
+    constexpr std::int64_t PassEveryNs = 20'000'000;
+    if (percent != LastPercent) {
+        LastPercent = percent;
+        Gau1->setValue(percent);
+        Gau1->repaint();
+    }
+    if (now - LastPassNs < PassEveryNs && done != total)
+        return;
+    LastPassNs = now;
+    ShowRunTime(done, total);
+    PassOverEvents();
+}
+
+void TForm1::ShowRunTime(long done, long total) {
+    const std::int64_t elapsedNs = LineClock().NowNanoseconds() - CommandStartNs;
+    const auto clock = [](std::int64_t ns) {
+        const std::int64_t s = ns / 1'000'000'000;
+        return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    };
+    if (StopPressed)
+        return; // "Stopping..." stays until the command has ended
+    if (done >= total) {
+        StatusPanel1->setText(
+            QStringLiteral("%1 s").arg(static_cast<double>(elapsedNs) / 1e9, 0, 'f', 1));
+        return;
+    }
+    QString text = clock(elapsedNs);
+    if (done > 0)
+        text += QStringLiteral(", %1 left").arg(clock(elapsedNs * (total - done) / done));
+    StatusPanel1->setText(text);
+}
+
+void TForm1::NoteLeftOut() {
+    const std::optional<TChipImage> image = LoadedImage();
+    if (!image)
+        return;
+    std::size_t ids = 0;
+    for (const auto& [address, word] : image->Words)
+        ids += address >= ConfigSpaceStart && address < ConfigSpaceStart + IdWords ? 1 : 0;
+    const std::size_t bytes = image->Eeprom.size();
+    if (ids == 0 && bytes == 0)
+        return;
+    std::string parts;
+    if (bytes > 0)
+        parts = std::to_string(bytes) + (bytes == 1 ? " data EEPROM byte" : " data EEPROM bytes");
+    if (ids > 0)
+        parts += (parts.empty() ? "" : " and ") + std::to_string(ids) +
+                 (ids == 1 ? " ID word" : " ID words");
+    ShowMessageBox(this, "Not written: the file's " + parts +
+                             ". This run programs program memory and the configuration word "
+                             "only, and its erase may have cleared what the chip held there.\n"
+                             "To write them, choose \"whole chip\" under Programming in Options "
+                             "and run again.");
+}
+
+void TForm1::LoadedIntoView() {
+    const TChipImageText parsed = ParseLoadedText();
+    ChipView_->SetFile(FileCells(parsed.Image), windowTitle().section(QStringLiteral(" - "), 1));
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!CommandRunning && urls.size() == 1 && urls.constFirst().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (CommandRunning || urls.size() != 1 || !urls.constFirst().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    OpenAfterStartup(QFile::encodeName(urls.constFirst().toLocalFile()).toStdString());
 }
 
 } // namespace tolvik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ChipCommands.h"
 #include "app/LineTimer.h"
 #include "hex/FrontEndServices.h"
 #include "hex/HexProgrammer.h"
@@ -19,6 +20,8 @@
 #include <vector>
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QButtonGroup;
 class QFrame;
 class QGroupBox;
@@ -31,6 +34,7 @@ class QToolButton;
 
 namespace tolvik {
 
+class TChipView;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -44,16 +48,23 @@ QString ScreenText(const std::string& text);
 void ShowMessageBox(QWidget* parent, const std::string& text, const std::string& detail = {});
 
 // Drops keyboard, mouse and other user input to every window of the
-// program for as long as it exists; everything else passes.
+// program for as long as it exists; everything else passes. Esc, and a
+// press on the stop button when one is given, call onStop instead.
 class TInputGate final : public QObject {
 public:
-    TInputGate();
+    explicit TInputGate(QWidget* stopButton = nullptr, std::function<void()> onStop = {});
     ~TInputGate() override;
     TInputGate(const TInputGate&) = delete;
     TInputGate& operator=(const TInputGate&) = delete;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool AsksToStop(QObject* watched, QEvent* event) const;
+
+    QWidget* StopButton;
+    std::function<void()> OnStop;
 };
 
 // What the main window needs beyond the port and the line timer. Empty
@@ -61,6 +72,8 @@ protected:
 struct TForm1Hooks {
     // The open dialog OpenD1: the chosen file's full name, or nullopt.
     std::function<std::optional<std::string>()> ChooseFile;
+    // The save dialog of Read chip: the file's full name, or nullopt.
+    std::function<std::optional<std::string>()> ChooseSaveFile;
     // Ends the program with the status given (QCoreApplication::exit).
     std::function<void(int status)> EndProgram;
     // The message shown when the port is out of reach; the port's own
@@ -116,6 +129,13 @@ public:
     void Ab1Click();
     void SpeedButton6Click();
     void Timer1Timer();
+    // The commands beyond the window's own three.
+    void ReadChip1Click();
+    void Verify1Click();
+    void BlankCheck1Click();
+    void DeviceId1Click();
+    void Stop1Click();
+    void ChipView1Click();
 
     ProgrammerState& State() { return State_; }
     TClock& LineClock() { return Timer_->Clock(); }
@@ -123,6 +143,9 @@ public:
     bool StartupCheckDone() const { return StartupDone; }
     // The outcome of the last programming run, for tests and the log.
     std::optional<TRunOutcome> LastRunOutcome() const { return LastOutcome; }
+    // The report of the last whole-chip run or chip command.
+    std::optional<TCommandReport> LastCommandReport() const { return LastReport; }
+    TChipView& ChipView() { return *ChipView_; }
 
     TForm2& Form2() { return *Form2_; }
     TForm3& Form3() { return *Form3_; }
@@ -157,8 +180,16 @@ public:
     QFrame* Bevel4 = nullptr;
     QProgressBar* Gau1 = nullptr;
     QLabel* StatusPanel0 = nullptr; // StatusBar1's first panel, 200 pixels
-    QLabel* StatusPanel1 = nullptr; // its second panel, 50 pixels, never written
+    QLabel* StatusPanel1 = nullptr; // its second panel: a command's time and result
     QTimer* Timer1 = nullptr;
+    // The Run menu's commands after the window's own three.
+    QAction* ReadChip1 = nullptr;
+    QAction* Verify1 = nullptr;
+    QAction* BlankCheck1 = nullptr;
+    QAction* DeviceId1 = nullptr;
+    QAction* Stop1 = nullptr;
+    QAction* ChipView1 = nullptr;
+    QToolButton* StopButton = nullptr;
 
 signals:
     // The start-up check has ended with port access: calibrated, notice hidden.
@@ -166,6 +197,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildMenu();
@@ -184,6 +217,22 @@ private:
     // Shows the calibration notice on screen before the GUI thread is held.
     void PaintNotice();
     void EndProgram(int status);
+    // The whole-chip run over the loaded text.
+    void RunWholeChip();
+    // After the window's own run: what the file holds that it left out.
+    void NoteLeftOut();
+    // The body of a chip command under way: the port and timing of
+    // Options, the gauge and the time panel, then its report in a message
+    // box, the status bar and the chip view.
+    void RunChipCommand(const QString& what,
+                        const std::function<TCommandReport(TChipCommands&)>& job);
+    void ApplyPortChoice();
+    TChipImageText ParseLoadedText() const;
+    // The loaded text read as a chip image; nullopt after saying why.
+    std::optional<TChipImage> LoadedImage();
+    void JobProgress(long done, long total);
+    void ShowRunTime(long done, long total);
+    void LoadedIntoView();
 
     ProgrammerState State_;
     TPortBackend& Port;
@@ -198,6 +247,12 @@ private:
     std::unique_ptr<TForm4> Form4_;
     std::vector<std::function<void()>> HeldCommands;
     std::optional<TRunOutcome> LastOutcome;
+    std::optional<TCommandReport> LastReport;
+    std::unique_ptr<TChipView> ChipView_;
+    std::int64_t CommandStartNs = 0;
+    std::int64_t LastPassNs = 0;
+    int LastPercent = -1;
+    bool StopPressed = false; // the Stop command, during a command
     std::optional<std::string> FileToOpen;
     bool StartupDone = false;
     bool CommandRunning = false;

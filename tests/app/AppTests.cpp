@@ -1,6 +1,7 @@
 // The desktop program's windows over the simulated chip and a virtual clock:
 // start-up, the commands' enabling and port use, Options, About, Open, a
 // whole run, the missing-driver start and closing.
+#include "app/ChipView.h"
 #include "app/MissingPort.h"
 #include "app/Options.h"
 #include "app/SpeedButton.h"
@@ -9,6 +10,7 @@
 #include "app/Unit4.h"
 #include "app/Utolvik.h"
 #include "app/help.h"
+#include "hex/ChipImage.h"
 #include "hex/HexProgrammer.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -159,6 +162,7 @@ struct TFixture {
         TForm1Hooks hooks;
         if (!openDialog)
             hooks.ChooseFile = [this] { return ChosenFile; };
+        hooks.ChooseSaveFile = [this] { return SaveFile; };
         hooks.EndProgram = [this](int status) { EndStatus = status; };
         Timer->OnCalibrate = [this] { NoticeShownWhileCalibrating = Form->Form4().isVisible(); };
         Form = std::make_unique<TForm1>(Port, std::move(timer), hooks);
@@ -174,6 +178,7 @@ struct TFixture {
     TRecordingPort Port;
     TVirtualLineTimer* Timer = nullptr;
     std::optional<std::string> ChosenFile;
+    std::optional<std::string> SaveFile;
     std::optional<int> EndStatus;
     bool NoticeShownWhileCalibrating = false;
     std::unique_ptr<TForm1> Form;
@@ -216,6 +221,24 @@ std::string WordsHex(int n) {
     return text + ":00000001FF\n";
 }
 
+// Every region of the chip: 12 program words, two IDs, three data EEPROM
+// bytes and a configuration word that protects nothing on either chip.
+std::string WholeChipHex() {
+    TChipImage image;
+    for (std::uint16_t a = 0; a < 12; ++a)
+        image.Words[a] = static_cast<std::uint16_t>(0x2800 + a);
+    image.Words[0x2000] = 0x0001;
+    image.Words[0x2001] = 0x0002;
+    image.Words[0x2007] = 0x3F72;
+    image.Eeprom = {{0, 0x11}, {1, 0x22}, {0x80, 0x33}};
+    return FormatChipImage(image, false);
+}
+
+// The cells of a HEX text, as the chip view and the commands key them.
+TWordImage CellsOf(const std::string& text) {
+    return FileCells(ParseChipImage(text, 0xFF, WidestParts()).Image);
+}
+
 bool AllOnPort(const std::vector<TWrite>& writes, std::uint16_t base) {
     for (const TWrite& w : writes)
         if (w.Address != base && w.Address != base + 2)
@@ -255,6 +278,16 @@ private slots:
     void CommandLine();
     void FileOnTheCommandLineOpensAfterStartUp();
     void ToolButtonPicturesAtTheirOwnSize();
+    void ChipCommands_data();
+    void ChipCommands();
+    void WholeChipRun_data();
+    void WholeChipRun();
+    void SpecifiedRunNamesWhatItLeftOut();
+    void StopEndsACommandAtACellBoundary_data();
+    void StopEndsACommandAtACellBoundary();
+    void ChipViewMarksTheCellsVerifyFoundDifferent();
+    void DroppedFileOpensAsOpenDoes();
+    void SimulatedChipDumpedWhenTheWindowCloses();
 };
 
 void TAppTests::ScreenTextShowsEveryLineBreakAsOne_data() {
@@ -670,6 +703,7 @@ void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
     // window each time: at which word, and how the commands look.
     std::set<std::uint16_t> wordsSeen;
     bool runCommandsShownDisabled = true;
+    bool stopShownEnabled = true;
     bool busyCursor = true;
     QTimer tick;
     tick.setInterval(0);
@@ -677,8 +711,10 @@ void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
         if (!f.Sim.InProgrammingMode() || QApplication::activeModalWidget() != nullptr)
             return;
         wordsSeen.insert(w.State().WordsWritten);
-        for (QAction* a : {w.Open1, w.Program1, w.Erase1, w.Reset1})
+        for (QAction* a : {w.Open1, w.Program1, w.Erase1, w.Reset1, w.ReadChip1, w.Verify1,
+                           w.BlankCheck1, w.DeviceId1, w.Options1, w.ChipView1})
             runCommandsShownDisabled = runCommandsShownDisabled && !a->isEnabled();
+        stopShownEnabled = stopShownEnabled && w.Stop1->isEnabled() && w.StopButton->isEnabled();
         for (QToolButton* b : {w.SpeedButton1, w.SpeedButton2, w.SpeedButton3, w.SpeedButton5})
             runCommandsShownDisabled = runCommandsShownDisabled && !b->isEnabled();
         busyCursor = busyCursor && w.cursor().shape() == Qt::WaitCursor;
@@ -691,6 +727,7 @@ void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
     QCOMPARE(catcher.Texts, QStringList{QStringLiteral("Down load data 40 words complete")});
     QCOMPARE(wordsSeen.size(), std::size_t{41}); // at 0 written, and after each of the 40
     QVERIFY(runCommandsShownDisabled);
+    QVERIFY(stopShownEnabled);
     QVERIFY(busyCursor);
     // Given back afterwards; Options, About and Exit were never taken away.
     for (QAction* a : {w.Open1, w.Program1, w.Erase1, w.Reset1, w.Options1, w.About2, w.Exit1})
@@ -882,17 +919,36 @@ void TAppTests::CommandLine_data() {
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<int>("chip"); // the simulated chip, when accepted
     QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("choices"); // "whole" and "fast" as chosen in Options
     const QString sim = QStringLiteral("--backend=sim");
-    QTest::newRow("nothing") << QStringList{} << true << int(TSimChip::PIC16F877) << "";
-    QTest::newRow("a file") << QStringList{"a.hex"} << true << int(TSimChip::PIC16F877) << "a.hex";
-    QTest::newRow("two files") << QStringList{"a.hex", "b.hex"} << false << 0 << "";
+    QTest::newRow("nothing") << QStringList{} << true << int(TSimChip::PIC16F877) << ""
+                             << "";
+    QTest::newRow("a file") << QStringList{"a.hex"} << true << int(TSimChip::PIC16F877) << "a.hex"
+                            << "";
+    QTest::newRow("two files") << QStringList{"a.hex", "b.hex"} << false << 0 << ""
+                               << "";
     QTest::newRow("--sim-chip") << QStringList{sim, "--sim-chip", "877a"} << true
-                                << int(TSimChip::PIC16F877A) << "";
+                                << int(TSimChip::PIC16F877A) << ""
+                                << "";
     QTest::newRow("--sim-device, the old name")
-        << QStringList{sim, "--sim-device", "877A"} << true << int(TSimChip::PIC16F877A) << "";
-    QTest::newRow("unknown chip") << QStringList{sim, "--sim-chip", "876"} << false << 0 << "";
-    QTest::newRow("--sim-chip without sim")
-        << QStringList{"--sim-chip", "877a"} << false << 0 << "";
+        << QStringList{sim, "--sim-device", "877A"} << true << int(TSimChip::PIC16F877A) << ""
+        << "";
+    QTest::newRow("unknown chip") << QStringList{sim, "--sim-chip", "876"} << false << 0 << ""
+                                  << "";
+    QTest::newRow("--sim-chip without sim") << QStringList{"--sim-chip", "877a"} << false << 0 << ""
+                                            << "";
+    QTest::newRow("--sim-dump without sim")
+        << QStringList{"--sim-dump", "out.hex"} << false << 0 << ""
+        << "";
+    QTest::newRow("--whole-chip --timing fast")
+        << QStringList{"--whole-chip", "--timing", "fast", "a.hex"} << true
+        << int(TSimChip::PIC16F877) << "a.hex"
+        << "whole fast";
+    QTest::newRow("--timing spec")
+        << QStringList{"--timing=spec"} << true << int(TSimChip::PIC16F877) << ""
+        << "";
+    QTest::newRow("unknown timing") << QStringList{"--timing", "quick"} << false << 0 << ""
+                                    << "";
 }
 
 void TAppTests::CommandLine() {
@@ -900,6 +956,7 @@ void TAppTests::CommandLine() {
     QFETCH(bool, accepted);
     QFETCH(int, chip);
     QFETCH(QString, file);
+    QFETCH(QString, choices);
     QString error;
     const auto line = ParseCommandLine(QStringList{QStringLiteral("tolvik")} + arguments, &error);
     QCOMPARE(line.has_value(), accepted);
@@ -909,6 +966,8 @@ void TAppTests::CommandLine() {
     }
     QCOMPARE(int(line->Sim.Chip), chip);
     QCOMPARE(QString::fromStdString(line->OpenFile.value_or("")), file);
+    QCOMPARE(line->WholeChip, choices.contains(QStringLiteral("whole")));
+    QCOMPARE(line->FastTiming, choices.contains(QStringLiteral("fast")));
     QVERIFY(CommandLineHelp().contains(QStringLiteral("--sim-chip")));
     QVERIFY(!CommandLineHelp().contains(QStringLiteral("--sim-device")));
 }
@@ -992,6 +1051,347 @@ void TAppTests::ToolButtonPicturesAtTheirOwnSize() {
                  QImage(QStringLiteral(":/pictures/%1@2x.png").arg(name))
                      .convertToFormat(QImage::Format_ARGB32));
     }
+}
+
+void TAppTests::ChipCommands_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("chip877a");
+    QTest::addColumn<bool>("holdsFile"); // the chip starts with SmallHex in it
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("lpt2");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("text"); // the start of the message
+    const int done = int(TCommandOutcome::Done);
+    const int refused = int(TCommandOutcome::ChipRefused);
+    const int differ = int(TCommandOutcome::Disagrees);
+    const QString absent = QStringLiteral("no chip answers: the device ID reads 0x3FFF (nothing "
+                                          "drives the data line); check the target's power, the "
+                                          "cable and the port (LPT ");
+    const QString other = QStringLiteral("he chip is a PIC16F877A rev 0 (device ID 0x0E20), not "
+                                         "the selected PIC16F877");
+    QTest::newRow("read") << "read" << false << true << "" << false << done
+                          << "Read 8200 words and 256 data EEPROM bytes into ";
+    QTest::newRow("read, another chip")
+        << "read" << true << false << "" << false << refused << QStringLiteral("t") + other;
+    QTest::newRow("verify, the chip holds the file")
+        << "verify" << false << true << "" << false << done
+        << "Verify OK: 9 program words and the configuration word match the file";
+    QTest::newRow("verify, blank chip") << "verify" << false << false << "" << false << differ
+                                        << "Verify error ! at Address 0000H: chip 0x3FFF, "
+                                           "file 0x1683\nVerify error ! at Address 0001H";
+    QTest::newRow("verify, LPT 2")
+        << "verify" << false << true << "" << true << refused << absent + "2 in Options)";
+    QTest::newRow("blank check, blank chip")
+        << "blank" << false << false << "" << false << done << "Blank: all 8453 cells are erased";
+    QTest::newRow("blank check, programmed")
+        << "blank" << false << true << "" << false << differ
+        << "Not blank: 10 of 8453 cells are not erased, the first at Address 0000H (0x1683)";
+    QTest::newRow("blank check, no chip")
+        << "blank" << false << false << "absent1" << false << refused << absent + "1 in Options)";
+    QTest::newRow("device ID") << "id" << false << false << "" << false << done
+                               << "PIC16F877 rev 0 (device ID 0x09A0)";
+    QTest::newRow("device ID, another chip")
+        << "id" << true << false << "" << false << refused << QStringLiteral("T") + other;
+    QTest::newRow("device ID, data line low")
+        << "id" << false << false << "absent0" << false << refused
+        << "Device ID 0x0000 is not a PIC16F877 or PIC16F877A";
+}
+
+// Each command on the simulated chip with PIC16F877 selected: its message,
+// its outcome, a chip it leaves as it found it, out of programming mode.
+void TAppTests::ChipCommands() {
+    QFETCH(QString, command);
+    QFETCH(bool, chip877a);
+    QFETCH(bool, holdsFile);
+    QFETCH(QString, fault);
+    QFETCH(bool, lpt2);
+    QFETCH(int, outcome);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const std::string small = WriteFile(dir, "small.hex", SmallHex);
+    TSimSettings settings;
+    settings.Chip = chip877a ? TSimChip::PIC16F877A : TSimChip::PIC16F877;
+    if (holdsFile)
+        settings.PreloadHexFile = small;
+    if (!fault.isEmpty())
+        QVERIFY(ApplySimFault(fault.toStdString(), settings, nullptr));
+    TFixture f(settings);
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = small;
+    w.Open1Click();
+    w.Form2().TimingFast->setChecked(true);
+    w.Form2().RadioButton2->setChecked(lpt2);
+    f.SaveFile = dir.filePath(QStringLiteral("read.hex")).toStdString();
+    const std::string before = f.Sim.DumpHex();
+
+    TMessageCatcher catcher;
+    QAction* action = command == "read"     ? w.ReadChip1
+                      : command == "verify" ? w.Verify1
+                      : command == "blank"  ? w.BlankCheck1
+                                            : w.DeviceId1;
+    QVERIFY(action->isEnabled());
+    action->trigger();
+    QCOMPARE(catcher.Texts.size(), 1);
+    QVERIFY2(catcher.Texts.constFirst().startsWith(text), qPrintable(catcher.Texts.constFirst()));
+    QVERIFY(w.LastCommandReport());
+    QCOMPARE(int(w.LastCommandReport()->Outcome), outcome);
+    QVERIFY(!w.StatusPanel1->text().isEmpty());
+    QCOMPARE(w.StatusPanel0->text(), lpt2 ? QStringLiteral("Current LPT Port :2  (278H)")
+                                          : QStringLiteral("Current LPT Port :1  (378H)"));
+    QCOMPARE(f.Sim.DumpHex(), before);
+    QVERIFY(f.Sim.Violations().empty());
+    QVERIFY(!f.Sim.InProgrammingMode());
+    QVERIFY(action->isEnabled() && !w.Stop1->isEnabled());
+    if (command == "read" && outcome == int(TCommandOutcome::Done)) {
+        std::ifstream in(*f.SaveFile, std::ios::binary);
+        const std::string saved((std::istreambuf_iterator<char>(in)), {});
+        TWordImage read = CellsOf(saved);
+        read.erase(DeviceIdAddress);
+        QVERIFY(read == CellsOf(SmallHex));
+    }
+}
+
+void TAppTests::WholeChipRun_data() {
+    QTest::addColumn<bool>("chip877a");
+    QTest::addColumn<bool>("select877a");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("fast");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("text");
+    const QString written = QStringLiteral("Programmed and verified 12 program words, 2 ID words, "
+                                           "3 data EEPROM bytes and the configuration word (");
+    QTest::newRow("PIC16F877, specified timing")
+        << false << false << "" << false << int(TCommandOutcome::Done) << written + "PIC16F877)";
+    QTest::newRow("PIC16F877A, fast timing")
+        << true << true << "" << true << int(TCommandOutcome::Done) << written + "PIC16F877A)";
+    QTest::newRow("PIC16F877A found, PIC16F877 selected")
+        << true << false << "" << true << int(TCommandOutcome::ChipRefused)
+        << "the chip is a PIC16F877A rev 0 (device ID 0x0E20), not the selected PIC16F877; "
+           "nothing was erased or written";
+    QTest::newRow("no chip") << false << false << "absent1" << true
+                             << int(TCommandOutcome::ChipRefused)
+                             << "no chip answers: the device ID reads 0x3FFF (nothing drives the "
+                                "data line); check the target's power, the cable and the port "
+                                "(LPT 1 in Options); nothing was erased or written";
+}
+
+// The run command in whole-chip mode: every region of the file in the chip,
+// or a wrong or absent chip refused before anything is erased.
+void TAppTests::WholeChipRun() {
+    QFETCH(bool, chip877a);
+    QFETCH(bool, select877a);
+    QFETCH(QString, fault);
+    QFETCH(bool, fast);
+    QFETCH(int, outcome);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    TSimSettings settings;
+    settings.Chip = chip877a ? TSimChip::PIC16F877A : TSimChip::PIC16F877;
+    if (!fault.isEmpty())
+        QVERIFY(ApplySimFault(fault.toStdString(), settings, nullptr));
+    TFixture f(settings);
+    TForm1& w = *f.Form;
+    f.Sim.SetProgramWord(0x100, 0x1234); // something an erase would take
+    f.Start();
+    const std::string file = WholeChipHex();
+    f.ChosenFile = WriteFile(dir, "whole.hex", file.c_str());
+    w.Open1Click();
+    w.pic877a->setChecked(select877a);
+    w.Form2().ProgramWholeChip->setChecked(true);
+    w.Form2().TimingFast->setChecked(fast);
+
+    TMessageCatcher catcher;
+    w.Program1->trigger();
+    QCOMPARE(catcher.Texts, QStringList{text});
+    QVERIFY(w.LastCommandReport());
+    QCOMPARE(int(w.LastCommandReport()->Outcome), outcome);
+    QVERIFY(!w.LastRunOutcome()); // the window's own run did not run
+    QVERIFY(f.Sim.Violations().empty());
+    QVERIFY(!f.Sim.InProgrammingMode());
+    if (outcome != int(TCommandOutcome::Done)) {
+        QCOMPARE(f.Sim.ProgramWord(0x100), std::uint16_t{0x1234});
+        return;
+    }
+    QCOMPARE(f.Sim.ProgramWord(0x100), std::uint16_t{0x3FFF});
+    TWordImage chip = CellsOf(f.Sim.DumpHex());
+    chip.erase(DeviceIdAddress);
+    QVERIFY(chip == CellsOf(file));
+    QCOMPARE(w.Gau1->value(), 100);
+    QVERIFY(w.StatusPanel1->text().startsWith(QStringLiteral("Programmed and verified (")));
+}
+
+void TAppTests::SpecifiedRunNamesWhatItLeftOut() {
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    const std::string file = WholeChipHex();
+    f.ChosenFile = WriteFile(dir, "whole.hex", file.c_str());
+    w.Open1Click();
+    TMessageCatcher catcher;
+    w.Program1->trigger();
+    QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Completed));
+    QCOMPARE(catcher.Texts.size(), 2);
+    QVERIFY(catcher.Texts.at(0).startsWith(QStringLiteral("Down load data ")));
+    QVERIFY2(catcher.Texts.at(1).startsWith(
+                 QStringLiteral("Not written: the file's 3 data EEPROM bytes and 2 ID words.")),
+             qPrintable(catcher.Texts.at(1)));
+    QVERIFY(catcher.Texts.at(1).contains(QStringLiteral("\"whole chip\"")));
+    QCOMPARE(f.Sim.ConfigSpaceWord(0x2000), std::uint16_t{0x3FFF}); // left out indeed
+}
+
+void TAppTests::StopEndsACommandAtACellBoundary_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("button"); // the Stop button, else Esc
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the window's run, Stop button")
+        << "run" << true << " of 40 words written and verified; the chip is partly programmed";
+    QTest::newRow("whole chip, Esc")
+        << "whole" << false << " cells written and verified; the chip is partly programmed";
+    QTest::newRow("read, Stop button") << "read" << true << " cells read; nothing was written";
+}
+
+// Stop given as a user gives it, through the passes a command makes: the
+// command ends at its next cell with the chip reset, says what was done,
+// and the window stays.
+void TAppTests::StopEndsACommandAtACellBoundary() {
+    QFETCH(QString, command);
+    QFETCH(bool, button);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = WriteFile(dir, "words.hex", WordsHex(40).c_str());
+    f.SaveFile = dir.filePath(QStringLiteral("read.hex")).toStdString();
+    w.Open1Click();
+    w.Form2().ProgramWholeChip->setChecked(command == "whole");
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    bool asked = false;
+    QObject::connect(w.Gau1, &QProgressBar::valueChanged, &w, [&](int percent) {
+        if (asked || percent < 10)
+            return;
+        asked = true;
+        // Typed at the next pass over events, as the window system delivers
+        // a user's input, shortcuts first.
+        QTimer::singleShot(0, &w, [&w, button] {
+            QWindow* window = w.windowHandle();
+            if (button)
+                QTest::mousePress(window, Qt::LeftButton, {},
+                                  w.StopButton->mapTo(&w, w.StopButton->rect().center()));
+            else
+                QTest::keyClick(window, Qt::Key_Escape);
+        });
+    });
+    TMessageCatcher catcher;
+    if (command == "read")
+        w.ReadChip1->trigger();
+    else
+        w.Program1->trigger();
+    QVERIFY(asked);
+    QCOMPARE(catcher.Texts.size(), 1);
+    QVERIFY2(catcher.Texts.constFirst().contains(text), qPrintable(catcher.Texts.constFirst()));
+    if (command == "run") {
+        QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Interrupted));
+        QVERIFY(w.State().WordsWritten < 40);
+    } else {
+        QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Stopped));
+    }
+    QVERIFY(!f.EndStatus);
+    QVERIFY(!f.Sim.InProgrammingMode());
+    QVERIFY(f.Sim.Violations().empty());
+    QVERIFY(w.Program1->isEnabled() && !w.Stop1->isEnabled() && !w.StopButton->isEnabled());
+}
+
+void TAppTests::ChipViewMarksTheCellsVerifyFoundDifferent() {
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    f.Sim.SetProgramWord(0x0001, 0x1303); // the file's word at 1 is in the chip already
+    f.ChosenFile = WriteFile(dir, "small.hex", SmallHex);
+    w.Open1Click();
+    TChipView& view = w.ChipView();
+    QCOMPARE(view.ShownText(0x0000), QStringLiteral("1683"));
+    QVERIFY(!view.Marked(0x0000));
+    QVERIFY(view.ConfigLines().contains(QStringLiteral("  FOSC1:FOSC0 (1:0) = 10: HS oscillator")));
+
+    TMessageCatcher catcher;
+    w.Verify1->trigger();
+    QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Disagrees));
+    QCOMPARE(view.ShownText(0x0000), QStringLiteral("3FFF")); // the chip, after Verify
+    QVERIFY(view.Marked(0x0000));
+    QVERIFY(!view.Marked(0x0001));
+    QVERIFY(view.Marked(ConfigWordAddress));
+    QCOMPARE(view.ShownText(0x0001), QStringLiteral("1303"));
+    view.ShowSource(TViewSource::File);
+    QCOMPARE(view.ShownText(0x0000), QStringLiteral("1683"));
+    QVERIFY(view.Marked(0x0000));
+    // Decoded for the part selected: the 877A names its bits otherwise.
+    w.pic877a->setChecked(true);
+    QVERIFY(view.ConfigLines().contains(QStringLiteral("  CP (13) = 1: code protection off")));
+}
+
+void TAppTests::DroppedFileOpensAsOpenDoes() {
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    const std::string path = WriteFile(dir, "small.hex", SmallHex);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    QCOMPARE(w.Edit1->text(), QStringLiteral("  11"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("TOLVIK - ") + QString::fromStdString(path));
+    QVERIFY(w.Program1->isEnabled());
+
+    // Two files at once are not taken.
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/a.hex")),
+                  QUrl::fromLocalFile(QStringLiteral("/b.hex"))});
+    QDragEnterEvent two(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    two.ignore();
+    QApplication::sendEvent(&w, &two);
+    QVERIFY(!two.isAccepted());
+}
+
+void TAppTests::SimulatedChipDumpedWhenTheWindowCloses() {
+    QTemporaryDir dir;
+    const std::string small = WriteFile(dir, "small.hex", SmallHex);
+    const QString dump = dir.filePath(QStringLiteral("dump.hex"));
+    TVirtualClock clock;
+    TAppHooks hooks;
+    hooks.MakeLineTimer = [&] { return std::make_unique<TVirtualLineTimer>(clock); };
+    bool wholeChip = false;
+    bool fast = false;
+    bool chip877a = false;
+    hooks.WindowCreated = [&](TForm1& w) {
+        wholeChip = w.Form2().WholeChipChosen();
+        fast = w.Form2().FastTimingChosen();
+        chip877a = w.pic877a->isChecked();
+        QObject::connect(&w, &TForm1::StartupCheckFinished, &w,
+                         [&w] { QTimer::singleShot(0, &w, [&w] { w.close(); }); });
+    };
+    const int status = RunApplication(
+        {QStringLiteral("tolvik"), QStringLiteral("--backend"), QStringLiteral("sim"),
+         QStringLiteral("--sim-chip"), QStringLiteral("877a"), QStringLiteral("--sim-load"),
+         QString::fromStdString(small), QStringLiteral("--sim-dump"), dump,
+         QStringLiteral("--whole-chip"), QStringLiteral("--timing"), QStringLiteral("fast")},
+        hooks);
+    QCOMPARE(status, 0);
+    QVERIFY(wholeChip && fast);
+    QVERIFY(chip877a); // the simulated chip's device is selected
+    std::ifstream in(dump.toStdString(), std::ios::binary);
+    const std::string dumped((std::istreambuf_iterator<char>(in)), {});
+    TWordImage cells = CellsOf(dumped);
+    cells.erase(DeviceIdAddress);
+    QVERIFY(cells == CellsOf(SmallHex));
 }
 
 } // namespace

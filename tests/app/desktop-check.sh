@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The desktop program as a desktop user meets it: the real binary on the
 # simulated chip, on an X server with a window manager (desktop-session.sh).
-#   desktop-check.sh TOLVIK PROBE
+#   desktop-check.sh TOLVIK PROBE [EXAMPLE.hex]
 # Checks that the calibration notice is painted before the calibration ends,
 # that the window answers the window manager's pings all through a run, that
 # Options is kept above the main window, and that SIGTERM ends a run under
-# way and then the program. Skipped (77) where Xvfb, openbox
-# or xdotool is missing. Every wait is bounded.
+# way and then the program. Then that the window's run names what it left
+# out of a file with IDs and data EEPROM, that Esc stops a run and leaves
+# the window, and, given EXAMPLE.hex (a PIC16F877A file with IDs and data
+# EEPROM), that the whole-chip run at fast timing puts all of it into the
+# simulated chip (compared with srec_cat, where it is installed). Skipped
+# (77) where Xvfb, openbox or xdotool is missing. Every wait is bounded.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 if [ "${1:-}" != "--inside" ]; then
@@ -18,6 +22,7 @@ if [ "${1:-}" != "--inside" ]; then
 fi
 tolvik="$2"
 probe="$3"
+example="${4:-}"
 
 # The tests run offscreen; this one is about the real display.
 export QT_QPA_PLATFORM=xcb
@@ -68,6 +73,37 @@ wait_exit() {
     pid=""
 }
 
+# A shown message box (title "TOLVIK") other than the window given, within
+# ten seconds: its window id.
+another_box() {
+    for _ in $(seq 100); do
+        for id in $(xdotool search --onlyvisible --name "^TOLVIK$" 2>/dev/null || true); do
+            if [ "$id" != "$1" ]; then
+                # Mapped is not yet ready for keys: give it a moment.
+                sleep 0.5
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# Return into a message box, typed as a user types it, until the box is
+# gone: a key that comes before the box has taken the focus is lost.
+press_return() {
+    for _ in $(seq 5); do
+        timeout 10 xdotool windowactivate --sync "$1" 2>/dev/null || true
+        timeout 10 xdotool key Return
+        for _ in $(seq 10); do
+            xdotool search --onlyvisible --name "^TOLVIK$" 2>/dev/null | grep -qx "$1" || return 0
+            sleep 0.1
+        done
+    done
+    return 1
+}
+
 "$tolvik" --backend sim "$hex" >"$work/tolvik.log" 2>&1 &
 pid=$!
 "$probe" notice || fail "the calibration notice was not painted"
@@ -102,4 +138,74 @@ for how in SIGTERM; do
     wait_exit 30 || fail "$how during a run did not end the program"
     [ "$status" -eq 0 ] || fail "$how: the program ended with status $status"
 done
+# Starts the program on FILE with the options given and, once the file is
+# open, gives the run command.
+start_run() {
+    local file="$1"
+    shift
+    "$tolvik" "$@" "$file" >"$work/tolvik.log" 2>&1 &
+    pid=$!
+    "$probe" wait "TOLVIK - $file" || fail "the program did not start"
+    timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key ctrl+p ||
+        fail "xdotool could not start the run"
+}
+
+# Answers the message box that is up, then ends the program with SIGTERM,
+# which closes the window as its close box does (the offscreen tests cover
+# the close box).
+dismiss_and_end() {
+    local box
+    box="$(another_box "${1:-none}")" || fail "no message to dismiss"
+    press_return "$box" || fail "xdotool could not dismiss the message"
+    "$probe" gone "TOLVIK" || fail "the message did not close"
+    kill -TERM "$pid"
+    wait_exit 50 || fail "the program did not end"
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# The window's run over a file with IDs and data EEPROM: its completion,
+# then a second box that names what was left out.
+ids="$work/ids.hex"
+{
+    echo ":04000000FE2F0000CF"
+    echo ":0440000001000200B9"
+    echo ":024200001100AB"
+    echo ":00000001FF"
+} >"$ids"
+start_run "$ids" --backend sim
+first="$(another_box none)" || fail "the run did not end with its message"
+press_return "$first" || fail "xdotool could not dismiss the completion"
+dismiss_and_end "$first"
+
+# Esc during a run: it stops at the next word and says how far it got,
+# and the window stays until it is closed.
+start_run "$long" --backend sim
+sleep 1
+timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key Escape ||
+    fail "xdotool could not press Esc"
+"$probe" wait "TOLVIK" || fail "Esc did not stop the run with a message"
+kill -0 "$pid" 2>/dev/null || fail "Esc ended the program"
+dismiss_and_end
+
+# The whole chip at fast timing into a simulated PIC16F877A, dumped when
+# the window closes: the dump holds the file.
+if [ -n "$example" ] && [ -f "$example" ]; then
+    dump="$work/dump.hex"
+    start_run "$example" --whole-chip --timing fast --backend sim --sim-chip 877a \
+        --sim-dump "$dump"
+    started=$(date +%s%N)
+    "$probe" wait "TOLVIK" || fail "the whole-chip run did not end with its message"
+    ended=$(date +%s%N)
+    echo "whole-chip run at fast timing: its message $(((ended - started) / 1000000)) ms after Ctrl+P"
+    dismiss_and_end
+    [ -s "$dump" ] || fail "no --sim-dump written when the window closed"
+    if command -v srec_cat >/dev/null; then
+        srec_cat "$example" -intel -o "$work/file.norm" -intel -output_block_size=16
+        srec_cat '(' "$dump" -intel -crop -within "$example" -intel ')' \
+            -fill 0xFF -within "$example" -intel -o "$work/chip.norm" -intel -output_block_size=16
+        diff -u "$work/file.norm" "$work/chip.norm" || fail "the chip does not hold the file"
+    else
+        echo "srec_cat is not installed: the dump was written but not compared"
+    fi
+fi
 echo "desktop check passed"

@@ -26,6 +26,7 @@ desktop-file-validate "$entry" || fail "desktop-file-validate refuses $entry"
 [ -f "$prefix/share/icons/hicolor/128x128/apps/tolvik.png" ] || fail "no icon installed"
 grep -qx 'Exec=tolvik %f' "$entry" || fail "the entry does not pass the file on"
 grep -qx 'Exec=tolvik --backend sim %f' "$entry" || fail "no simulated-chip action"
+grep -qx 'Exec=tolvik --whole-chip --timing fast %f' "$entry" || fail "no whole-chip action"
 type="$(sed -n 's/^MimeType=\([^;]*\);$/\1/p' "$entry")"
 [ -n "$type" ] || fail "the entry declares no MIME type"
 
