@@ -3,7 +3,12 @@
 #include "app/Utolvik.h"
 #include "app/WindowPlace.h"
 
+#include "icsp/BoardFiles.h"
+#include "icsp/Boards.h"
+
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -13,7 +18,8 @@ namespace tolvik {
 TForm2::TForm2(TForm1& form1) : TChildWindow(form1) {
     UseDialogBorder(*this);
     setWindowTitle(QStringLiteral("Options"));
-    setFixedSize(261, 161);
+    // The board sits under OK, so the port and OK keep their places.
+    setFixedSize(261, 211);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Port setting"), this);
     GroupBox1->setGeometry(53, 21, 150, 85);
@@ -29,7 +35,50 @@ TForm2::TForm2(TForm1& form1) : TChildWindow(form1) {
     BitBtn1->setDefault(true);
     BitBtn1->setAutoDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+
+    auto* boardLabel = new QLabel(QStringLiteral("Board"), this);
+    boardLabel->setGeometry(13, 171, 40, 22);
+    BoardBox = new QComboBox(this);
+    BoardBox->setGeometry(53, 169, 195, 26);
+    boardLabel->setBuddy(BoardBox);
+    ListBoards();
     CentreOnScreen(*this);
+}
+
+void TForm2::ListBoards() {
+    const QString chosen = BoardBox->currentText();
+    BoardBox->clear();
+    BoardWirings.clear();
+    for (const TBoard& board : BoardPresets()) {
+        BoardBox->addItem(QString::fromUtf8(board.Name));
+        BoardBox->setItemData(BoardBox->count() - 1, QString::fromUtf8(board.Note),
+                              Qt::ToolTipRole);
+        BoardWirings.push_back(board.Wiring);
+    }
+    const std::string folder = UserBoardFolder();
+    for (const std::string& name : UserBoardNames()) {
+        // Through its path, so a file named like a preset is still the file.
+        const TBoardLookup lookup = LookUpBoard(folder + "/" + name);
+        if (!lookup.Board)
+            continue; // 'tolvik-cli boards' says why
+        BoardBox->addItem(QString::fromStdString(name));
+        BoardBox->setItemData(BoardBox->count() - 1,
+                              QString::fromStdString(WiringText(lookup.Board->Wiring)),
+                              Qt::ToolTipRole);
+        BoardWirings.push_back(lookup.Board->Wiring);
+    }
+    const int index = BoardBox->findText(chosen);
+    BoardBox->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    ListBoards();
+    TChildWindow::showEvent(event);
+}
+
+const TWiring& TForm2::SelectedWiring() const {
+    const int index = BoardBox->currentIndex();
+    return index >= 0 ? BoardWirings[static_cast<std::size_t>(index)] : DefaultWiring;
 }
 
 int TForm2::SelectedPort() const {

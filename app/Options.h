@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/ChildWindow.h"
+#include "icsp/Wiring.h"
 
+#include <vector>
 
+class QComboBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -24,10 +27,23 @@ public:
 
     void BitBtn1Click();
 
+    // The board the lines go through: the presets, then the user's board
+    // files that hold (read again each time the window opens); the
+    // window's own board by default.
+    const TWiring& SelectedWiring() const;
+    QComboBox* BoardBox = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
     QGroupBox* GroupBox1 = nullptr;
     QRadioButton* RadioButton1 = nullptr;
     QRadioButton* RadioButton2 = nullptr;
     QPushButton* BitBtn1 = nullptr;
+
+private:
+    void ListBoards();
+    std::vector<TWiring> BoardWirings; // by BoardBox index
 };
 
 } // namespace tolvik
