@@ -202,15 +202,15 @@ int TCliSession::Finish() {
             }
         }
         const auto& violations = Sim->Violations();
-        if (!violations.empty()) {
+        const bool all = Opts.Verbosity == TVerbosity::Verbose;
+        // The pin test sets lines outside any protocol: what the chip made
+        // of them is no failure, and shown only on request.
+        const bool pinTest = Opts.Command == TCliCommand::Pins;
+        if (!violations.empty() && (all || !pinTest)) {
             // A run that broke a limit of the chip's may fail on real silicon
             // however the simulated memory ended: the command fails too.
-            // The pin test sets lines outside any protocol: what the chip
-            // made of them is for the user to read, not a failure.
-            const bool pinTest = Opts.Command == TCliCommand::Pins;
             if (status == ExitStatus::Done && !pinTest)
                 status = ExitStatus::ChipDisagrees;
-            const bool all = Opts.Verbosity == TVerbosity::Verbose;
             std::string text =
                 "Simulated chip: " + std::to_string(violations.size()) +
                 (violations.size() == 1 ? " violation" : " violations") +
