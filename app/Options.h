@@ -14,8 +14,9 @@ namespace tolvik {
 
 class TForm1;
 
-// The Options window: which parallel port carries the programming lines.
-// The choice lives in the two radio buttons only; a run reads it at its start.
+// The Options window: which parallel port carries the programming lines,
+// and through which board. The choices live in the widgets only; a run
+// reads the port at its start, every line command the board.
 class TForm2 final : public TChildWindow {
     Q_OBJECT
 
@@ -33,13 +34,13 @@ public:
     const TWiring& SelectedWiring() const;
     QComboBox* BoardBox = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
     QGroupBox* GroupBox1 = nullptr;
     QRadioButton* RadioButton1 = nullptr;
     QRadioButton* RadioButton2 = nullptr;
     QPushButton* BitBtn1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ListBoards();

@@ -12,7 +12,7 @@ constexpr int NameWidth = 16;
 void PrintBoard(const std::string& name, const std::string& pins, const std::string& note) {
     std::printf("  %-*s %s\n", NameWidth, name.c_str(), pins.c_str());
     if (!note.empty())
-        std::printf("  %-*s %s\n", NameWidth, "", note.c_str());
+        std::printf("      %s\n", note.c_str());
 }
 
 } // namespace
@@ -21,8 +21,7 @@ void PrintBoard(const std::string& name, const std::string& pins, const std::str
 // shows its reason here rather than at the next run), then the board the
 // options choose when they name one.
 int BoardsCommand(const TCliOptions& options) {
-    std::printf("Board presets (--board NAME; pins as --wiring takes them, '/' = inverted by the "
-                "board):\n");
+    std::printf("Board presets (--board NAME; '/': the board inverts the line):\n");
     for (const TBoard& board : BoardPresets())
         PrintBoard(board.Name, WiringText(board.Wiring), board.Note);
 

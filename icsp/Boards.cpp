@@ -29,9 +29,7 @@ constexpr TWiring Wires(TPinWire vpp, TPinWire vdd, TPinWire clock, TPinWire dat
 // Connector levels as the boards' schematics give them; "inverted" means a
 // high pin gives the chip a low line (an inverting buffer, a PNP switch).
 const std::array<TBoard, 15> Presets{{
-    {"tolvik",
-     "the window's board: clock on D0, target enable on D1, Vpp on D3, data out on /STROBE",
-     DefaultWiring},
+    {"tolvik", "the window's board: target enable on pin 3, data out on /STROBE", DefaultWiring},
     {"tait-7407-pnp", "Tait-style board, 7407 buffers, PNP transistors switching Vpp and Vdd",
      Wires(Inv(5), Inv(4), Pin(3), Pin(2), Pin(10))},
     {"tait-7406-pnp", "Tait-style board, 7406 inverting buffers, PNP transistors on Vpp and Vdd",
@@ -40,11 +38,9 @@ const std::array<TBoard, 15> Presets{{
      Wires(Inv(5), Inv(4), Inv(3), Inv(2), Inv(10))},
     {"tait-7407-4066", "Tait-style board, 7407 buffers, 4066 switches on Vpp and Vdd",
      Wires(Pin(5), Pin(4), Pin(3), Pin(2), Pin(10))},
-    {"p16pro40",
-     "P16PRO40 with 7407 buffers; build pages disagree on some variants' polarity: check with "
-     "'tolvik-cli pins'",
+    {"p16pro40", "P16PRO40, 7407 buffers; build pages disagree on polarity: check with pins",
      Wires(Inv(5), Inv(4), Pin(3), Pin(2), Pin(10))},
-    {"p16pro40-vpp6", "P16PRO40 variant with Vpp on pin 6; polarity as p16pro40, and as unsure",
+    {"p16pro40-vpp6", "P16PRO40 variant with Vpp on pin 6; polarity as unsure as p16pro40's",
      Wires(Inv(6), Inv(4), Pin(3), Pin(2), Pin(10))},
     {"propic2", "Propic 2 with Vpp on pin 5 (jumpers move it to /6 or /7: write a board file)",
      Wires(Inv(5), Inv(4), Pin(3), Pin(2), Pin(10))},
@@ -56,10 +52,9 @@ const std::array<TBoard, 15> Presets{{
      Wires(Inv(6), Inv(2), Pin(5), Pin(4), Inv(12))},
     {"pip84-v2", "SM6LKM PIP-84, second version: data in on ACK",
      Wires(Inv(6), Inv(2), Pin(5), Pin(4), Inv(10))},
-    {"an589",
-     "Microchip AN589: Vdd not switched; buffer enables on pins 7 and 4 held low while programming",
+    {"an589", "Microchip AN589: Vdd not switched; buffer enables /7 and /4 held low",
      Wires(Pin(5), None, Pin(3), Pin(2), Pin(10), {{{7, false}, {4, false}, {}, {}}})},
-    {"noppp", "NOPPP: Vdd not switched; data out on pins 14 and 17 tied together, data in on BUSY",
+    {"noppp", "NOPPP: Vdd not switched; data out on pins 14 and 17 tied, data in on BUSY",
      Wires(Inv(2), None, Pin(1), {14, false, 17, false}, Pin(11))},
 }};
 
