@@ -2,6 +2,7 @@
 
 #include "app/Utolvik.h"
 #include "app/WindowPlace.h"
+#include "icsp/LptPorts.h"
 
 #include "icsp/BoardFiles.h"
 #include "icsp/Boards.h"
@@ -95,10 +96,10 @@ void TForm2::BitBtn1Click() {
     // Reported only: the port in use changes at the start of the next run.
     switch (SelectedPort()) {
     case 1:
-        Form1.ShowPortStatus(1, 0x378);
+        Form1.ShowPortStatus(1, Lpt1Base);
         break;
     case 2:
-        Form1.ShowPortStatus(2, 0x278);
+        Form1.ShowPortStatus(2, Lpt2Base);
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 #include "app/Unit4.h"
 #include "app/WindowPlace.h"
 #include "app/help.h"
+#include "icsp/LptPorts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -327,7 +328,7 @@ void TForm1::BuildComponents() {
 }
 
 void TForm1::FormCreate() {
-    State_.LptBase = 0x378;
+    State_.LptBase = Lpt1Base;
     Icsp.ExitProgramMode();
     State_.LptNumber = 1;
 }

@@ -4,6 +4,7 @@
 #include "cli/Session.h"
 #include "hex/ImageProgrammer.h"
 #include "icsp/ChipReader.h"
+#include "job/WholeChipJob.h"
 
 #include <optional>
 #include <string>
@@ -31,6 +32,18 @@ std::optional<TWordImage> ReadChipWithProgress(TCliSession& session, const TRead
 // not one of ours), unless --force goes on. Under --device auto the console
 // takes the variant the ID names.
 int CheckDevice(TCliSession& session);
+
+// --device and --force as the job's device policy.
+TDeviceRequest DeviceRequestOf(const TCliOptions& options);
+// Prints what a device-ID check found: Done (under --device auto the
+// console takes the part), or ChipDisagrees with the reason printed, unless
+// --force goes on.
+int ReportDeviceCheck(TCliSession& session, const TDeviceCheck& check);
+// Prints why the erase cannot spare data EEPROM: Done, BadInput, or the
+// interrupted status when a stop signal ended the read.
+int ReportKeepEeprom(TCliSession& session, const TPart& part, const TKeepEepromCheck& check);
+// The whole-chip job with the progress bar running, one bar a stage.
+TWholeChipJob JobWithProgress(TCliSession& session);
 
 // Under --keep-eeprom, whether the erase can spare data EEPROM: not on the
 // PIC16F877A (Chip Erase takes it), nor on a protected PIC16F877 (the erase

@@ -94,8 +94,9 @@ std::string CellText(std::uint32_t byteAddress, int eepromBytes) {
 
 } // namespace
 
-// The whole chip: the file read and checked, the device ID held to --device,
-// then erase, program memory, IDs, data EEPROM and the configuration word,
+// The whole chip by the whole-chip job: the file read here, the job's
+// result printed; the job checks the cells and the device ID, then erases
+// and writes program memory, IDs, data EEPROM and the configuration word,
 // each read back as it is written.
 int ProgramCommand(TCliSession& session) {
     if (session.Options().Exact)
@@ -109,43 +110,46 @@ int ProgramCommand(TCliSession& session) {
         console.Error(options.File + ": the file ends without an end record; nothing was written");
         return ExitStatus::BadInput;
     }
-    if (const auto outside = FirstCellOutsideChip(file.Image, WidestParts())) {
+    TJobRequest request;
+    request.Device = DeviceRequestOf(options);
+    request.KeepEeprom = options.KeepEeprom;
+    const TJobResult result = JobWithProgress(session).Program(file.Image, request);
+    if (console.Progress().Active())
+        console.Progress().Finish();
+    if (result.Device.Checked) {
+        if (const int status = ReportDeviceCheck(session, result.Device);
+            status != ExitStatus::Done)
+            return status;
+    }
+    if (result.Outcome == TJobOutcome::CellOutsideChip) {
         console.Error(options.File + ": byte address " +
-                      CellText(*outside, WidestParts().EepromBytes) +
+                      CellText(*result.OutsideByte, result.OutsideReach.EepromBytes) +
                       " is beyond the chip; nothing was written");
         return ExitStatus::BadInput;
     }
-    if (const int status = CheckDevice(session); status != ExitStatus::Done)
+    const TPart& part = *result.Part;
+    if (const int status = ReportKeepEeprom(session, part, result.KeepEeprom);
+        status != ExitStatus::Done)
         return status;
-    const TPart& part = console.SelectedPart();
-    const TImageOptions imageOptions{options.KeepEeprom, options.Timing == TTimingChoice::Fast};
-    if (const int status = CheckKeepEeprom(session); status != ExitStatus::Done)
-        return status;
-
-    TProgressBar& bar = console.Progress();
-    bar.Start("program", &session.Clock());
-    TImageProgrammer programmer(
-        session.Icsp(),
-        [&bar](long done, long total) {
-            bar.Update(total == 0 ? 100 : static_cast<int>(done * 100 / total), done, total);
-        },
-        [&console] { return console.StopRequested(); });
-    const TImageResult result = programmer.Program(file.Image, part, imageOptions);
-    bar.Finish();
     switch (result.Outcome) {
-    case TImageOutcome::Completed:
+    case TJobOutcome::Completed:
+    case TJobOutcome::CellOutsideChip:
+    case TJobOutcome::DeviceRefused:
+    case TJobOutcome::KeepEepromRefused:
         break;
-    case TImageOutcome::VerifyError:
+    case TJobOutcome::VerifyError: {
+        const TImageResult& image = result.Image;
         console.Error(
-            CellMismatchText(*result.Mismatch, result.ChipValue, result.FileValue, part) +
-            (result.ExpectedErased ? " (the file leaves it out: the erase did not clear it)" : ""));
+            CellMismatchText(*image.Mismatch, image.ChipValue, image.FileValue, part) +
+            (image.ExpectedErased ? " (the file leaves it out: the erase did not clear it)" : ""));
         return ExitStatus::ChipDisagrees;
-    case TImageOutcome::Interrupted:
-        console.Error(!result.Erased ? "interrupted: nothing was written; the chip is as it was"
-                                     : "interrupted: " + std::to_string(result.Done) + " of " +
-                                           std::to_string(result.Total) +
-                                           " cells written and verified; the chip is partly "
-                                           "programmed");
+    }
+    case TJobOutcome::Interrupted:
+        console.Error(!result.Image.Erased
+                          ? "interrupted: nothing was written; the chip is as it was"
+                          : "interrupted: " + std::to_string(result.Image.Done) + " of " +
+                                std::to_string(result.Image.Total) +
+                                " cells written and verified; the chip is partly programmed");
         return InterruptedStatus();
     }
     std::size_t program = 0;

@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
 #include "hex/HexProgrammer.h"
+#include "job/WholeChipJob.h"
 
 #include <cstdio>
 
@@ -28,66 +29,105 @@ std::optional<TWordImage> ReadChipWithProgress(TCliSession& session, const TRead
     return words;
 }
 
-int CheckDevice(TCliSession& session) {
+TDeviceRequest DeviceRequestOf(const TCliOptions& options) {
+    if (options.DeviceAuto)
+        return {TDevicePolicy::Auto, nullptr};
+    return {options.Force ? TDevicePolicy::Force : TDevicePolicy::Named, options.Device};
+}
+
+int ReportDeviceCheck(TCliSession& session, const TDeviceCheck& check) {
     TConsole& console = session.Console();
     const TCliOptions& options = session.Options();
-    const std::uint16_t deviceId = session.Icsp().ReadDeviceId();
-    session.Icsp().ResetTarget();
-    const auto identity = IdentifyDevice(deviceId);
+    const std::uint16_t deviceId = check.DeviceId;
     std::string problem;
-    if (deviceId == BlankWord || deviceId == 0) {
+    switch (check.Verdict) {
+    case TDeviceVerdict::NoChip:
         problem =
             "no chip answers: the device ID reads " + WordText(deviceId) +
             (deviceId == 0 ? " (the data line stays low)" : " (nothing drives the data line)") +
             "; check the target's power, the cable and the port (--port " +
             std::to_string(options.Port) + ")";
-    } else if (!identity) {
+        break;
+    case TDeviceVerdict::Unknown:
         problem = "the device ID " + WordText(deviceId) + " is not a PIC16F877 or PIC16F877A";
-    } else if (options.DeviceAuto) {
-        console.SetSelectedPart(*identity->Part);
-        console.Detail(std::string("Device: ") + identity->Part->Name + " rev " +
-                       std::to_string(identity->Revision));
-        return ExitStatus::Done;
-    } else if (identity->Part != options.Device) {
-        problem = std::string("the chip is a ") + identity->Part->Name + " rev " +
-                  std::to_string(identity->Revision) + " (device ID " + WordText(deviceId) +
+        break;
+    case TDeviceVerdict::OtherPart:
+        problem = std::string("the chip is a ") + check.Identity->Part->Name + " rev " +
+                  std::to_string(check.Identity->Revision) + " (device ID " + WordText(deviceId) +
                   "), not the selected " + options.Device->Name;
-    } else {
+        break;
+    case TDeviceVerdict::Accepted:
+        if (options.DeviceAuto) {
+            console.SetSelectedPart(*check.Part);
+            console.Detail(std::string("Device: ") + check.Part->Name + " rev " +
+                           std::to_string(check.Identity->Revision));
+        }
         return ExitStatus::Done;
     }
-    // Forcing needs a variant to go on with: the one --device names.
-    if (options.Force && !options.DeviceAuto) {
-        console.Error(problem + "; going on as a " + options.Device->Name + " (--force)");
+    if (check.Forced) {
+        console.Error(problem + "; going on as a " + check.Part->Name + " (--force)");
         return ExitStatus::Done;
     }
     console.Error(problem + (options.DeviceAuto ? "" : "; nothing was written (--force goes on)"));
     return ExitStatus::ChipDisagrees;
 }
 
-int CheckKeepEeprom(TCliSession& session) {
+int CheckDevice(TCliSession& session) {
+    TWholeChipJob job(session.Icsp());
+    return ReportDeviceCheck(session, job.CheckDevice(DeviceRequestOf(session.Options())));
+}
+
+int ReportKeepEeprom(TCliSession& session, const TPart& part, const TKeepEepromCheck& check) {
     TConsole& console = session.Console();
-    const TPart& part = console.SelectedPart();
-    if (!session.Options().KeepEeprom)
+    switch (check.Verdict) {
+    case TKeepEepromVerdict::Possible:
         return ExitStatus::Done;
-    if (!part.CanKeepEeprom()) {
+    case TKeepEepromVerdict::EraseTakesEeprom:
         console.Error(std::string("--keep-eeprom: the ") + part.Name +
                       "'s erase always clears data EEPROM; nothing was written");
         return ExitStatus::BadInput;
-    }
-    TReadPlan plan(part);
-    plan.Config.set(ConfigWordAddress - ConfigSpaceStart);
-    const std::optional<TWordImage> read = ReadChipWithProgress(session, plan, "configuration");
-    if (!read)
+    case TKeepEepromVerdict::Stopped:
+        console.Error("interrupted: configuration stopped after " +
+                      std::to_string(check.WordsRead) + " of " +
+                      std::to_string(check.WordsPlanned) + " words read; nothing was written");
         return InterruptedStatus();
-    const std::uint16_t config = read->at(ConfigWordAddress);
-    if (part.ProtectsCode(config) || part.ProtectsData(config)) {
-        console.Error("--keep-eeprom: the chip is protected (configuration word " +
-                      WordText(config) +
-                      "), and the erase that clears protection clears data EEPROM too; nothing "
-                      "was written");
-        return ExitStatus::BadInput;
+    case TKeepEepromVerdict::ChipProtected:
+        break;
     }
-    return ExitStatus::Done;
+    console.Error("--keep-eeprom: the chip is protected (configuration word " +
+                  WordText(check.ConfigWord) +
+                  "), and the erase that clears protection clears data EEPROM too; nothing "
+                  "was written");
+    return ExitStatus::BadInput;
+}
+
+void StartStageBar(TCliSession& session, TJobStage stage) {
+    TProgressBar& bar = session.Console().Progress();
+    if (bar.Active())
+        bar.Finish();
+    bar.Start(stage == TJobStage::KeepEepromCheck ? "configuration" : "program", &session.Clock());
+}
+
+TWholeChipJob JobWithProgress(TCliSession& session) {
+    TConsole& console = session.Console();
+    TProgressBar& bar = console.Progress();
+    return TWholeChipJob(
+        session.Icsp(),
+        [&bar](long done, long total) {
+            bar.Update(total == 0 ? 100 : static_cast<int>(done * 100 / total), done, total);
+        },
+        [&console] { return console.StopRequested(); },
+        [&session](TJobStage stage) { StartStageBar(session, stage); });
+}
+
+int CheckKeepEeprom(TCliSession& session) {
+    if (!session.Options().KeepEeprom)
+        return ExitStatus::Done;
+    const TPart& part = session.Console().SelectedPart();
+    TKeepEepromCheck check = JobWithProgress(session).CheckKeepEeprom(part);
+    if (session.Console().Progress().Active())
+        session.Console().Progress().Finish();
+    return ReportKeepEeprom(session, part, check);
 }
 
 int LoadImageFile(TCliSession& session, THexReadResult& file) {

@@ -4,6 +4,7 @@
 #include "hex/HexProgrammer.h"
 #include "icsp/Boards.h"
 #include "icsp/LineStack.h"
+#include "icsp/LptPorts.h"
 #include "sim/BackendChoice.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/HighResTimer.h"
@@ -15,8 +16,6 @@
 namespace tolvik {
 namespace {
 
-constexpr std::uint16_t Lpt1Base = 0x378;
-constexpr std::uint16_t Lpt2Base = 0x278;
 // The window calibrates for three seconds; a command line that runs one
 // command does well with a fifth of a second.
 constexpr std::uint32_t CalibrationMilliseconds = 200;

@@ -1,4 +1,5 @@
 #include "hex/HexProgrammer.h"
+#include "icsp/LptPorts.h"
 
 #include <memory>
 
@@ -42,11 +43,11 @@ TRunOutcome THexProgrammer::RunProgramming() {
     const int port = Services.SelectedPort();
     if (port == 1) {
         State.LptNumber = 1;
-        State.LptBase = 0x378;
+        State.LptBase = Lpt1Base;
     }
     if (port == 2) {
         State.LptNumber = 2;
-        State.LptBase = 0x278;
+        State.LptBase = Lpt2Base;
     }
     Services.SetPortStatusText(PortStatusText(State.LptNumber, State.LptBase));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "icsp/LptPorts.h"
 #include "icsp/PortBackend.h"
 
 #include <array>
@@ -14,14 +15,6 @@ namespace tolvik {
 // with nothing driving it floats high. Status bit 6 then reads as 1, so a
 // word read from nowhere is 0x3FFF, exactly as from an absent target.
 constexpr std::uint8_t FloatingPortValue = 0xFF;
-
-// The two ports the program knows, each with the base address the line
-// operations use and the ppdev device that serves it.
-struct TLptPort {
-    std::uint16_t Base;
-    const char* PpdevDevice;
-};
-constexpr std::array<TLptPort, 2> LptPorts{{{0x378, "/dev/parport0"}, {0x278, "/dev/parport1"}}};
 
 // No access: writes do nothing, reads yield FloatingPortValue.
 class TNoPort final : public TPortBackend {
@@ -80,8 +73,8 @@ private:
     bool Present = false;
 };
 
-// Direct port I/O with ioperm and outb/inb at the literal addresses 0x378 and
-// 0x278 (x86 only; root or CAP_SYS_RAWIO). The permission belongs to the
+// Direct port I/O with ioperm and outb/inb at the literal LPT base addresses
+// (LptPorts; x86 only; root or CAP_SYS_RAWIO). The permission belongs to the
 // thread that made the back end and to threads it starts afterwards, so the
 // port is to be used from those. Addresses outside a granted range are never
 // touched: they behave as with no access.

@@ -62,7 +62,8 @@ constexpr int CommandOnly = 2;
 // wiring, the serial transfer over them, and the device operations. Every
 // operation drives the lines through Drive (the port through PortOut/PortIn)
 // and waits through the clock it was given, for as long as the timing
-// profile says. Every command that moves the
+// profile says. A wait counts from the port write it follows (see TClock),
+// so the time the write takes does not add to it. Every command that moves the
 // chip's address counter moves the counter cursor with it
 // (State.DeviceAddress).
 class TIcsp {
@@ -70,7 +71,8 @@ public:
     TIcsp(ProgrammerState& state, TPortBackend& port, TClock& clock, const TDeviceSelection& device,
           const TTimingProfile& timing = SpecTimingProfile, const TWiring& wiring = DefaultWiring)
         : State(state), Port(port), Clock(clock), Device(device), Timing(timing),
-          Counter(state.DeviceAddress), PortLines(port, state.LptBase, wiring) {}
+          Counter(state.DeviceAddress), PortLines(port, state.LptBase, wiring),
+          EdgeMark(clock.WaitMark()) {}
 
     const TTimingProfile& GetTiming() const { return Timing; }
     void SetTiming(const TTimingProfile& timing) { Timing = timing; }
@@ -181,6 +183,9 @@ private:
     TTimingProfile Timing;
     TCounterCursor Counter;
     TParallelPortLines PortLines;
+    // Where the next wait counts from: the last port write, moved on by each
+    // wait since, so that consecutive waits add up from that write.
+    std::int64_t EdgeMark;
 };
 
 } // namespace tolvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "icsp/Icsp.h"
+#include "icsp/LptPorts.h"
 #include "icsp/Trace.h"
 #include "icsp/VcdPort.h"
 
@@ -11,10 +12,10 @@ namespace tolvik {
 
 // What to record in front of the back end. Each stream must outlive the stack.
 struct TLineRecorders {
-    std::ostream* Trace = nullptr; // the line trace of every port access and wait
-    std::ostream* Vcd = nullptr;   // the lines as a Value Change Dump
-    TClock* VcdClock = nullptr;    // stamps the VCD; the stack's clock when not given
-    std::uint16_t VcdBase = 0x378; // the port the VCD watches
+    std::ostream* Trace = nullptr;    // the line trace of every port access and wait
+    std::ostream* Vcd = nullptr;      // the lines as a Value Change Dump
+    TClock* VcdClock = nullptr;       // stamps the VCD; the stack's clock when not given
+    std::uint16_t VcdBase = Lpt1Base; // the port the VCD watches
 };
 
 // The one place the programmer's layers are put together: the back end and

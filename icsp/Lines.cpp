@@ -6,8 +6,13 @@ void TIcsp::Drive(std::initializer_list<TLineLevel> levels) {
     Drive(std::span<const TLineLevel>(levels.begin(), levels.size()));
 }
 
+// The line changes within the write, so the time the port takes to write
+// belongs to the wait after it: the mark is taken as the write is issued,
+// unless the write was held up (see TClock::WriteMark).
 void TIcsp::Drive(std::span<const TLineLevel> levels) {
+    const std::int64_t issued = Clock.WaitMark();
     PortLines.Set(levels);
+    EdgeMark = Clock.WriteMark(issued);
 }
 
 bool TIcsp::DataIn() {
@@ -15,7 +20,9 @@ bool TIcsp::DataIn() {
 }
 
 void TIcsp::PortOut(std::uint16_t address, std::uint8_t value) {
+    const std::int64_t issued = Clock.WaitMark();
     Port.Out(address, value);
+    EdgeMark = Clock.WriteMark(issued);
 }
 
 std::uint8_t TIcsp::PortIn(std::uint16_t address) {
@@ -32,7 +39,7 @@ void TIcsp::LongDelay() {
 
 void TIcsp::Pause(std::uint32_t us) {
     if (us != 0)
-        Clock.WaitMicroseconds(us);
+        EdgeMark = Clock.WaitMicrosecondsFrom(EdgeMark, us);
 }
 
 void TIcsp::DriveModeLines() {

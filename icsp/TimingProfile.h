@@ -41,6 +41,8 @@ struct TTimingProfile {
     std::uint32_t ConfigCycle877AUs;  // the configuration word, 87XA (erase + program)
     std::uint32_t EndProgrammingRecoveryUs; // after End Programming, before the next command
     std::uint32_t EepromCycleUs;            // a data EEPROM byte (erase + program, at most 8 ms)
+
+    friend bool operator==(const TTimingProfile&, const TTimingProfile&) = default;
 };
 
 // The window's timing: every number as the programming operations have

@@ -32,4 +32,9 @@ void TTracingClock::WaitMicroseconds(std::uint32_t us) {
     Inner.WaitMicroseconds(us);
 }
 
+std::int64_t TTracingClock::WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) {
+    Out_ << "wait " << us << '\n';
+    return Inner.WaitMicrosecondsFrom(mark, us);
+}
+
 } // namespace tolvik

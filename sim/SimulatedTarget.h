@@ -1,5 +1,6 @@
 #pragma once
 
+#include "icsp/LptPorts.h"
 #include "icsp/PortBackend.h"
 #include "icsp/Wiring.h"
 #include "timing/Clock.h"
@@ -25,7 +26,7 @@ enum class TFailedCellMode { Unchanged, SeededMix };
 struct TSimSettings {
     TSimChip Chip = TSimChip::PIC16F877;
     std::uint8_t Revision = 0;      // device ID bits 4:0 (877) or 3:0 (877A)
-    std::uint16_t Base = 0x378;     // the port the chip is wired to; other addresses float
+    std::uint16_t Base = Lpt1Base;  // the port the chip is wired to; other addresses float
     TWiring Wiring = DefaultWiring; // the board between that port and the chip
     std::uint64_t Seed = 1;         // noise and the unused status bits
     TFailedCellMode FailedCell = TFailedCellMode::Unchanged;

@@ -15,17 +15,26 @@ std::int64_t ReadMonotonic() {
     return std::int64_t{ts.tv_sec} * NanosecondsPerSecond + ts.tv_nsec;
 }
 
-} // namespace
-
-void TMonotonicClock::WaitMicroseconds(std::uint32_t us) {
-    // An absolute deadline, so that a signal that interrupts the sleep does
-    // not make the wait longer when it is resumed.
-    const std::int64_t deadline = ReadMonotonic() + std::int64_t{us} * 1000;
+// An absolute deadline, so that a signal that interrupts the sleep does not
+// make the wait longer when it is resumed.
+void SleepUntil(std::int64_t deadline) {
     timespec until{};
     until.tv_sec = deadline / NanosecondsPerSecond;
     until.tv_nsec = deadline % NanosecondsPerSecond;
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
+}
+
+} // namespace
+
+void TMonotonicClock::WaitMicroseconds(std::uint32_t us) {
+    SleepUntil(ReadMonotonic() + std::int64_t{us} * 1000);
+}
+
+std::int64_t TMonotonicClock::WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) {
+    const std::int64_t due = mark + std::int64_t{us} * 1000;
+    SleepUntil(due);
+    return due;
 }
 
 std::int64_t TMonotonicClock::NowNanoseconds() {

@@ -108,7 +108,29 @@ void THighResTimer::WaitMicroseconds(std::uint32_t us) {
     if (!Enabled) {
         return;
     }
-    const std::int64_t deadline = WrapAdd(start, MicrosecondsToCounts(us));
+    WaitUntil(WrapAdd(start, MicrosecondsToCounts(us)));
+}
+
+std::int64_t THighResTimer::WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) {
+    const std::int64_t now = CounterReader();
+    if (!Enabled) {
+        return now;
+    }
+    // A mark never lies ahead of the counter unless it was read from the
+    // other counter before a switch: such a wait counts from now.
+    const std::int64_t from = WrapSub(now, mark) < 0 ? now : mark;
+    const std::int64_t deadline = WrapAdd(from, MicrosecondsToCounts(us));
+    WaitUntil(deadline);
+    return deadline;
+}
+
+std::int64_t THighResTimer::WriteMark(std::int64_t issued) {
+    const std::int64_t now = CounterReader();
+    const auto took = static_cast<double>(WrapSub(now, issued)) / CountSpeed;
+    return took * 1000.0 > static_cast<double>(PortWriteNs) ? now : issued;
+}
+
+void THighResTimer::WaitUntil(std::int64_t deadline) {
     bool blocking = true;
     for (;;) {
         const std::int64_t now = CounterReader();

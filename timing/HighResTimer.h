@@ -94,6 +94,11 @@ public:
     void Calibrate(std::uint32_t milliseconds);
     std::int64_t MicrosecondsToCounts(std::uint32_t us) const;
     void WaitMicroseconds(std::uint32_t us) override;
+    // Marks on the selected counter; a wait from a mark is timed as
+    // WaitMicroseconds is, to a deadline us after the mark.
+    std::int64_t WaitMark() override { return CounterReader(); }
+    std::int64_t WriteMark(std::int64_t issued) override;
+    std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override;
     // CLOCK_MONOTONIC, whichever counter the waits use.
     std::int64_t NowNanoseconds() override;
     // The selected counter, as the waits read it.
@@ -125,6 +130,7 @@ public:
 
 private:
     void SelectCounter();
+    void WaitUntil(std::int64_t deadline);
     void UpdateResolutionCounts();
     void ApplyScheduling();
     void StoreCountSpeed(double candidate);

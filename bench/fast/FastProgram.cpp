@@ -11,9 +11,10 @@
 // their number, in virtual time: what the real time exceeds them by is the
 // timer's overshoot and the cost of each port access. Exit status 1 when
 // the chip does not hold the image or recorded a violation.
-#include "hex/ImageProgrammer.h"
 #include "icsp/ChipReader.h"
 #include "icsp/LineStack.h"
+#include "icsp/LptPorts.h"
+#include "job/WholeChipJob.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 #include "timing/HighResTimer.h"
@@ -45,7 +46,7 @@ struct TSimStack {
         : Device(*variant), Chip(SettingsFor(variant), stamps),
           Stack(State, Chip, waits, Device, {}, timing) {
         State.LptNumber = 1;
-        State.LptBase = 0x378;
+        State.LptBase = Lpt1Base;
         Stack.Icsp().ExitProgramMode();
     }
 
@@ -84,6 +85,12 @@ public:
         Inner.WaitMicroseconds(us);
     }
     std::int64_t NowNanoseconds() override { return Inner.NowNanoseconds(); }
+    std::int64_t WaitMark() override { return Inner.WaitMark(); }
+    std::int64_t WriteMark(std::int64_t issued) override { return Inner.WriteMark(issued); }
+    std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override {
+        ++Waits;
+        return Inner.WaitMicrosecondsFrom(mark, us);
+    }
     long Waits = 0;
 
 private:
@@ -98,13 +105,15 @@ TWordImage FullImage() {
 }
 
 // The fast program and verify as tolvik-cli's program runs it: the
-// whole-chip erase, program memory through the block writer, the read-back.
+// whole-chip job (device-ID check, erase, program memory in the part's
+// blocks, the read-back).
 bool ProgramJob(TIcsp& icsp, const TPart* variant) {
     TChipImage image;
     image.Words = FullImage();
-    const TImageResult result =
-        TImageProgrammer(icsp, {}).Program(image, *variant, {false, /*BlockWrites=*/true});
-    return result.Outcome == TImageOutcome::Completed;
+    TJobRequest request;
+    request.Device = {TDevicePolicy::Named, variant};
+    const TJobResult result = TWholeChipJob(icsp).Program(image, request);
+    return result.Outcome == TJobOutcome::Completed;
 }
 
 struct TNominal {

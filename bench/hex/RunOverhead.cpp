@@ -5,6 +5,7 @@
 // Arguments: 877, 877a or both (the default). A second line per variant, on
 // stderr, splits the wall time into time inside the waits and time between.
 #include "hex/HexProgrammer.h"
+#include "icsp/LptPorts.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/HighResTimer.h"
 
@@ -30,6 +31,16 @@ public:
         Inner.WaitMicroseconds(us);
         Waited += std::chrono::steady_clock::now() - start;
         ++Waits;
+    }
+    std::int64_t WaitMark() override { return Inner.WaitMark(); }
+    std::int64_t WriteMark(std::int64_t issued) override { return Inner.WriteMark(issued); }
+    std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override {
+        Requested += us;
+        const auto start = std::chrono::steady_clock::now();
+        const std::int64_t due = Inner.WaitMicrosecondsFrom(mark, us);
+        Waited += std::chrono::steady_clock::now() - start;
+        ++Waits;
+        return due;
     }
     std::chrono::steady_clock::duration Waited{};
     std::uint64_t Waits = 0;
@@ -97,7 +108,7 @@ int RunOne(THighResTimer& timer, const TPart* variant) {
     TQuietFrontEnd frontEnd(variant);
     auto state = std::make_unique<ProgrammerState>();
     state->LptNumber = 1;
-    state->LptBase = 0x378;
+    state->LptBase = Lpt1Base;
     TIcsp icsp(*state, chip, clock, frontEnd);
     icsp.ExitProgramMode();
     clock.Requested = 0;

@@ -1,8 +1,9 @@
 // fault_matrix N [FIRST_SEED] [spec|fast|both]: runs N cases of the fault
 // matrix (seeds FIRST_SEED.., default 1) on each path: under the window's
-// timing (spec) the window's run and the whole-chip programmer (images with
-// IDs and data EEPROM), under the fast timing the whole-chip programmer;
-// both timings by default. Prints for each path
+// timing (spec) the window's run and the whole-chip job (images with IDs
+// and data EEPROM), under the fast timing the whole-chip job as tolvik-cli
+// runs it (the 87XA's program memory in blocks of eight); both timings by
+// default. Prints for each path
 //   cases=N false_success=F crashes=C hangs=H
 // then how the other cases ended. Each case runs in a child process with a
 // time limit, so a crash or a hang is counted and the matrix goes on.
@@ -184,8 +185,9 @@ int main(int argc, char** argv) {
     };
     const TPath paths[] = {
         {false, false, "the window's run (timing spec)"},
-        {true, false, "whole-chip programmer (IDs and data EEPROM in the images, timing spec)"},
-        {true, true, "whole-chip programmer (IDs and data EEPROM in the images, timing fast)"},
+        {true, false, "whole-chip job (IDs and data EEPROM in the images, timing spec)"},
+        {true, true,
+         "whole-chip job (IDs and data EEPROM in the images, timing fast, block writes)"},
     };
     long failures = 0;
     for (const TPath& path : paths) {

@@ -1,6 +1,7 @@
 // Programs a full 8K-word image through the real host code into the
 // simulated chip, in virtual time, and reports the CPU time it took.
 #include "icsp/Icsp.h"
+#include "icsp/LptPorts.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 
@@ -31,7 +32,7 @@ bool Run(const TPart* variant, const char* name) {
     TSimulatedTarget chip(settings, clock);
     ProgrammerState state;
     state.LptNumber = 1;
-    state.LptBase = 0x378;
+    state.LptBase = Lpt1Base;
     TFixedDevice device(*variant);
     TIcsp icsp(state, chip, clock, device);
 

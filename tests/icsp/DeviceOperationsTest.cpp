@@ -211,6 +211,24 @@ TEST_P(NominalDuration, WaitsAddUp) {
     EXPECT_EQ(h.Virtual.NowNanoseconds(), static_cast<std::int64_t>(GetParam().Us) * 1000);
 }
 
+// A port that takes 1 us per access: each wait counts from the write it
+// follows, so the access time passes inside the waits; only an access that
+// another one follows at once (or that ends the operation) adds its time.
+TEST_P(NominalDuration, PortAccessTimePassesInsideTheWaits) {
+    TIcspHarness h;
+    h.Device.Variant = GetParam().Variant;
+    h.Port.OnAccess = [&h] { h.Virtual.AdvanceNanoseconds(1000); };
+    GetParam().Run(h);
+    const std::vector<std::string> lines = h.Lines();
+    std::int64_t unhidden = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (!lines[i].starts_with("wait ") &&
+            (i + 1 == lines.size() || !lines[i + 1].starts_with("wait ")))
+            ++unhidden;
+    EXPECT_EQ(h.Virtual.NowNanoseconds(),
+              (static_cast<std::int64_t>(GetParam().Us) + unhidden) * 1000);
+}
+
 void ConfigWord(TIcspHarness& h) {
     h.State.ConfigWordMode = true;
     h.Icsp.WriteWord(0x3F, 0x32);

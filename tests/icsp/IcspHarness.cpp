@@ -6,6 +6,8 @@
 namespace tolvik::test {
 
 std::uint8_t TScriptedPort::In(std::uint16_t address) {
+    if (OnAccess)
+        OnAccess();
     if (address != StatusAddress || Script.empty())
         return Idle;
     const std::uint8_t value = Script.front();

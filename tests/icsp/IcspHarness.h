@@ -5,6 +5,7 @@
 #include "timing/Clock.h"
 
 #include <deque>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +17,10 @@ namespace tolvik::test {
 // in front of it records them.
 class TScriptedPort final : public TPortBackend {
 public:
-    void Out(std::uint16_t, std::uint8_t) override {}
+    void Out(std::uint16_t, std::uint8_t) override {
+        if (OnAccess)
+            OnAccess();
+    }
     std::uint8_t In(std::uint16_t address) override;
     bool DriverStarted() const override { return true; }
     std::string RefusalReason() const override { return {}; }
@@ -29,6 +33,8 @@ public:
     std::uint16_t StatusAddress = 0x379;
     std::uint8_t Idle = 0xFF;
     std::deque<std::uint8_t> Script;
+    // Called at every access: a port that takes time moves the clock here.
+    std::function<void()> OnAccess;
 };
 
 class TSelectableDevice final : public TDeviceSelection {

@@ -1,6 +1,6 @@
 #include "tests/reliability/FaultMatrix.h"
 
-#include "hex/ImageProgrammer.h"
+#include "job/WholeChipJob.h"
 #include "tests/reliability/RunRig.h"
 
 #include <algorithm>
@@ -328,27 +328,41 @@ TFaultCase MakeWholeChipCase(std::uint64_t seed) {
 
 namespace {
 
-// The whole-chip path as tolvik-cli's program runs it: the device-ID check,
-// then the image programmer.
+// The whole-chip path as tolvik-cli's program runs it: the file read, then
+// the whole-chip job (cell checks, device-ID check, erase, image, with block
+// writes under any timing but the window's).
 void RunWholeChip(const TFaultCase& fault, TRunRig& rig, TCaseVerdict& v) {
-    const TChipImageText file = ParseChipImage(fault.Text, 0xFFFF, fault.Variant->Memory());
-    v.Loaded = file.Error == TIntelHexError::None && file.EndRecord &&
-               !FirstCellOutsideChip(file.Image, fault.Variant->Memory());
+    const TChipImageText file = ParseChipImage(fault.Text, 0xFFFF, WidestParts());
+    v.Loaded = file.Error == TIntelHexError::None && file.EndRecord;
     if (!v.Loaded) {
         v.Message = "file refused";
         return;
     }
-    const std::uint16_t deviceId = rig.Icsp->ReadDeviceId();
-    rig.Icsp->ResetTarget();
-    const auto identity = IdentifyDevice(deviceId);
-    if (!identity || identity->Part != fault.Variant) {
+    TJobRequest request;
+    request.Device = {TDevicePolicy::Named, fault.Variant};
+    const TJobResult result = TWholeChipJob(*rig.Icsp).Program(file.Image, request);
+    v.Completed = result.Outcome == TJobOutcome::Completed;
+    switch (result.Outcome) {
+    case TJobOutcome::Completed:
+        v.Message = "completed";
+        break;
+    case TJobOutcome::CellOutsideChip:
+        v.Loaded = false;
+        v.Message = "file refused";
+        break;
+    case TJobOutcome::DeviceRefused:
         v.Message = "device ID check";
-        return;
+        break;
+    case TJobOutcome::KeepEepromRefused:
+        v.Message = "keep-EEPROM check";
+        break;
+    case TJobOutcome::VerifyError:
+        v.Message = "verify error";
+        break;
+    case TJobOutcome::Interrupted:
+        v.Message = "interrupted";
+        break;
     }
-    TImageProgrammer programmer(*rig.Icsp, {});
-    const TImageResult result = programmer.Program(file.Image, *fault.Variant, {});
-    v.Completed = result.Outcome == TImageOutcome::Completed;
-    v.Message = v.Completed ? "completed" : "verify error";
 }
 
 } // namespace

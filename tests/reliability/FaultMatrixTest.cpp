@@ -12,25 +12,28 @@ namespace {
 // Seeds 1..300, in blocks so that ctest can spread them over the cores.
 constexpr std::uint64_t BlockSize = 25;
 
-// A block of seeds for the window's run, or for the whole-chip path (IDs
-// and data EEPROM in the images, checked in the chip as well).
+// A block of seeds for the window's run, or for the whole-chip job (IDs
+// and data EEPROM in the images, checked in the chip as well) under the
+// window's timing or the fast one (the 87XA's program memory in blocks).
 struct TBlock {
     std::uint64_t First;
     bool WholeChip;
+    bool Fast = false;
 };
 
 void PrintTo(const TBlock& b, std::ostream* os) {
-    *os << (b.WholeChip ? "whole chip from " : "from ") << b.First;
+    *os << (b.WholeChip ? "whole chip " : "") << (b.Fast ? "fast " : "") << "from " << b.First;
 }
 
 class FaultMatrixBlock : public ::testing::TestWithParam<TBlock> {};
 
 TEST_P(FaultMatrixBlock, CompletionOnlyWhenTheChipHoldsTheFile) {
     std::vector<std::string> falseSuccesses, stale, unexplained, falseFailures;
-    const auto [first, wholeChip] = GetParam();
+    const auto [first, wholeChip, fast] = GetParam();
     for (std::uint64_t seed = first; seed < first + BlockSize; ++seed) {
         const TFaultCase fault = wholeChip ? MakeWholeChipCase(seed) : MakeFaultCase(seed);
-        const TCaseVerdict verdict = RunFaultCase(fault);
+        const TCaseVerdict verdict =
+            RunFaultCase(fault, fast ? FastTimingProfile() : SpecTimingProfile);
         ASSERT_TRUE(verdict.Loaded) << Describe(fault, verdict);
         if (verdict.FalseSuccess)
             falseSuccesses.push_back(Describe(fault, verdict));
@@ -60,13 +63,16 @@ std::vector<TBlock> Blocks() {
     for (const bool wholeChip : {false, true})
         for (std::uint64_t first = 1; first < 301; first += BlockSize)
             blocks.push_back({first, wholeChip});
+    for (std::uint64_t first = 1; first < 301; first += BlockSize)
+        blocks.push_back({first, true, true});
     return blocks;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FaultMatrixBlock, ::testing::ValuesIn(Blocks()),
                          [](const auto& info) {
                              return std::string(info.param.WholeChip ? "whole_chip_" : "") +
-                                    "from" + std::to_string(info.param.First);
+                                    (info.param.Fast ? "fast_" : "") + "from" +
+                                    std::to_string(info.param.First);
                          });
 
 // The generator and the independent reader the fuzz target trusts must

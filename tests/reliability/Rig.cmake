@@ -8,4 +8,4 @@ add_library(tolvik_reliability_rig STATIC
     ${CMAKE_CURRENT_LIST_DIR}/RunRig.cpp
 )
 target_include_directories(tolvik_reliability_rig PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(tolvik_reliability_rig PUBLIC tolvik_hex tolvik_sim)
+target_link_libraries(tolvik_reliability_rig PUBLIC tolvik_job tolvik_hex tolvik_sim)

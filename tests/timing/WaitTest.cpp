@@ -49,6 +49,34 @@ TEST(WaitMicroseconds, ZeroReadsTheCounterTwiceWithoutBlocking) {
     EXPECT_EQ(platform.CounterReads - reads, 2);
 }
 
+// A wait from a mark ends us after the mark, however long ago that was: on
+// a counter that never moves, a wait whose deadline has passed returns at
+// once with the deadline, so the next one adds up from there. A mark ahead
+// of the counter (read before a counter switch) counts from now instead.
+TEST(WaitMicrosecondsFrom, CountsFromTheMarkNotFromTheCall) {
+    TFakePlatform platform;
+    platform.Tsc = false;
+    platform.Frequency = 1'000'000; // one count per microsecond
+    platform.PerfCounter = 1'000;
+    THighResTimer timer(platform);
+    EXPECT_EQ(timer.WaitMicrosecondsFrom(900, 60), 1'000); // disabled: now, no wait
+    timer.SetEnabled(true);
+    EXPECT_EQ(timer.WaitMark(), 1'000);
+    EXPECT_EQ(timer.WaitMicrosecondsFrom(900, 60), 960);
+    EXPECT_EQ(timer.WaitMicrosecondsFrom(960, 40), 1'000);
+    EXPECT_EQ(timer.WaitMicrosecondsFrom(5'000'000, 0), 1'000);
+}
+
+TEST(WaitMicrosecondsFrom, VirtualTimeAddsUpFromTheMark) {
+    TVirtualClock clock;
+    const std::int64_t mark = clock.WaitMark();
+    clock.AdvanceNanoseconds(30'000); // the write took 30 us
+    EXPECT_EQ(clock.WaitMicrosecondsFrom(mark, 50), 50'000);
+    EXPECT_EQ(clock.NowNanoseconds(), 50'000);
+    EXPECT_EQ(clock.WaitMicrosecondsFrom(50'000, 50), 100'000);
+    EXPECT_EQ(clock.NowNanoseconds(), 100'000);
+}
+
 // CountSpeed 1 count per microsecond and a 10 s period: ResolutionCounts is
 // 10'000'000 and a blocking step lasts until a fired tick (its time-out,
 // 20 s, is never reached). The waiter's counter reads show what it does: one

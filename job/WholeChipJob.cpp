@@ -1,0 +1,113 @@
+#include "job/WholeChipJob.h"
+
+namespace tolvik {
+
+bool TWholeChipJob::AllowsBlockWrites(const TTimingProfile& timing) {
+    return !(timing == SpecTimingProfile);
+}
+
+void TWholeChipJob::Begin(TJobStage stage) {
+    if (StageStart)
+        StageStart(stage);
+}
+
+TDeviceCheck TWholeChipJob::CheckDevice(const TDeviceRequest& request) {
+    TDeviceCheck check;
+    check.Checked = true;
+    check.DeviceId = Icsp.ReadDeviceId();
+    Icsp.ResetTarget();
+    check.Identity = IdentifyDevice(check.DeviceId);
+    if (check.DeviceId == BlankWord || check.DeviceId == 0)
+        check.Verdict = TDeviceVerdict::NoChip;
+    else if (!check.Identity)
+        check.Verdict = TDeviceVerdict::Unknown;
+    else if (request.Policy != TDevicePolicy::Auto && check.Identity->Part != request.Part)
+        check.Verdict = TDeviceVerdict::OtherPart;
+    if (check.Verdict == TDeviceVerdict::Accepted)
+        check.Part = request.Policy == TDevicePolicy::Auto ? check.Identity->Part : request.Part;
+    else if (request.Policy == TDevicePolicy::Force) {
+        // Forcing needs a part to go on with: the named one.
+        check.Part = request.Part;
+        check.Forced = true;
+    }
+    return check;
+}
+
+TKeepEepromCheck TWholeChipJob::CheckKeepEeprom(const TPart& part) {
+    TKeepEepromCheck check;
+    if (!part.CanKeepEeprom()) {
+        check.Verdict = TKeepEepromVerdict::EraseTakesEeprom;
+        return check;
+    }
+    Begin(TJobStage::KeepEepromCheck);
+    TReadPlan plan(part);
+    plan.Config.set(ConfigWordAddress - ConfigSpaceStart);
+    TChipReader reader(Icsp, Progress, Stop);
+    const TWordImage read = reader.Read(plan);
+    if (reader.Stopped()) {
+        check.Verdict = TKeepEepromVerdict::Stopped;
+        check.WordsRead = reader.WordsRead();
+        check.WordsPlanned = reader.WordsPlanned();
+        return check;
+    }
+    check.ConfigWord = read.at(ConfigWordAddress);
+    if (part.ProtectsCode(check.ConfigWord) || part.ProtectsData(check.ConfigWord))
+        check.Verdict = TKeepEepromVerdict::ChipProtected;
+    return check;
+}
+
+TJobResult TWholeChipJob::Program(const TChipImage& image, const TJobRequest& request) {
+    TJobResult result;
+    const auto outside = [&result, &image](TMemoryReach reach) {
+        result.OutsideByte = FirstCellOutsideChip(image, reach);
+        result.OutsideReach = reach;
+        if (result.OutsideByte)
+            result.Outcome = TJobOutcome::CellOutsideChip;
+        return result.OutsideByte.has_value();
+    };
+    // No part holds it: refused before the chip is touched at all.
+    if (outside(WidestParts()))
+        return result;
+    result.Device = CheckDevice(request.Device);
+    if (result.Device.Part == nullptr) {
+        result.Outcome = TJobOutcome::DeviceRefused;
+        return result;
+    }
+    const TPart& part = *result.Device.Part;
+    result.Part = &part;
+    if (outside(part.Memory()))
+        return result;
+    if (request.KeepEeprom) {
+        result.KeepEeprom = CheckKeepEeprom(part);
+        switch (result.KeepEeprom.Verdict) {
+        case TKeepEepromVerdict::Possible:
+            break;
+        case TKeepEepromVerdict::Stopped:
+            result.Outcome = TJobOutcome::Interrupted;
+            return result;
+        case TKeepEepromVerdict::EraseTakesEeprom:
+        case TKeepEepromVerdict::ChipProtected:
+            result.Outcome = TJobOutcome::KeepEepromRefused;
+            return result;
+        }
+    }
+    result.CellsLeftOut = image.Words.contains(DeviceIdAddress) ? 1 : 0;
+    Begin(TJobStage::Program);
+    TImageProgrammer programmer(Icsp, Progress, Stop);
+    const TImageOptions options{request.KeepEeprom, AllowsBlockWrites(Icsp.GetTiming())};
+    result.Image = programmer.Program(image, part, options);
+    switch (result.Image.Outcome) {
+    case TImageOutcome::Completed:
+        result.Outcome = TJobOutcome::Completed;
+        break;
+    case TImageOutcome::VerifyError:
+        result.Outcome = TJobOutcome::VerifyError;
+        break;
+    case TImageOutcome::Interrupted:
+        result.Outcome = TJobOutcome::Interrupted;
+        break;
+    }
+    return result;
+}
+
+} // namespace tolvik

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "hex/ChipImage.h"
+#include "hex/ImageProgrammer.h"
+#include "icsp/ChipReader.h"
+#include "icsp/Icsp.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace tolvik {
+
+// Which part the job takes the chip for.
+enum class TDevicePolicy {
+    Auto,  // the part the device ID names
+    Named, // the named part, and only when the device ID names it
+    Force, // the named part, whatever the device ID says
+};
+
+struct TDeviceRequest {
+    TDevicePolicy Policy = TDevicePolicy::Auto;
+    const TPart* Part = nullptr; // Named and Force: the part
+};
+
+enum class TDeviceVerdict {
+    Accepted,  // the device ID names the part the job goes on with
+    NoChip,    // the ID reads 0x3FFF or 0: nothing drives the data line, or it stays low
+    Unknown,   // the ID names no part of the table
+    OtherPart, // the ID names another part than the named one
+};
+
+struct TDeviceCheck {
+    bool Checked = false; // the device ID was read
+    TDeviceVerdict Verdict = TDeviceVerdict::Accepted;
+    std::uint16_t DeviceId = 0;
+    std::optional<TDeviceIdentity> Identity; // what the ID names, if anything
+    // The part to go on with: the identified one under Auto, the named one
+    // when accepted or forced; null when the job must not go on.
+    const TPart* Part = nullptr;
+    bool Forced = false; // the verdict is not Accepted, and Force goes on anyway
+};
+
+// Whether the erase can spare data EEPROM on this chip.
+enum class TKeepEepromVerdict {
+    Possible,
+    EraseTakesEeprom, // the part's erase always clears it (Chip Erase)
+    ChipProtected,    // the erase that clears protection clears data EEPROM too
+    Stopped,          // a stop request ended the read of the configuration word
+};
+
+struct TKeepEepromCheck {
+    TKeepEepromVerdict Verdict = TKeepEepromVerdict::Possible;
+    std::uint16_t ConfigWord = 0; // as read, for ChipProtected
+    long WordsRead = 0;           // for Stopped
+    long WordsPlanned = 0;
+};
+
+struct TJobRequest {
+    TDeviceRequest Device;
+    // Leave data EEPROM the file does not fill as the chip holds it.
+    bool KeepEeprom = false;
+};
+
+enum class TJobOutcome {
+    Completed,
+    CellOutsideChip, // a cell of the file beyond the part's memory: nothing touched
+    DeviceRefused,   // the device ID check said no: nothing written
+    KeepEepromRefused,
+    VerifyError,
+    Interrupted,
+};
+
+// What a whole-chip job did, for each front end to print in its own way.
+struct TJobResult {
+    TJobOutcome Outcome = TJobOutcome::Completed;
+    std::optional<std::uint32_t> OutsideByte; // CellOutsideChip: the cell's byte address
+    TMemoryReach OutsideReach{};              // CellOutsideChip: what the chip holds
+    TDeviceCheck Device;
+    TKeepEepromCheck KeepEeprom;
+    // Erase, counts written and verified, the first cell that read back wrong.
+    TImageResult Image;
+    // Cells of the file the job does not write (the read-only device ID).
+    long CellsLeftOut = 0;
+    const TPart* Part = nullptr; // the part programmed
+};
+
+// The stages of a job, for a front end that shows one progress bar each.
+enum class TJobStage { KeepEepromCheck, Program };
+
+// The whole chip from an image: the cells checked against every part before
+// the chip is touched, the device ID held to the request, the cells checked
+// against the part, the keep-EEPROM policy, then the image programmer
+// (erase, program memory, IDs, data EEPROM, the configuration word last),
+// with the part's write blocks whenever the line timing is not the
+// window's. Never prints; the result says what happened.
+class TWholeChipJob {
+public:
+    using TProgress = std::function<void(long done, long total)>;
+    using TStopCheck = std::function<bool()>;
+    using TStageStart = std::function<void(TJobStage stage)>;
+
+    TWholeChipJob(TIcsp& icsp, TProgress progress = {}, TStopCheck stop = {},
+                  TStageStart stageStart = {})
+        : Icsp(icsp), Progress(std::move(progress)), Stop(std::move(stop)),
+          StageStart(std::move(stageStart)) {}
+
+    // Reads the device ID (the chip is reset after it) and holds it to the request.
+    TDeviceCheck CheckDevice(const TDeviceRequest& request);
+    // Reads the configuration word where the part's erase could spare data
+    // EEPROM; nothing is written.
+    TKeepEepromCheck CheckKeepEeprom(const TPart& part);
+    TJobResult Program(const TChipImage& image, const TJobRequest& request);
+
+    // Whether a timing lets the job write a block of latches per cycle: any
+    // but the window's, whose word-by-word sequence stays as it is.
+    static bool AllowsBlockWrites(const TTimingProfile& timing);
+
+private:
+    void Begin(TJobStage stage);
+
+    TIcsp& Icsp;
+    TProgress Progress;
+    TStopCheck Stop;
+    TStageStart StageStart;
+};
+
+} // namespace tolvik

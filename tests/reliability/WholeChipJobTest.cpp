@@ -1,0 +1,115 @@
+#include "job/WholeChipJob.h"
+#include "tests/reliability/RunRig.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvik::reliability {
+namespace {
+
+const TPart& P877 = PartNamed("PIC16F877");
+const TPart& P877A = PartNamed("PIC16F877A");
+
+TEST(WholeChipJob, DevicePolicyDecidesThePart) {
+    struct TCase {
+        const char* Name;
+        std::optional<bool> Absent;
+        TDeviceRequest Request;
+        TDeviceVerdict Verdict;
+        const TPart* Part;
+        bool Forced;
+    };
+    for (const TCase& c : {
+             TCase{"auto",
+                   std::nullopt,
+                   {TDevicePolicy::Auto, nullptr},
+                   TDeviceVerdict::Accepted,
+                   &P877A,
+                   false},
+             TCase{"named, right",
+                   std::nullopt,
+                   {TDevicePolicy::Named, &P877A},
+                   TDeviceVerdict::Accepted,
+                   &P877A,
+                   false},
+             TCase{"named, other",
+                   std::nullopt,
+                   {TDevicePolicy::Named, &P877},
+                   TDeviceVerdict::OtherPart,
+                   nullptr,
+                   false},
+             TCase{"forced, other",
+                   std::nullopt,
+                   {TDevicePolicy::Force, &P877},
+                   TDeviceVerdict::OtherPart,
+                   &P877,
+                   true},
+             TCase{"absent",
+                   true,
+                   {TDevicePolicy::Auto, nullptr},
+                   TDeviceVerdict::NoChip,
+                   nullptr,
+                   false},
+         }) {
+        SCOPED_TRACE(c.Name);
+        TSimSettings sim;
+        sim.AbsentStuckAt = c.Absent;
+        TRunRig rig(TRigOptions{&P877A, sim, SpecTimingProfile});
+        const TDeviceCheck check = TWholeChipJob(*rig.Icsp).CheckDevice(c.Request);
+        EXPECT_EQ(check.Verdict, c.Verdict);
+        EXPECT_EQ(check.Part, c.Part);
+        EXPECT_EQ(check.Forced, c.Forced);
+    }
+}
+
+TEST(WholeChipJob, RefusesBeforeTouchingTheChip) {
+    TRunRig rig(TRigOptions{&P877, {}, SpecTimingProfile});
+    TChipImage image;
+    image.Words[0] = 0x2805;
+    image.Eeprom[256] = 0x12; // past every part's data EEPROM
+    const TJobResult result = TWholeChipJob(*rig.Icsp).Program(image, {});
+    EXPECT_EQ(result.Outcome, TJobOutcome::CellOutsideChip);
+    EXPECT_EQ(result.OutsideByte, 2U * (EepromWordBase + 256));
+    EXPECT_FALSE(result.Device.Checked);
+    EXPECT_EQ(rig.Watch->Writes, 0);
+}
+
+TEST(WholeChipJob, KeepEepromOnlyWhereTheEraseCanSpareIt) {
+    TChipImage image;
+    image.Words[0] = 0x2805;
+    {
+        TRunRig rig(TRigOptions{&P877A, {}, SpecTimingProfile});
+        rig.Chip->SetProgramWord(5, 0x1234);
+        const TJobResult result =
+            TWholeChipJob(*rig.Icsp).Program(image, {{TDevicePolicy::Auto, nullptr}, true});
+        EXPECT_EQ(result.Outcome, TJobOutcome::KeepEepromRefused);
+        EXPECT_EQ(result.KeepEeprom.Verdict, TKeepEepromVerdict::EraseTakesEeprom);
+        EXPECT_EQ(rig.Chip->ProgramWord(5), 0x1234); // nothing erased
+    }
+    TRunRig rig(TRigOptions{&P877, {}, SpecTimingProfile});
+    rig.Chip->SetEepromByte(7, 0x5A);
+    const TJobResult result =
+        TWholeChipJob(*rig.Icsp).Program(image, {{TDevicePolicy::Auto, nullptr}, true});
+    EXPECT_EQ(result.Outcome, TJobOutcome::Completed);
+    EXPECT_EQ(rig.Chip->EepromByte(7), 0x5A);
+    EXPECT_EQ(rig.Chip->ProgramWord(0), 0x2805);
+}
+
+// Under the fast timing the 877A's program memory goes in blocks: the
+// whole image is written before any word is read back.
+TEST(WholeChipJob, FastTimingWritesBlocks) {
+    TChipImage image;
+    for (std::uint16_t a = 0; a < 16; ++a)
+        image.Words[a] = static_cast<std::uint16_t>(0x100 + a);
+    TSimSettings sim;
+    sim.StuckBits.emplace_back(3, 0x0100); // word 3 cannot hold 0x103
+    TRunRig rig(TRigOptions{&P877A, sim, FastTimingProfile()});
+    const TJobResult result = TWholeChipJob(*rig.Icsp).Program(image, {});
+    ASSERT_EQ(result.Outcome, TJobOutcome::VerifyError);
+    EXPECT_EQ(result.Image.Mismatch->Address, 3);
+    // Word by word would have stopped at word 3; blocks wrote all sixteen.
+    EXPECT_EQ(rig.Chip->ProgramWord(15), 0x10F);
+    EXPECT_TRUE(rig.Chip->Violations().empty());
+}
+
+} // namespace
+} // namespace tolvik::reliability
