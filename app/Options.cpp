@@ -4,6 +4,10 @@
 #include "app/WindowPlace.h"
 #include "icsp/LptPorts.h"
 
+#include "icsp/BoardFiles.h"
+#include "icsp/Boards.h"
+
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -43,7 +47,8 @@ QRadioButton* MakeChoice(QGroupBox* box, int top, const char* text, const char* 
 TForm2::TForm2(TForm1& form1) : TChildWindow(form1) {
     UseDialogBorder(*this);
     setWindowTitle(QStringLiteral("Options"));
-    // The port and OK keep their places; the run's choices stand beside them.
+    // The port and OK keep their places; the board sits under them, the
+    // run's choices beside them.
     setFixedSize(WindowWidth, WindowHeight);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Port setting"), this);
@@ -79,6 +84,13 @@ TForm2::TForm2(TForm1& form1) : TChildWindow(form1) {
                             "check and Device ID",
                             2);
     TimingAsSpecified->setChecked(true);
+
+    auto* boardLabel = new QLabel(QStringLiteral("Board"), this);
+    boardLabel->setGeometry(13, 171, 40, 22);
+    BoardBox = new QComboBox(this);
+    BoardBox->setGeometry(53, 169, 195, 26);
+    boardLabel->setBuddy(BoardBox);
+    ListBoards();
     CentreOnScreen(*this);
 }
 
@@ -88,6 +100,42 @@ bool TForm2::WholeChipChosen() const {
 
 bool TForm2::FastTimingChosen() const {
     return TimingFast->isChecked();
+}
+
+void TForm2::ListBoards() {
+    const QString chosen = BoardBox->currentText();
+    BoardBox->clear();
+    BoardWirings.clear();
+    for (const TBoard& board : BoardPresets()) {
+        BoardBox->addItem(QString::fromUtf8(board.Name));
+        BoardBox->setItemData(BoardBox->count() - 1, QString::fromUtf8(board.Note),
+                              Qt::ToolTipRole);
+        BoardWirings.push_back(board.Wiring);
+    }
+    const std::string folder = UserBoardFolder();
+    for (const std::string& name : UserBoardNames()) {
+        // Through its path, so a file named like a preset is still the file.
+        const TBoardLookup lookup = LookUpBoard(folder + "/" + name);
+        if (!lookup.Board)
+            continue; // 'tolvik-cli boards' says why
+        BoardBox->addItem(QString::fromStdString(name));
+        BoardBox->setItemData(BoardBox->count() - 1,
+                              QString::fromStdString(WiringText(lookup.Board->Wiring)),
+                              Qt::ToolTipRole);
+        BoardWirings.push_back(lookup.Board->Wiring);
+    }
+    const int index = BoardBox->findText(chosen);
+    BoardBox->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    ListBoards();
+    TChildWindow::showEvent(event);
+}
+
+const TWiring& TForm2::SelectedWiring() const {
+    const int index = BoardBox->currentIndex();
+    return index >= 0 ? BoardWirings[static_cast<std::size_t>(index)] : DefaultWiring;
 }
 
 int TForm2::SelectedPort() const {

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "app/ChildWindow.h"
+#include "icsp/Wiring.h"
 
+#include <vector>
+
+class QComboBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -10,9 +14,10 @@ namespace tolvik {
 
 class TForm1;
 
-// The Options window: which parallel port carries the programming lines,
-// what the run command programs and at what timing. Each choice lives in
-// its radio buttons only; a command reads it at its start.
+// The Options window: which parallel port carries the programming lines and
+// through which board, what the run command programs and at what timing.
+// The choices live in the widgets only; a command reads the port, the mode
+// and the timing at its start, every line command the board.
 class TForm2 final : public TChildWindow {
     Q_OBJECT
 
@@ -30,6 +35,12 @@ public:
 
     void BitBtn1Click();
 
+    // The board the lines go through: the presets, then the user's board
+    // files that hold (read again each time the window opens); the
+    // window's own board by default.
+    const TWiring& SelectedWiring() const;
+    QComboBox* BoardBox = nullptr;
+
     QGroupBox* GroupBox1 = nullptr;
     QRadioButton* RadioButton1 = nullptr;
     QRadioButton* RadioButton2 = nullptr;
@@ -40,6 +51,13 @@ public:
     QGroupBox* TimingBox = nullptr;
     QRadioButton* TimingAsSpecified = nullptr;
     QRadioButton* TimingFast = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ListBoards();
+    std::vector<TWiring> BoardWirings; // by BoardBox index
 };
 
 } // namespace tolvik

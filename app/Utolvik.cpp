@@ -533,6 +533,9 @@ void TForm1::RunLineCommand(std::function<void()> command) {
     if (CommandRunning)
         return;
     BeginCommand();
+    // The board chosen in Options, for the run, Erase and Reset alike.
+    if (Form2_)
+        Icsp.SetWiring(Form2_->SelectedWiring());
     command();
     EndCommand();
 }

@@ -19,6 +19,9 @@ int ReadCommand(TCliSession& session);
 int VerifyCommand(TCliSession& session);
 int BlankCheckCommand(TCliSession& session);
 int IdCommand(TCliSession& session);
+int PinsCommand(TCliSession& session);
+// Lists the boards; needs no port.
+int BoardsCommand(const TCliOptions& options);
 
 // The chip read by the plan, with the progress bar running; nullopt, with
 // the reason printed, when a stop signal ended the read early.

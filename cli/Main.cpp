@@ -25,6 +25,10 @@ int RunCommand(TCliSession& session) {
         return BlankCheckCommand(session);
     case TCliCommand::Id:
         return IdCommand(session);
+    case TCliCommand::Pins:
+        return PinsCommand(session);
+    case TCliCommand::Boards:
+        break; // needs no port: run before the session
     }
     return ExitStatus::BadInput;
 }
@@ -45,6 +49,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolvik-cli: %s\nTry 'tolvik-cli --help'.\n", parsed.Error.c_str());
         return ExitStatus::BadInput;
     }
+    if (parsed.Options->Command == TCliCommand::Boards)
+        return BoardsCommand(*parsed.Options);
     InstallStopSignals();
     TCliSession session(*parsed.Options);
     if (const int status = session.Start(); status != ExitStatus::Done)
@@ -59,7 +65,8 @@ int main(int argc, char** argv) {
     const int finish = session.Finish();
     if (StopSignal() != 0) {
         if (status != InterruptedStatus())
-            session.Console().Error("interrupted: the command had finished; the lines are released");
+            session.Console().Error(
+                "interrupted: the command had finished; the lines are released");
         return InterruptedStatus();
     }
     return status != ExitStatus::Done ? status : finish;

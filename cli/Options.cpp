@@ -10,6 +10,7 @@ namespace {
 struct TCommandInfo {
     TCliCommand Command;
     bool TakesFile;
+    bool TakesSettings = false; // any number of arguments after the command
 };
 
 const std::map<std::string, TCommandInfo>& Commands() {
@@ -21,6 +22,8 @@ const std::map<std::string, TCommandInfo>& Commands() {
         {"verify", {TCliCommand::Verify, true}},
         {"blank-check", {TCliCommand::BlankCheck, false}},
         {"id", {TCliCommand::Id, false}},
+        {"boards", {TCliCommand::Boards, false}},
+        {"pins", {TCliCommand::Pins, false, true}},
     };
     return commands;
 }
@@ -45,6 +48,24 @@ std::optional<std::uint32_t> ParseBitDelay(const std::string& text) {
     return us;
 }
 
+// "clock=1", "vpp=on": a driven line and its level.
+std::optional<TLineLevel> ParsePinSetting(const std::string& text) {
+    static const std::map<std::string, TLine, std::less<>> lines{{"vpp", TLine::Vpp},
+                                                                 {"vdd", TLine::Vdd},
+                                                                 {"clock", TLine::Clock},
+                                                                 {"data", TLine::DataOut}};
+    static const std::map<std::string, bool, std::less<>> levels{
+        {"1", true}, {"on", true}, {"high", true}, {"0", false}, {"off", false}, {"low", false}};
+    const auto eq = text.find('=');
+    if (eq == std::string::npos)
+        return std::nullopt;
+    const auto line = lines.find(text.substr(0, eq));
+    const auto level = levels.find(text.substr(eq + 1));
+    if (line == lines.end() || level == levels.end())
+        return std::nullopt;
+    return TLineLevel{line->second, level->second};
+}
+
 } // namespace
 
 std::string UsageText() {
@@ -67,6 +88,15 @@ Commands:
                      configuration word (on its implemented bits)
   blank-check        report whether every word and EEPROM byte is erased
   id                 print the device ID as a name and revision
+  boards             list the board presets with their pins, and the user's
+                     board files
+  pins [LINE=LEVEL ...]
+                     the pin test, for a multimeter: without arguments walk
+                     the lines one at a time (Enter for the next); with
+                     arguments set them (vpp=on, vdd=on, clock=1, data=0 ...;
+                     lines not named stay low, Vpp off) and hold them until
+                     Enter, end of input or a signal; the lines are released
+                     at every exit
 
 Files:
   FILE.hex may be - for standard input (program, verify), OUT.hex - for
@@ -82,6 +112,11 @@ Options:
   --keep-eeprom      program/erase: keep the chip's data EEPROM where the file
                      has none (PIC16F877 only: the 877A's erase clears it)
   --port 1|2         LPT1 at 0x378 or LPT2 at 0x278 (default 1)
+  --board NAME|FILE  the programming board: a preset (see boards), a file in
+                     $XDG_CONFIG_HOME/tolvik/boards (~/.config/tolvik/boards),
+                     or a path (default tolvik, the window's board)
+  --wiring LIST      the board as one line instead of a file, as in
+                     "vpp=/5,vdd=/4,clock=3,data=2,data-in=10"
   --backend KIND     auto, ppdev, direct, sim or none (default auto)
   --timing spec|fast the line timing (default spec: the window's); fast waits
                      what the chips document plus a margin, and programs the
@@ -110,7 +145,9 @@ Exit status:
      device ID not the selected device, no chip answers
   2  bad input: usage, file not found or not writable, not Intel HEX,
      checksum error, file too long, a file without an end record, addresses
-     the chip does not have, --keep-eeprom on a PIC16F877A
+     the chip does not have, --keep-eeprom on a PIC16F877A, an unknown board
+     or a wiring refused (the line and the reason are printed; the port is
+     not touched)
   3  no port access
   129, 130, 143  stopped by SIGHUP, SIGINT (Ctrl-C) or SIGTERM: the command
      ends after the word in hand, resets the target and releases the lines;
@@ -198,6 +235,11 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
             if (!kind)
                 return error("--backend takes auto, ppdev, direct, sim or none");
             options.Backend = *kind;
+        } else if (arg == "--board" || arg == "--wiring") {
+            const auto v = value();
+            if (!v || v->empty())
+                return error(arg + " needs a value");
+            (arg == "--board" ? options.Board : options.Wiring) = *v;
         } else if (arg == "--trace" || arg == "--vcd" || arg == "--sim-load" ||
                    arg == "--sim-dump" || arg == "--sim-fault") {
             const auto v = value();
@@ -227,7 +269,22 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
     if (it == Commands().end())
         return error("unknown command " + positional[0]);
     options.Command = it->second.Command;
-    const std::size_t wanted = it->second.TakesFile ? 2 : 1;
+    if (it->second.TakesSettings) {
+        for (std::size_t k = 1; k < positional.size(); ++k) {
+            const std::optional<TLineLevel> level = ParsePinSetting(positional[k]);
+            if (!level)
+                return error("pins takes LINE=LEVEL: vpp, vdd, clock or data, and on, off, 1, 0, "
+                             "high or low, not " +
+                             positional[k]);
+            for (const TLineLevel& earlier : options.PinLevels)
+                if (earlier.Line == level->Line)
+                    return error("pins: " + positional[k].substr(0, positional[k].find('=')) +
+                                 " named twice");
+            options.PinLevels.push_back(*level);
+        }
+    }
+    const std::size_t wanted =
+        it->second.TakesSettings ? positional.size() : (it->second.TakesFile ? 2 : 1);
     if (positional.size() < wanted)
         return error(positional[0] + " needs a file name");
     if (positional.size() > wanted)
@@ -239,6 +296,8 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
     // Virtual time never waits: on a real chip that would break every timing limit.
     if (simOptions && options.Backend != TBackendKind::Sim)
         return error("--sim-* options and --virtual-time need --backend sim");
+    if (!options.Board.empty() && !options.Wiring.empty())
+        return error("--board and --wiring do not go together");
     if (options.BitDelayUs && options.Timing != TTimingChoice::Fast)
         return error("--bit-delay needs --timing fast");
     const bool writes =

@@ -9,7 +9,7 @@
 
 namespace tolvik {
 
-enum class TCliCommand { Program, Erase, Reset, Read, Verify, BlankCheck, Id };
+enum class TCliCommand { Program, Erase, Reset, Read, Verify, BlankCheck, Id, Boards, Pins };
 
 enum class TVerbosity { Quiet, Normal, Verbose };
 
@@ -27,6 +27,13 @@ struct TCliOptions {
     bool Exact = false;      // program/erase: the window's run and nothing else
     bool KeepEeprom = false; // program/erase: keep the chip's data EEPROM where the file has none
     int Port = 1;
+    // The board between port and chip: a preset, a user's board file or a
+    // path (--board), or one line of wiring (--wiring); the default board
+    // when neither is given.
+    std::string Board;
+    std::string Wiring;
+    // pins: the lines named (vpp=on clock=1 ...), each once; empty for the walk.
+    std::vector<TLineLevel> PinLevels;
     TBackendKind Backend = TBackendKind::Auto;
     std::string TracePath;
     std::string VcdPath;

@@ -2,6 +2,7 @@
 
 #include "cli/Interrupt.h"
 #include "hex/HexProgrammer.h"
+#include "icsp/Boards.h"
 #include "icsp/LineStack.h"
 #include "icsp/LptPorts.h"
 #include "sim/BackendChoice.h"
@@ -49,6 +50,28 @@ TIcsp& TCliSession::Icsp() {
     return Stack->Icsp();
 }
 
+// The board, settled before the port is opened: a wiring that does not
+// hold is refused without a single write.
+int TCliSession::ChooseBoard() {
+    if (!Opts.Wiring.empty()) {
+        const TWiringRead read = ParseWiringOption(Opts.Wiring);
+        if (!read.Wiring) {
+            Console().Error(read.Error);
+            return ExitStatus::BadInput;
+        }
+        BoardInUse = {"--wiring", Opts.Wiring, *read.Wiring};
+        return ExitStatus::Done;
+    }
+    const TBoardLookup lookup =
+        LookUpBoard(Opts.Board.empty() ? std::string(DefaultBoardName) : Opts.Board);
+    if (!lookup.Board) {
+        Console().Error(lookup.Error);
+        return ExitStatus::BadInput;
+    }
+    BoardInUse = *lookup.Board;
+    return ExitStatus::Done;
+}
+
 int TCliSession::OpenBackend() {
     TSimSettings settings;
     if (Opts.Backend == TBackendKind::Sim) {
@@ -60,6 +83,7 @@ int TCliSession::OpenBackend() {
         }
         settings.Chip = *chip;
         settings.Base = Opts.Port == 2 ? Lpt2Base : Lpt1Base; // wired to the port the user picked
+        settings.Wiring = BoardInUse.Wiring;                  // through the board in use
         settings.PreloadHexFile = Opts.SimLoad;
         for (const std::string& fault : Opts.SimFaults) {
             std::string error;
@@ -84,6 +108,8 @@ int TCliSession::Start() {
     // Port access is settled first, as before the window exists; the timer
     // comes with the window, calibrating for 100 ms.
     StampClock = Opts.VirtualTime ? static_cast<TClock*>(&VirtualClock) : &MonotonicClock;
+    if (const int status = ChooseBoard(); status != ExitStatus::Done)
+        return status;
     if (const int status = OpenBackend(); status != ExitStatus::Done)
         return status;
     if (!Backend->DriverStarted()) {
@@ -91,6 +117,7 @@ int TCliSession::Start() {
         return ExitStatus::NoPortAccess;
     }
     Console().Detail("Back end: " + Backend->Name());
+    Console().Detail("Board: " + BoardInUse.Name + " (" + WiringText(BoardInUse.Wiring) + ")");
     if (Opts.VirtualTime) {
         BaseClock = &VirtualClock;
     } else {
@@ -124,14 +151,17 @@ int TCliSession::Start() {
         recorders.Trace = &TraceFile;
     }
     Stack = std::make_unique<TLineStack>(State(), *Backend, *BaseClock, Console(), recorders,
-                                         TimingProfileOf(Opts));
+                                         TimingProfileOf(Opts), BoardInUse.Wiring);
 
     // The window's start-up: the port, then the start-up line state while
     // the timer is not yet enabled (its waits return at once), then the timer.
     State().LptNumber = Opts.Port;
     State().LptBase = Opts.Port == 2 ? Lpt2Base : Lpt1Base;
-    SetSignalReleasePort(Backend.get(), State().LptBase);
-    Icsp().ExitProgramMode();
+    SetSignalReleasePort(Backend.get(), State().LptBase, BoardInUse.Wiring);
+    // The pin test writes nothing but what the user asks for: the start-up
+    // state would raise Vpp for a moment.
+    if (Opts.Command != TCliCommand::Pins)
+        Icsp().ExitProgramMode();
     Console().Detail(PortStatusText(State().LptNumber, State().LptBase));
     if (Timer) {
         Timer->SetEnabled(true);
@@ -171,15 +201,19 @@ int TCliSession::Finish() {
             }
         }
         const auto& violations = Sim->Violations();
-        if (!violations.empty()) {
+        const bool all = Opts.Verbosity == TVerbosity::Verbose;
+        // The pin test sets lines outside any protocol: what the chip made
+        // of them is no failure, and shown only on request.
+        const bool pinTest = Opts.Command == TCliCommand::Pins;
+        if (!violations.empty() && (all || !pinTest)) {
             // A run that broke a limit of the chip's may fail on real silicon
             // however the simulated memory ended: the command fails too.
-            if (status == ExitStatus::Done)
+            if (status == ExitStatus::Done && !pinTest)
                 status = ExitStatus::ChipDisagrees;
-            const bool all = Opts.Verbosity == TVerbosity::Verbose;
-            std::string text = "Simulated chip: " + std::to_string(violations.size()) +
-                               (violations.size() == 1 ? " violation" : " violations") +
-                               " of the chip's rules; the command fails";
+            std::string text =
+                "Simulated chip: " + std::to_string(violations.size()) +
+                (violations.size() == 1 ? " violation" : " violations") +
+                (pinTest ? " of the chip's rules" : " of the chip's rules; the command fails");
             std::size_t shown = 0;
             for (const TSimViolation& v : violations) {
                 if (!all && shown == ViolationsShown) {

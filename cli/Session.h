@@ -2,6 +2,7 @@
 
 #include "cli/Console.h"
 #include "cli/Options.h"
+#include "icsp/BoardFiles.h"
 #include "icsp/Icsp.h"
 #include "icsp/ProgrammerState.h"
 #include "timing/Clock.h"
@@ -49,11 +50,14 @@ public:
     ProgrammerState& State() { return *StatePtr; }
     TIcsp& Icsp();
     TClock& Clock() { return *BaseClock; } // the clock that times the run, undecorated
+    const TBoardChoice& Board() const { return BoardInUse; }
 
 private:
+    int ChooseBoard();
     int OpenBackend();
 
     const TCliOptions& Opts;
+    TBoardChoice BoardInUse;
     std::unique_ptr<ProgrammerState> StatePtr;
     std::unique_ptr<TConsole> ConsolePtr;
 

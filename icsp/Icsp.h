@@ -81,6 +81,11 @@ public:
     // Sets the lines in one step (see TProgrammingLines::Set).
     void Drive(std::initializer_list<TLineLevel> levels);
     void Drive(std::span<const TLineLevel> levels);
+    // The data line as the chip drives it back (or the board loops it).
+    bool DataIn();
+    // The board between port and chip, for the steps that follow.
+    void SetWiring(const TWiring& wiring) { PortLines.SetWiring(wiring); }
+    const TWiring& Wiring() const { return PortLines.Wiring(); }
     void PortOut(std::uint16_t address, std::uint8_t value);
     std::uint8_t PortIn(std::uint16_t address);
     void ShortDelay(); // a half-bit

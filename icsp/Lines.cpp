@@ -15,6 +15,10 @@ void TIcsp::Drive(std::span<const TLineLevel> levels) {
     EdgeMark = Clock.WriteMark(issued);
 }
 
+bool TIcsp::DataIn() {
+    return PortLines.DataIn();
+}
+
 void TIcsp::PortOut(std::uint16_t address, std::uint8_t value) {
     const std::int64_t issued = Clock.WaitMark();
     Port.Out(address, value);
@@ -65,7 +69,10 @@ void TIcsp::EnterProgramMode() {
 
 void TIcsp::ExitProgramMode() {
     State.ShadowD1 = false;
-    State.ShadowD3 = true;
+    // Vpp marks the stopped phase only where the board can stop the target:
+    // on an always-powered one it would take a running chip's MCLR to Vpp
+    // with the data line high.
+    State.ShadowD3 = PortLines.Map().RegisterOf(TLine::Vdd).has_value();
     DriveModeLines();
     LongDelay();
     State.ShadowD3 = false;

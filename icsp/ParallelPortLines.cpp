@@ -55,7 +55,18 @@ TPortLineMap::TPortLineMap(const TWiring& wiring) {
             continue;
         // Inputs and outputs alike: the bit follows the pin unless the port
         // inverts it, the line follows the pin unless the board does.
-        Bits[i] = {true, pin->Register, pin->Mask, pin->PortInverts == wire.Inverted};
+        TBit& bit = Bits[i];
+        bit = {true, pin->Register, pin->Mask, 0, pin->Mask};
+        if (pin->PortInverts == wire.Inverted)
+            bit.HighBits = pin->Mask;
+        // A second pin counts only in the first one's register: the line
+        // changes in one write or not at all.
+        const std::optional<TPortPin> pin2 = PortPin(wire.Pin2);
+        if (pin2 && pin2->Register == pin->Register) {
+            bit.Mask = static_cast<std::uint8_t>(bit.Mask | pin2->Mask);
+            if (pin2->PortInverts == wire.Inverted2)
+                bit.HighBits = static_cast<std::uint8_t>(bit.HighBits | pin2->Mask);
+        }
     }
     for (const TPinHeld& held : wiring.Held) {
         const std::optional<TPortPin> pin = PortPin(held.Pin);
@@ -71,7 +82,7 @@ std::optional<bool> TPortLineMap::LevelIn(TLine line, TPortRegister reg, std::ui
     const TBit& bit = Bits[static_cast<std::size_t>(line)];
     if (!bit.Present || bit.Register != reg)
         return std::nullopt;
-    return ((value & bit.Mask) != 0) == bit.SetMeansHigh;
+    return (value & bit.ReadMask) == (bit.HighBits & bit.ReadMask);
 }
 
 std::optional<TPortRegister> TPortLineMap::RegisterOf(TLine line) const {
@@ -88,10 +99,8 @@ void TPortLineMap::Apply(std::array<std::uint8_t, PortRegisterCount>& image,
         if (!bit.Present || bit.Register == TPortRegister::Status)
             continue;
         std::uint8_t& value = image[Index(bit.Register)];
-        if (level.High == bit.SetMeansHigh)
-            value = static_cast<std::uint8_t>(value | bit.Mask);
-        else
-            value = static_cast<std::uint8_t>(value & ~bit.Mask);
+        const auto bits = static_cast<std::uint8_t>(level.High ? bit.HighBits : ~bit.HighBits);
+        value = static_cast<std::uint8_t>((value & ~bit.Mask) | (bits & bit.Mask));
     }
 }
 
@@ -120,7 +129,15 @@ std::array<std::uint8_t, PortRegisterCount> TPortLineMap::RestingImage() const {
 
 TParallelPortLines::TParallelPortLines(TPortBackend& port, const std::uint16_t& base,
                                        const TWiring& wiring)
-    : Port(port), Base(base), LineMap(wiring), Image(LineMap.RestingImage()) {}
+    : Port(port), Base(base), Wiring_(wiring), LineMap(wiring), Image(LineMap.RestingImage()) {}
+
+void TParallelPortLines::SetWiring(const TWiring& wiring) {
+    if (wiring == Wiring_)
+        return;
+    Wiring_ = wiring;
+    LineMap = TPortLineMap(wiring);
+    Image = LineMap.RestingImage();
+}
 
 void TParallelPortLines::Set(std::span<const TLineLevel> levels) {
     LineMap.Apply(Image, levels);

@@ -57,8 +57,9 @@ private:
     struct TBit {
         bool Present = false;
         TPortRegister Register = TPortRegister::Data;
-        std::uint8_t Mask = 0;
-        bool SetMeansHigh = true;
+        std::uint8_t Mask = 0;     // every bit that carries the line
+        std::uint8_t HighBits = 0; // those bits' values with the line high
+        std::uint8_t ReadMask = 0; // the first pin's bit, the one read back
     };
     std::array<TBit, LineCount> Bits{};
     std::array<std::uint8_t, PortRegisterCount> HeldMask{};
@@ -75,10 +76,15 @@ public:
     void Set(std::span<const TLineLevel> levels) override;
     bool DataIn() override;
     const TPortLineMap& Map() const { return LineMap; }
+    // Another board from the next step on, starting from its resting
+    // registers; the same board changes nothing.
+    void SetWiring(const TWiring& wiring);
+    const TWiring& Wiring() const { return Wiring_; }
 
 private:
     TPortBackend& Port;
     const std::uint16_t& Base;
+    TWiring Wiring_;
     TPortLineMap LineMap;
     std::array<std::uint8_t, PortRegisterCount> Image;
 };

@@ -14,9 +14,15 @@ constexpr std::size_t LineCount = 5;
 // Where a board puts one line on the DB25 connector: the pin, and whether
 // the board inverts it (a high pin gives the chip a low line). Pin 0: the
 // board does not switch the line (an always-powered target has no Vdd).
+// A board may drive one output line from two pins of the same register,
+// tied together (NOPPP's data out on 14 and 17): Pin2, 0 when unused; the
+// two pins always carry the same line level.
 struct TPinWire {
     std::uint8_t Pin = 0;
     bool Inverted = false;
+    std::uint8_t Pin2 = 0;
+    bool Inverted2 = false;
+    friend constexpr bool operator==(const TPinWire&, const TPinWire&) = default;
 };
 
 // An extra pin a board wants at one level while it programs (a buffer
@@ -24,6 +30,7 @@ struct TPinWire {
 struct TPinHeld {
     std::uint8_t Pin = 0;
     bool High = false;
+    friend constexpr bool operator==(const TPinHeld&, const TPinHeld&) = default;
 };
 constexpr std::size_t MaxHeldPins = 4;
 
@@ -39,6 +46,7 @@ struct TWiring {
 
     constexpr const TPinWire& Of(TLine line) const { return Lines[static_cast<std::size_t>(line)]; }
     constexpr TPinWire& Of(TLine line) { return Lines[static_cast<std::size_t>(line)]; }
+    friend constexpr bool operator==(const TWiring&, const TWiring&) = default;
 };
 
 // Our board, the one the window has always driven: clock on pin 2 (D0),

@@ -30,6 +30,14 @@ _tolvik_cli_value() {
         # stuck:, noise: and slow: go on with a number.
         [[ ${COMPREPLY[*]} == *: ]] && compopt -o nospace 2>/dev/null
         ;;
+    --board)
+        # The presets and the user's board files, as the program lists them,
+        # and paths.
+        _tolvik_cli_add compgen -W "$("${COMP_WORDS[0]}" boards 2>/dev/null |
+            awk '/^  [^ ]/ && $1 != "none" { print $1 }')" -- "$2"
+        _tolvik_cli_files "$2"
+        ;;
+    --wiring) ;; # a list of SIGNAL=PIN: nothing to offer
     --sim-load) _tolvik_cli_files "$2" hex ;;
     --trace | --vcd | --sim-dump) _tolvik_cli_files "$2" ;;
     *) return 1 ;;
@@ -39,8 +47,9 @@ _tolvik_cli_value() {
 
 _tolvik_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=""
-    local commands='program erase reset read verify blank-check id'
-    local options='--device -F --force --exact --keep-eeprom --port --backend --timing --bit-delay
+    local commands='program erase reset read verify blank-check id boards pins'
+    local options='--device -F --force --exact --keep-eeprom --port --board --wiring --backend
+        --timing --bit-delay
         --trace --vcd -q --quiet -v --verbose -h --help --version --sim-load --sim-dump
         --sim-fault --sim-chip --virtual-time'
     COMPREPLY=()
@@ -61,8 +70,8 @@ _tolvik_cli() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-        --device | --port | --backend | --timing | --bit-delay | --trace | --vcd | --sim-load | \
-            --sim-dump | --sim-fault | --sim-chip)
+        --device | --port | --board | --wiring | --backend | --timing | --bit-delay | --trace | \
+            --vcd | --sim-load | --sim-dump | --sim-fault | --sim-chip)
             if [[ ${COMP_WORDS[i + 1]-} == = ]]; then i=$((i + 2)); else i=$((i + 1)); fi
             ;;
         -*) ;;
@@ -74,6 +83,9 @@ _tolvik_cli() {
         _tolvik_cli_add compgen -W "$options" -- "$cur"
     elif [[ -z $command ]]; then
         _tolvik_cli_add compgen -W "$commands" -- "$cur"
+    elif [[ $command == pins ]]; then
+        _tolvik_cli_add compgen -W 'vpp=on vpp=off vdd=on vdd=off clock=1 clock=0 data=1 data=0' \
+            -- "$cur"
     elif ((after == 0)); then
         case $command in
         program | verify) _tolvik_cli_files "$cur" hex ;;

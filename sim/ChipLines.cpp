@@ -91,16 +91,35 @@ TChipModel::TChipModel(const TSimSettings& settings, TClock& clock)
     HostData = pins.Data;
 }
 
+// The board's held pins enable its buffers: only while every one of them
+// stands at its level do the host's lines reach the chip.
+bool TChipModel::BuffersEnabled() const {
+    return std::ranges::all_of(Wiring.Held, [this](const TPinHeld& held) {
+        if (held.Pin == 0)
+            return true;
+        const std::optional<bool> pin = OutputPinLevel(held.Pin, DataReg, ControlReg);
+        return pin.has_value() && *pin == held.High;
+    });
+}
+
 // What the board makes of the pins: each line follows its pin, inverted
-// where the board inverts it. A board that does not switch the target's
-// power keeps it on; a line on no output pin stays low.
+// where the board inverts it; a line on two pins is their wired AND. A
+// board that does not switch the target's power keeps it on; a line on no
+// output pin, or behind a disabled buffer, stays low.
 TChipModel::TPins TChipModel::LinesFromPins() const {
-    const auto level = [this](TLine line, bool unswitched) {
+    const bool enabled = BuffersEnabled();
+    const auto pinLevel = [this](std::uint8_t pin, bool inverted) {
+        const std::optional<bool> level = OutputPinLevel(pin, DataReg, ControlReg);
+        return level.has_value() && *level != inverted;
+    };
+    const auto level = [&](TLine line, bool unswitched) {
         const TPinWire& wire = Wiring.Of(line);
         if (wire.Pin == 0)
             return unswitched;
-        const std::optional<bool> pin = OutputPinLevel(wire.Pin, DataReg, ControlReg);
-        return pin.has_value() && *pin != wire.Inverted;
+        if (!enabled)
+            return false;
+        return pinLevel(wire.Pin, wire.Inverted) &&
+               (wire.Pin2 == 0 || pinLevel(wire.Pin2, wire.Inverted2));
     };
     return {level(TLine::Vdd, true), level(TLine::Vpp, false), level(TLine::Clock, false),
             level(TLine::DataOut, false)};
@@ -140,6 +159,8 @@ std::uint8_t TChipModel::In(std::uint16_t address) {
     bool pin;
     if (Absent) {
         pin = AbsentLevel; // the pin floats or is held, whatever the board would do
+    } else if (!BuffersEnabled()) {
+        pin = true; // a disabled buffer leaves the status input to its pull-up
     } else if (const std::int64_t t = Clk.NowNanoseconds();
                Driving && t - LastReadRise < DataOutValidNs) {
         Violation(t, "data read %lld ns after the rising edge that put it out (valid after 80 ns)",
@@ -206,6 +227,7 @@ void TChipModel::TryEnter(std::int64_t t) {
                   static_cast<long long>(lowFor));
     ProgMode = true;
     OutsideReported = false;
+    RoseOutside = false;
     Pc = 0;
     VppRise = t;
     FirstClockAfterEntry = true;
@@ -243,7 +265,12 @@ void TChipModel::ClockEdge(bool rising, std::int64_t t) {
     LastClockChange = t;
     if (!ProgMode) {
         // RB6 is an ordinary pin outside programming mode; a frame sent now is lost.
-        if (!rising && Power && !OutsideReported) {
+        // A pulse is a rise and a fall the chip saw: a clock the port's
+        // power-up registers left high (a board with clock on an inverted
+        // control pin) falls once without anyone sending a bit.
+        if (rising) {
+            RoseOutside = Power;
+        } else if (Power && RoseOutside && !OutsideReported) {
             Violation(t, "clock pulses outside programming mode: ignored");
             OutsideReported = true;
         }

@@ -64,6 +64,7 @@ private:
     // Lines (ChipLines.cpp)
     struct TPins; // the chip's lines as the board and the port's pins give them
     TPins LinesFromPins() const;
+    bool BuffersEnabled() const;
     void PinsChanged(std::int64_t t);
     void PowerOrVppChange(bool power, bool vpp, std::int64_t t);
     void DataChange(bool level, std::int64_t t);
@@ -130,6 +131,7 @@ private:
     // Programming mode and framing.
     bool ProgMode = false;
     bool OutsideReported = false;
+    bool RoseOutside = false; // a rising clock edge seen, powered, outside programming mode
     std::uint16_t Pc = 0;
     std::int64_t VppRise = 0;
     bool FirstClockAfterEntry = false;

@@ -12,6 +12,7 @@
 #include "app/help.h"
 #include "hex/ChipImage.h"
 #include "hex/HexProgrammer.h"
+#include "icsp/Boards.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 
@@ -257,6 +258,7 @@ private slots:
     void OptionsFlows_data();
     void OptionsFlows();
     void OptionsBlocksTheMainWindow();
+    void OptionsChooseTheBoard();
     void AboutFromMenuAndButton_data();
     void AboutFromMenuAndButton();
     void OpenEnablesBothPlacesOfTheRunCommand();
@@ -434,6 +436,42 @@ void TAppTests::OptionsFlows() {
     w.Options1Click();
     QCOMPARE(options.RadioButton2->isChecked(), chooseLpt2);
     options.close();
+}
+
+// A chip wired by a Tait board answers once Options names that board; the
+// run and Reset then drive its pins (PNP switches: Vdd on with pin 4 low,
+// Vpp off with pin 5 high).
+void TAppTests::OptionsChooseTheBoard() {
+    TSimSettings taitWired;
+    taitWired.Wiring = FindBoardPreset("tait-7407-pnp")->Wiring;
+    TFixture f(taitWired);
+    TForm1& w = *f.Form;
+    f.Start();
+    QTemporaryDir dir;
+    f.ChosenFile = WriteFile(dir, "small.hex", SmallHex);
+    w.Open1Click();
+    TForm2& options = w.Form2();
+    QCOMPARE(options.BoardBox->currentText(), QStringLiteral("tolvik"));
+    QVERIFY(options.BoardBox->count() >= static_cast<int>(BoardPresets().size()));
+    {
+        TMessageCatcher catcher;
+        w.SpeedButton1Click(); // through our board: no answer
+        QVERIFY(f.Sim.ProgramWord(0x0000) != 0x1683);
+    }
+
+    w.Options1Click();
+    options.BoardBox->setCurrentIndex(options.BoardBox->findText(QStringLiteral("tait-7407-pnp")));
+    options.BitBtn1->click();
+    f.Sim.ClearViolations();
+    TMessageCatcher catcher;
+    w.SpeedButton1Click();
+    QCOMPARE(catcher.Texts, QStringList{QStringLiteral("Down load data 11 words complete")});
+    QCOMPARE(f.Sim.ProgramWord(0x0000), std::uint16_t{0x1683});
+    QCOMPARE(f.Sim.ConfigurationWord(), std::uint16_t{0x3F72});
+    QVERIFY(f.Sim.Violations().empty());
+    w.SpeedButton5Click();
+    QVERIFY((f.Port.Writes.back() == TWrite{0x378, 0x09, 0}));
+    QVERIFY(!f.Sim.InProgrammingMode());
 }
 
 void TAppTests::OptionsBlocksTheMainWindow() {

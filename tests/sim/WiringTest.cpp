@@ -1,6 +1,7 @@
 // The host and the chip each decode a board's wiring with their own code:
 // on the same wiring they meet, on different ones the chip does not answer.
 #include "HostBench.h"
+#include "icsp/Boards.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,18 @@ const TWiring ControlPins = Board({2, true}, {0, false}, {1, false}, {14, false}
 TWiring DataInInverted() {
     TWiring wiring = DefaultWiring;
     wiring.Of(TLine::DataIn).Inverted = true;
+    return wiring;
+}
+
+const TWiring& Preset(const char* name) {
+    return FindBoardPreset(name)->Wiring;
+}
+
+// A board whose buffers need pin 9 held high: a host that does not hold it
+// never reaches the chip.
+TWiring HeldHighEnable() {
+    TWiring wiring = FindBoardPreset("tait-7407-4066")->Wiring;
+    wiring.Held[0] = {9, true};
     return wiring;
 }
 
@@ -83,14 +96,21 @@ TEST_P(HostAndChipWiring, ChipAnswersOnlyWhenBothSidesAgree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wiring, HostAndChipWiring,
-    testing::Values(TWiringCase{"OurBoard", DefaultWiring, DefaultWiring, true},
-                    TWiringCase{"DataPinsOnly", DataPinsOnly, DataPinsOnly, true},
-                    TWiringCase{"AllInverted", AllInverted, AllInverted, true},
-                    TWiringCase{"ControlPins", ControlPins, ControlPins, true},
-                    TWiringCase{"OurHostOtherBoard", DefaultWiring, DataPinsOnly, false},
-                    TWiringCase{"OtherHostOurBoard", DataPinsOnly, DefaultWiring, false},
-                    TWiringCase{"InversionMissed", DataPinsOnly, AllInverted, false},
-                    TWiringCase{"DataInReadInverted", DataInInverted(), DefaultWiring, false}),
+    testing::Values(
+        TWiringCase{"OurBoard", DefaultWiring, DefaultWiring, true},
+        TWiringCase{"DataPinsOnly", DataPinsOnly, DataPinsOnly, true},
+        TWiringCase{"AllInverted", AllInverted, AllInverted, true},
+        TWiringCase{"ControlPins", ControlPins, ControlPins, true},
+        TWiringCase{"OurHostOtherBoard", DefaultWiring, DataPinsOnly, false},
+        TWiringCase{"OtherHostOurBoard", DataPinsOnly, DefaultWiring, false},
+        TWiringCase{"InversionMissed", DataPinsOnly, AllInverted, false},
+        TWiringCase{"DataInReadInverted", DataInInverted(), DefaultWiring, false},
+        TWiringCase{"NopppTwoDataPins", Preset("noppp"), Preset("noppp"), true},
+        TWiringCase{"An589HeldEnables", Preset("an589"), Preset("an589"), true},
+        TWiringCase{"Tait7407DrivesA7406", Preset("tait-7407-pnp"), Preset("tait-7406-pnp"), false},
+        TWiringCase{"P16pro40DrivesOurs", Preset("p16pro40"), DefaultWiring, false},
+        TWiringCase{"PipV1DrivesV2", Preset("pip84-v1"), Preset("pip84-v2"), false},
+        TWiringCase{"BuffersLeftOff", Preset("tait-7407-4066"), HeldHighEnable(), false}),
     [](const testing::TestParamInfo<TWiringCase>& info) { return info.param.Name; });
 
 } // namespace

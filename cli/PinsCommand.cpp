@@ -1,0 +1,159 @@
+#include "cli/Commands.h"
+#include "cli/Interrupt.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <poll.h>
+#include <unistd.h>
+#endif
+
+namespace tolvik {
+namespace {
+
+enum class TPause { Enter, EndOfInput, Signal };
+
+// Waits for a line on standard input, watching for a stop signal: the
+// handler only sets a flag, and a read it interrupts would start again.
+TPause WaitForEnter() {
+#ifdef _WIN32
+    int c = 0;
+    while ((c = std::getchar()) != EOF && c != '\n') {
+    }
+    return StopSignal() != 0 ? TPause::Signal : (c == EOF ? TPause::EndOfInput : TPause::Enter);
+#else
+    constexpr int PollMs = 100;
+    while (StopSignal() == 0) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, PollMs) <= 0)
+            continue;
+        char c = 0;
+        const ssize_t got = read(STDIN_FILENO, &c, 1);
+        if (got <= 0)
+            return TPause::EndOfInput;
+        if (c == '\n')
+            return TPause::Enter;
+    }
+    return TPause::Signal;
+#endif
+}
+
+struct TLineInfo {
+    TLine Line;
+    const char* Name;
+    const char* TargetPin; // where it arrives on the chip
+};
+constexpr std::array<TLineInfo, 4> DrivenLines{{
+    {TLine::Vpp, "vpp", "MCLR/Vpp"},
+    {TLine::Vdd, "vdd", "Vdd"},
+    {TLine::Clock, "clock", "RB6 (PGC)"},
+    {TLine::DataOut, "data", "RB7 (PGD)"},
+}};
+
+std::string PinsText(const TPinWire& wire, bool lineHigh) {
+    const auto one = [lineHigh](std::uint8_t pin, bool inverted) {
+        const bool pinHigh = lineHigh != inverted;
+        return "pin " + std::to_string(pin) + (pinHigh ? " high (about 5 V)" : " low (0 V)");
+    };
+    std::string text = one(wire.Pin, wire.Inverted);
+    if (wire.Pin2 != 0)
+        text += ", " + one(wire.Pin2, wire.Inverted2);
+    return text;
+}
+
+std::string TargetText(TLine line, bool high) {
+    switch (line) {
+    case TLine::Vpp:
+        return high ? "at the programming voltage (about 13 V)" : "not at Vpp";
+    case TLine::Vdd:
+        return high ? "powered (5 V)" : "off (0 V)";
+    default:
+        return high ? "high" : "low";
+    }
+}
+
+// Every driven line's pin and level, then what data in reads.
+void PrintLines(TCliSession& session, const std::array<bool, LineCount>& levels) {
+    const TWiring& wiring = session.Board().Wiring;
+    for (const TLineInfo& info : DrivenLines) {
+        const TPinWire& wire = wiring.Of(info.Line);
+        char text[200];
+        if (wire.Pin == 0) {
+            std::snprintf(text, sizeof text, "  %-8s not switched by this board", info.Name);
+        } else {
+            const bool high = levels[static_cast<std::size_t>(info.Line)];
+            std::snprintf(text, sizeof text, "  %-8s %-36s target %s %s", info.Name,
+                          PinsText(wire, high).c_str(), info.TargetPin,
+                          TargetText(info.Line, high).c_str());
+        }
+        session.Console().Result(text);
+    }
+    const TPinWire& in = wiring.Of(TLine::DataIn);
+    const bool high = session.Icsp().DataIn();
+    char text[200];
+    std::snprintf(text, sizeof text, "  %-8s pin %d reads the line %s (target RB7 %s)", "data-in",
+                  in.Pin, high ? "high" : "low", high ? "high" : "low");
+    session.Console().Result(text);
+}
+
+// Sets every driven line: those given at their levels, the rest low.
+std::array<bool, LineCount> SetLines(TCliSession& session, const std::vector<TLineLevel>& given) {
+    std::array<bool, LineCount> levels{};
+    for (const TLineLevel& level : given)
+        levels[static_cast<std::size_t>(level.Line)] = level.High;
+    std::array<TLineLevel, DrivenLines.size()> all{};
+    for (std::size_t i = 0; i < DrivenLines.size(); ++i)
+        all[i] = {DrivenLines[i].Line, levels[static_cast<std::size_t>(DrivenLines[i].Line)]};
+    session.Icsp().Drive(all);
+    return levels;
+}
+
+int Ended(TCliSession& session, TPause pause) {
+    if (pause == TPause::Signal)
+        return InterruptedStatus();
+    session.Console().Result("Releasing the lines.");
+    return ExitStatus::Done;
+}
+
+int HoldLines(TCliSession& session) {
+    PrintLines(session, SetLines(session, session.Options().PinLevels));
+    session.Console().Result("Holding these levels: press Enter to release the lines.");
+    return Ended(session, WaitForEnter());
+}
+
+// One line at a time, from all low; Vpp only when the user names it.
+int WalkLines(TCliSession& session) {
+    const TWiring& wiring = session.Board().Wiring;
+    std::vector<std::pair<std::string, std::vector<TLineLevel>>> steps{{"every line low", {}}};
+    for (const TLineInfo& info : DrivenLines)
+        if (info.Line != TLine::Vpp && wiring.Of(info.Line).Pin != 0)
+            steps.push_back({std::string(info.Name) + " high", {{info.Line, true}}});
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        session.Console().Result("Step " + std::to_string(i + 1) + " of " +
+                                 std::to_string(steps.size()) + ": " + steps[i].first);
+        PrintLines(session, SetLines(session, steps[i].second));
+        session.Console().Result(i + 1 < steps.size() ? "Press Enter for the next line."
+                                                      : "Press Enter to release the lines.");
+        if (const TPause pause = WaitForEnter(); pause != TPause::Enter)
+            return Ended(session, pause);
+    }
+    session.Console().Result("Vpp stayed off: 'tolvik-cli pins vpp=on' puts it on.");
+    return Ended(session, TPause::Enter);
+}
+
+} // namespace
+
+// The pin test, for a user with a multimeter: the lines at levels the user
+// can measure on the connector and on the target. The session releases the
+// lines when it finishes, whichever way this ends.
+int PinsCommand(TCliSession& session) {
+    session.Console().Result("Board: " + session.Board().Name);
+    if (session.Options().PinLevels.empty())
+        return WalkLines(session);
+    return HoldLines(session);
+}
+
+} // namespace tolvik
