@@ -12,7 +12,7 @@ int IdCommand(TCliSession& session) {
     const auto identity = IdentifyDevice(deviceId);
     if (!identity) {
         session.Console().Error("Device ID " + WordText(deviceId) +
-                                " is not a PIC16F877 or PIC16F877A (check the target's power, "
+                                " is not a " + PartNamesText() + " (check the target's power, "
                                 "the cable and the port)");
         return ExitStatus::ChipDisagrees;
     }

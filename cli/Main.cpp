@@ -25,6 +25,8 @@ int RunCommand(TCliSession& session) {
         return BlankCheckCommand(session);
     case TCliCommand::Id:
         return IdCommand(session);
+    case TCliCommand::Parts:
+        break; // needs no port: answered before the session starts
     }
     return ExitStatus::BadInput;
 }
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
     if (!parsed.Options) {
         std::fprintf(stderr, "tolvik-cli: %s\nTry 'tolvik-cli --help'.\n", parsed.Error.c_str());
         return ExitStatus::BadInput;
+    }
+    if (parsed.Options->Command == TCliCommand::Parts) {
+        std::fputs(PartsListText().c_str(), stdout);
+        return ExitStatus::Done;
     }
     InstallStopSignals();
     TCliSession session(*parsed.Options);

@@ -49,7 +49,7 @@ int ReportDeviceCheck(TCliSession& session, const TDeviceCheck& check) {
             std::to_string(options.Port) + ")";
         break;
     case TDeviceVerdict::Unknown:
-        problem = "the device ID " + WordText(deviceId) + " is not a PIC16F877 or PIC16F877A";
+        problem = "the device ID " + WordText(deviceId) + " is not a " + PartNamesText();
         break;
     case TDeviceVerdict::OtherPart:
         problem = std::string("the chip is a ") + check.Identity->Part->Name + " rev " +
