@@ -76,22 +76,6 @@ int ExactProgram(TCliSession& session) {
     return ExitStatus::BadInput;
 }
 
-std::string CellText(std::uint32_t byteAddress, int eepromBytes) {
-    char text[96];
-    const std::uint32_t word = byteAddress / 2;
-    if (word >= EepromWordBase)
-        std::snprintf(text, sizeof text, "0x%04X (data EEPROM byte %u; the chip has %d)",
-                      byteAddress, word - EepromWordBase, eepromBytes);
-    else if (word >= ConfigSpaceStart && word < ConfigSpaceStart + ConfigSpaceWords)
-        std::snprintf(text, sizeof text,
-                      "0x%04X (word 0x%04X: not an ID location or the "
-                      "configuration word)",
-                      byteAddress, word);
-    else
-        std::snprintf(text, sizeof text, "0x%04X (no cell of the chip)", byteAddress);
-    return text;
-}
-
 } // namespace
 
 // The whole chip by the whole-chip job: the file read here, the job's
@@ -122,9 +106,9 @@ int ProgramCommand(TCliSession& session) {
             return status;
     }
     if (result.Outcome == TJobOutcome::CellOutsideChip) {
-        console.Error(options.File + ": byte address " +
-                      CellText(*result.OutsideByte, result.OutsideReach.EepromBytes) +
-                      " is beyond the chip; nothing was written");
+        console.Error(options.File + ": " +
+                      CellOutsideText(*result.OutsideByte, result.Part, result.OutsideReach) +
+                      "; nothing was written");
         return ExitStatus::BadInput;
     }
     const TPart& part = *result.Part;

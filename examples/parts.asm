@@ -100,7 +100,7 @@ inner:  decfsz  COUNT2, F
         org     0x2100
 BYTE = 0
         while BYTE <= LASTBYTE
-        de      BYTE ^ 0xA5
+        de      (BYTE ^ 0x5A) & 0x7F   ; never 0xFF, which reads as erased
 BYTE = BYTE + 1
         endw
         end
