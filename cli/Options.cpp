@@ -41,7 +41,7 @@ std::optional<std::uint32_t> ParseBitDelay(const std::string& text) {
 // The short part names for the help text, wrapped under its option column.
 std::string PartsWrapped() {
     constexpr std::size_t Width = 78;
-    const std::string indent(21, ' ');
+    const std::string indent(2, ' ');
     std::string text;
     std::size_t column = indent.size();
     bool first = true;
@@ -92,9 +92,7 @@ Files:
   0x400E and data EEPROM byte n at 0x4200 + 2n, as gpasm and MPASM place them.
 
 Options:
-  --device PART      auto or a part (default auto: as the device ID says); a
-                     part by its name with or without PIC16F, in any case:
-                     @PARTS@
+  --device auto|PART the part (default auto: as the device ID says)
   -F, --force        go on when the device ID names another chip than --device
   --exact            program/erase: the window's Erase + Program + Verify and
                      nothing else (no device-ID check, no IDs or EEPROM);
@@ -114,6 +112,9 @@ Options:
   -v, --verbose      print start-up details and the simulated chip's report
   -h, --help         show this text
   --version          show the version
+
+Parts (PART above; with or without PIC16F, in any case: 876a, PIC16F876A):
+  @PARTS@
 
 Simulated chip (with --backend sim):
   --sim-load FILE.hex  start from this content (default: an erased chip)
