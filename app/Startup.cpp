@@ -93,8 +93,7 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
                                .toLower();
     // The chip by its part name: "877a" is the PIC16F877A.
     const TPart* part = ParsePartName(device.toStdString());
-    const std::optional<TSimChip> chip =
-        part != nullptr ? SimChipNamed(part->Name) : std::nullopt;
+    const std::optional<TSimChip> chip = part != nullptr ? SimChipNamed(part->Name) : std::nullopt;
     if (chip && !device.isEmpty()) {
         line.Sim.Chip = *chip;
     } else {

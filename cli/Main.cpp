@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     const int finish = session.Finish();
     if (StopSignal() != 0) {
         if (status != InterruptedStatus())
-            session.Console().Error("interrupted: the command had finished; the lines are released");
+            session.Console().Error(
+                "interrupted: the command had finished; the lines are released");
         return InterruptedStatus();
     }
     return status != ExitStatus::Done ? status : finish;

@@ -106,8 +106,15 @@ int ProgramCommand(TCliSession& session) {
             return status;
     }
     if (result.Outcome == TJobOutcome::CellOutsideChip) {
-        console.Error(options.File + ": " +
-                      CellOutsideText(*result.OutsideByte, result.Part, result.OutsideReach) +
+        // Beyond every part the job stops before the device ID names one;
+        // a part named on the command line is still the one to measure by.
+        const TPart* part = result.Part;
+        TMemoryReach reach = result.OutsideReach;
+        if (part == nullptr && !options.DeviceAuto) {
+            part = options.Device;
+            reach = part->Memory();
+        }
+        console.Error(options.File + ": " + CellOutsideText(*result.OutsideByte, part, reach) +
                       "; nothing was written");
         return ExitStatus::BadInput;
     }

@@ -178,7 +178,8 @@ std::string CellMismatchText(const TImageCell& cell, std::uint16_t chip, std::ui
 std::string CellOutsideText(std::uint32_t byteAddress, const TPart* part, TMemoryReach reach) {
     char text[160];
     const std::uint32_t word = byteAddress / 2;
-    const std::string chip = part != nullptr ? std::string("the ") + part->Name : "no part";
+    const std::string chip =
+        part != nullptr ? std::string("the ") + part->Name : "no part has more; the widest";
     if (word >= EepromWordBase)
         std::snprintf(text, sizeof text, "0x%04X (data EEPROM byte %u; %s has %d)", byteAddress,
                       word - EepromWordBase, chip.c_str(), reach.EepromBytes);
@@ -190,8 +191,7 @@ std::string CellOutsideText(std::uint32_t byteAddress, const TPart* part, TMemor
     else if (word < ConfigSpaceStart)
         std::snprintf(text, sizeof text,
                       "0x%04X (program word 0x%04X; %s has %u program words, 0x0000-0x%04X)",
-                      byteAddress, word, chip.c_str(), reach.ProgramWords,
-                      reach.ProgramWords - 1U);
+                      byteAddress, word, chip.c_str(), reach.ProgramWords, reach.ProgramWords - 1U);
     else
         std::snprintf(text, sizeof text, "0x%04X (no cell of the chip)", byteAddress);
     return std::string("byte address ") + text + " is beyond the chip";

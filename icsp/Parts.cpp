@@ -73,14 +73,14 @@ constexpr std::array<TPart, 11> PartTable{{
      CpdBit, 1},
     {"PIC16F877", &Family87X, 0x09A0, Revision87X, 0x2000, 256, Config87X, Cp87X, Protect87X8K,
      CpdBit, 1},
-    {"PIC16F873A", &Family87XA, 0x0E40, Revision87XA, 0x1000, 128, Config87XA, Cp87XA,
-     Protect87XA, CpdBit, 8},
-    {"PIC16F874A", &Family87XA, 0x0E60, Revision87XA, 0x1000, 128, Config87XA, Cp87XA,
-     Protect87XA, CpdBit, 8},
-    {"PIC16F876A", &Family87XA, 0x0E00, Revision87XA, 0x2000, 256, Config87XA, Cp87XA,
-     Protect87XA, CpdBit, 8},
-    {"PIC16F877A", &Family87XA, 0x0E20, Revision87XA, 0x2000, 256, Config87XA, Cp87XA,
-     Protect87XA, CpdBit, 8},
+    {"PIC16F873A", &Family87XA, 0x0E40, Revision87XA, 0x1000, 128, Config87XA, Cp87XA, Protect87XA,
+     CpdBit, 8},
+    {"PIC16F874A", &Family87XA, 0x0E60, Revision87XA, 0x1000, 128, Config87XA, Cp87XA, Protect87XA,
+     CpdBit, 8},
+    {"PIC16F876A", &Family87XA, 0x0E00, Revision87XA, 0x2000, 256, Config87XA, Cp87XA, Protect87XA,
+     CpdBit, 8},
+    {"PIC16F877A", &Family87XA, 0x0E20, Revision87XA, 0x2000, 256, Config87XA, Cp87XA, Protect87XA,
+     CpdBit, 8},
 }};
 
 } // namespace
