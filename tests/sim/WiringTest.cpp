@@ -57,7 +57,7 @@ TEST_P(HostAndChipWiring, ChipAnswersOnlyWhenBothSidesAgree) {
     ProgrammerState state;
     state.LptNumber = 2;
     state.LptBase = 0x278;
-    const TFixedDevice device(TDeviceVariant::PIC16F877A);
+    const TFixedDevice device(PartNamed("PIC16F877A"));
     TLineStack stack(state, chip, clock, device, {}, SpecTimingProfile, c.Host);
     TIcsp& icsp = stack.Icsp();
     icsp.ExitProgramMode(); // the start-up line state
@@ -65,7 +65,7 @@ TEST_P(HostAndChipWiring, ChipAnswersOnlyWhenBothSidesAgree) {
     const std::uint16_t id = icsp.ReadDeviceId();
 
     icsp.MoveCounterTo(0x0005);
-    icsp.ProgramCycle(TDeviceVariant::PIC16F877A, 0x1234);
+    icsp.ProgramCycle(PartNamed("PIC16F877A"), 0x1234);
     const std::uint16_t readBack = icsp.ReadProgramWord();
     icsp.ResetTarget();
 
