@@ -53,6 +53,7 @@ int ExactProgram(TCliSession& session) {
         return ExitStatus::ChipDisagrees;
     case TRunOutcome::ChecksumError:
     case TRunOutcome::NotIntelHex:
+    case TRunOutcome::BeyondPart:
         return ExitStatus::BadInput;
     case TRunOutcome::Interrupted:
         if (!programmer.ChipErased()) {
