@@ -935,7 +935,9 @@ void TAppTests::CommandLine_data() {
                                 << int(TSimChip::PIC16F877A) << "";
     QTest::newRow("--sim-device, the old name")
         << QStringList{sim, "--sim-device", "877A"} << true << int(TSimChip::PIC16F877A) << "";
-    QTest::newRow("unknown chip") << QStringList{sim, "--sim-chip", "876"} << false << 0 << "";
+    QTest::newRow("unknown chip") << QStringList{sim, "--sim-chip", "878"} << false << 0 << "";
+    QTest::newRow("another part") << QStringList{sim, "--sim-chip", "16f876a"} << true
+                                  << int(TSimChip::PIC16F876A) << "";
     QTest::newRow("--sim-chip without sim")
         << QStringList{"--sim-chip", "877a"} << false << 0 << "";
 }
