@@ -4,6 +4,7 @@
 #include "app/Options.h"
 #include "app/StopSignals.h"
 #include "app/Utolvik.h"
+#include "icsp/Parts.h"
 #include "sim/BackendChoice.h"
 #include "timing/Clock.h"
 
@@ -27,7 +28,8 @@ struct TOptions {
                                QStringLiteral("Port access: auto, ppdev, direct, sim or none."),
                                QStringLiteral("kind"), QStringLiteral("auto")};
     QCommandLineOption SimChip{QStringLiteral("sim-chip"),
-                               QStringLiteral("The simulated chip: 877 or 877a."),
+                               QStringLiteral("The simulated chip: a PIC16F87X or 87XA part, "
+                                              "with or without PIC16F (877, 876a, ...)."),
                                QStringLiteral("part"), QStringLiteral("877")};
     // The spelling of earlier versions, still taken.
     QCommandLineOption SimDevice{QStringLiteral("sim-device"), QString(), QStringLiteral("part")};
@@ -55,7 +57,8 @@ struct TOptions {
 
 void AddOptions(QCommandLineParser& parser, const TOptions& options) {
     parser.setApplicationDescription(
-        QStringLiteral("Programs PIC16F877 and PIC16F877A chips by ICSP over a parallel port."));
+        QStringLiteral("Programs the PIC16F87X and PIC16F87XA chips by ICSP over a "
+                       "parallel port."));
     parser.addHelpOption();
     parser.addVersionOption();
     QCommandLineOption simDevice = options.SimDevice;
@@ -136,12 +139,13 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
                                 : parser.value(options.SimChip))
                                .toLower();
     // The chip by its part name: "877a" is the PIC16F877A.
-    const std::optional<TSimChip> chip =
-        SimChipNamed(QStringLiteral("PIC16F%1").arg(device.toUpper()).toStdString());
+    const TPart* part = ParsePartName(device.toStdString());
+    const std::optional<TSimChip> chip = part != nullptr ? SimChipNamed(part->Name) : std::nullopt;
     if (chip && !device.isEmpty()) {
         line.Sim.Chip = *chip;
     } else {
-        *error = QStringLiteral("Unknown simulated chip '%1': use 877 or 877a.").arg(device);
+        *error = QStringLiteral("Unknown simulated chip '%1': use %2.")
+                     .arg(device, QString::fromStdString(PartNamesText(true)));
         return std::nullopt;
     }
     if (parser.isSet(options.SimLoad))

@@ -330,6 +330,7 @@ void TForm1::BuildComponents() {
     DeviceGroup->addButton(pic877);
     DeviceGroup->addButton(pic877a);
     pic877->setChecked(true);
+    OtherPart = std::make_unique<TOtherPartChoice>(client, *DeviceGroup, 40, 148);
 
     Edit1 = new QLineEdit(client);
     Edit1->setReadOnly(true);
@@ -392,8 +393,11 @@ void TForm1::FormCreate() {
     State_.LptNumber = 1;
 }
 
-// Each radio button stands for a row of the parts table.
+// Each radio button stands for a row of the parts table; "Other" for the
+// row its list shows.
 const TPart& TForm1::SelectedPart() const {
+    if (OtherPart->Selected())
+        return OtherPart->Part();
     return PartNamed(pic877a->isChecked() ? "PIC16F877A" : "PIC16F877");
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/ChipCommands.h"
 #include "app/LineTimer.h"
+#include "app/OtherPartChoice.h"
 #include "hex/FrontEndServices.h"
 #include "hex/HexProgrammer.h"
 #include "icsp/Icsp.h"
@@ -173,6 +174,7 @@ public:
     QGroupBox* RadioGroup1 = nullptr;
     QRadioButton* pic877 = nullptr;
     QRadioButton* pic877a = nullptr;
+    std::unique_ptr<TOtherPartChoice> OtherPart; // the parts without a button of their own
     QLineEdit* Edit1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Image1 = nullptr;

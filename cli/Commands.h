@@ -61,6 +61,11 @@ int LoadImageFile(TCliSession& session, THexReadResult& file);
 std::string CellMismatchText(const TImageCell& cell, std::uint16_t chip, std::uint16_t file,
                              const TPart& part);
 
+// "byte address 0x3FFE (program word 0x1FFF; the PIC16F873 has 4096
+// program words, 0x0000-0x0FFF) is beyond the chip": where a cell of a file
+// lies that the part (null: no part at all) does not have.
+std::string CellOutsideText(std::uint32_t byteAddress, const TPart* part, TMemoryReach reach);
+
 // The exit status of a command ended by a stop signal: 128 + its number.
 int InterruptedStatus();
 

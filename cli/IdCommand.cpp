@@ -11,8 +11,8 @@ int IdCommand(TCliSession& session) {
     const std::uint16_t deviceId = read->at(DeviceIdAddress);
     const auto identity = IdentifyDevice(deviceId);
     if (!identity) {
-        session.Console().Error("Device ID " + WordText(deviceId) +
-                                " is not a PIC16F877 or PIC16F877A (check the target's power, "
+        session.Console().Error("Device ID " + WordText(deviceId) + " is not a " + PartNamesText() +
+                                " (check the target's power, "
                                 "the cable and the port)");
         return ExitStatus::ChipDisagrees;
     }

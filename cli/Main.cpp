@@ -29,6 +29,8 @@ int RunCommand(TCliSession& session) {
         return PinsCommand(session);
     case TCliCommand::Boards:
         break; // needs no port: run before the session
+    case TCliCommand::Parts:
+        break; // needs no port: answered before the session starts
     }
     return ExitStatus::BadInput;
 }
@@ -51,6 +53,10 @@ int main(int argc, char** argv) {
     }
     if (parsed.Options->Command == TCliCommand::Boards)
         return BoardsCommand(*parsed.Options);
+    if (parsed.Options->Command == TCliCommand::Parts) {
+        std::fputs(PartsListText().c_str(), stdout);
+        return ExitStatus::Done;
+    }
     InstallStopSignals();
     TCliSession session(*parsed.Options);
     if (const int status = session.Start(); status != ExitStatus::Done)

@@ -1,7 +1,7 @@
 #include "cli/Options.h"
 
-#include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <map>
 
 namespace tolvik {
@@ -24,16 +24,9 @@ const std::map<std::string, TCommandInfo>& Commands() {
         {"id", {TCliCommand::Id, false}},
         {"boards", {TCliCommand::Boards, false}},
         {"pins", {TCliCommand::Pins, false, true}},
+        {"parts", {TCliCommand::Parts, false}},
     };
     return commands;
-}
-
-// A part by the digits and letters after "PIC16F": 877, 877a or 877A.
-const TPart* ParseDevice(const std::string& text) {
-    std::string name = "PIC16F";
-    for (const char c : text)
-        name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return FindPart(name);
 }
 
 // A millisecond per half clock is slower than any cable needs.
@@ -66,10 +59,34 @@ std::optional<TLineLevel> ParsePinSetting(const std::string& text) {
     return TLineLevel{line->second, level->second};
 }
 
+// The short part names for the help text, wrapped under its option column.
+std::string PartsWrapped() {
+    constexpr std::size_t Width = 78;
+    const std::string indent(2, ' ');
+    std::string text;
+    std::size_t column = indent.size();
+    bool first = true;
+    for (const TPart& part : Parts()) {
+        const std::string name = std::string(ShortPartName(part)) + ",";
+        if (!first && column + 1 + name.size() > Width) {
+            text += "\n" + indent;
+            column = indent.size();
+        } else if (!first) {
+            text += ' ';
+            ++column;
+        }
+        text += name;
+        column += name.size();
+        first = false;
+    }
+    text.pop_back(); // the last comma
+    return text;
+}
+
 } // namespace
 
 std::string UsageText() {
-    return R"(Usage: tolvik-cli [OPTIONS] COMMAND [FILE]
+    std::string text = R"(Usage: tolvik-cli [OPTIONS] COMMAND [FILE]
 
 Every command but reset and id reads the device ID first and stops before
 touching the chip when it names another chip than --device, or no chip.
@@ -97,6 +114,7 @@ Commands:
                      lines not named stay low, Vpp off) and hold them until
                      Enter, end of input or a signal; the lines are released
                      at every exit
+  parts              list the parts with their memory sizes and device IDs
 
 Files:
   FILE.hex may be - for standard input (program, verify), OUT.hex - for
@@ -104,13 +122,13 @@ Files:
   0x400E and data EEPROM byte n at 0x4200 + 2n, as gpasm and MPASM place them.
 
 Options:
-  --device auto|877|877a  device variant (default auto: as the device ID says)
+  --device auto|PART the part (default auto: as the device ID says)
   -F, --force        go on when the device ID names another chip than --device
   --exact            program/erase: the window's Erase + Program + Verify and
                      nothing else (no device-ID check, no IDs or EEPROM);
-                     needs a variant named with --device
+                     needs a part named with --device
   --keep-eeprom      program/erase: keep the chip's data EEPROM where the file
-                     has none (PIC16F877 only: the 877A's erase clears it)
+                     has none (87X parts only: an 87XA's erase clears it)
   --port 1|2         LPT1 at 0x378 or LPT2 at 0x278 (default 1)
   --board NAME|FILE  the programming board: a preset (see boards), a file in
                      $XDG_CONFIG_HOME/tolvik/boards (~/.config/tolvik/boards),
@@ -119,8 +137,8 @@ Options:
                      "vpp=/5,vdd=/4,clock=3,data=2,data-in=10"
   --backend KIND     auto, ppdev, direct, sim or none (default auto)
   --timing spec|fast the line timing (default spec: the window's); fast waits
-                     what the chips document plus a margin, and programs the
-                     PIC16F877A eight words per cycle
+                     what the chips document plus a margin, and programs an
+                     87XA part eight words per cycle
   --bit-delay US     with --timing fast: each half of the serial clock, in
                      microseconds, for long or slow cables (default 1)
   --trace FILE       write a line trace: every port access and every wait
@@ -130,13 +148,16 @@ Options:
   -h, --help         show this text
   --version          show the version
 
+Parts (PART above; with or without PIC16F, in any case: 876a, PIC16F876A):
+  @PARTS@
+
 Simulated chip (with --backend sim):
   --sim-load FILE.hex  start from this content (default: an erased chip)
   --sim-dump FILE.hex  write the chip's content at the end
   --sim-fault FAULT    absent1, absent0, stuck:ADDR:MASK, noise:P, slow:K,
                        protected or mix; may be given more than once
-  --sim-chip 877|877a  the chip behind the port (default: as --device; 877
-                       when that is auto)
+  --sim-chip PART      the chip behind the port, named as --device names it
+                       (default: as --device; 877 when that is auto)
   --virtual-time       a virtual clock: no real waiting
 
 Exit status:
@@ -145,7 +166,7 @@ Exit status:
      device ID not the selected device, no chip answers
   2  bad input: usage, file not found or not writable, not Intel HEX,
      checksum error, file too long, a file without an end record, addresses
-     the chip does not have, --keep-eeprom on a PIC16F877A, an unknown board
+     the chip does not have, --keep-eeprom on an 87XA part, an unknown board
      or a wiring refused (the line and the reason are printed; the port is
      not touched)
   3  no port access
@@ -153,6 +174,21 @@ Exit status:
      ends after the word in hand, resets the target and releases the lines;
      a second signal releases the lines at once
 )";
+    const std::string mark = "@PARTS@";
+    text.replace(text.find(mark), mark.size(), PartsWrapped());
+    return text;
+}
+
+std::string PartsListText() {
+    std::string text = "Part        Family      Program words  Data EEPROM  Device ID\n";
+    for (const TPart& part : Parts()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%-11s %-11s %13u  %11d  0x%04X (revision mask 0x%02X)\n",
+                      part.Name, part.Family->Name, part.ProgramWords, part.EepromBytes,
+                      part.DeviceIdBase, part.RevisionMask);
+        text += line;
+    }
+    return text;
 }
 
 TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
@@ -214,10 +250,11 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
                 options.DeviceAuto = true;
                 continue;
             }
-            const TPart* device = v ? ParseDevice(*v) : nullptr;
+            const TPart* device = v ? ParsePartName(*v) : nullptr;
             if (device == nullptr)
-                return error(
-                    arg + (arg == "--device" ? " takes auto, 877 or 877a" : " takes 877 or 877a"));
+                return error(arg + " takes " + (arg == "--device" ? "auto, " : "") +
+                             PartNamesText(true) +
+                             " (with or without PIC16F, in any case); see tolvik-cli parts");
             if (arg == "--device") {
                 options.Device = device;
                 options.DeviceAuto = false;
@@ -309,7 +346,7 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
             "--keep-eeprom does not go with --exact (the window's run erases as it always has)");
     // The window's run reads no device ID, so it cannot take the variant from one.
     if (options.Exact && options.DeviceAuto)
-        return error("--exact needs --device 877 or 877a");
+        return error("--exact needs a part named with --device (see tolvik-cli parts)");
     if (options.Exact && options.File == "-")
         return error("--exact reads a named file, not standard input");
     // --exact is the window's run, and the window's run keeps the window's timing.

@@ -9,7 +9,7 @@
 
 namespace tolvik {
 
-enum class TCliCommand { Program, Erase, Reset, Read, Verify, BlankCheck, Id, Boards, Pins };
+enum class TCliCommand { Program, Erase, Reset, Read, Verify, BlankCheck, Id, Boards, Pins, Parts };
 
 enum class TVerbosity { Quiet, Normal, Verbose };
 
@@ -61,5 +61,8 @@ TTimingProfile TimingProfileOf(const TCliOptions& options);
 TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv);
 
 std::string UsageText();
+
+// The parts table as `tolvik-cli parts` prints it: one line a part.
+std::string PartsListText();
 
 } // namespace tolvik

@@ -53,6 +53,7 @@ int ExactProgram(TCliSession& session) {
         return ExitStatus::ChipDisagrees;
     case TRunOutcome::ChecksumError:
     case TRunOutcome::NotIntelHex:
+    case TRunOutcome::BeyondPart:
         return ExitStatus::BadInput;
     case TRunOutcome::Interrupted:
         if (!programmer.ChipErased()) {
@@ -74,22 +75,6 @@ int ExactProgram(TCliSession& session) {
                   ": the file ends without an end record; the words up to there are written "
                   "and verified");
     return ExitStatus::BadInput;
-}
-
-std::string CellText(std::uint32_t byteAddress, int eepromBytes) {
-    char text[96];
-    const std::uint32_t word = byteAddress / 2;
-    if (word >= EepromWordBase)
-        std::snprintf(text, sizeof text, "0x%04X (data EEPROM byte %u; the chip has %d)",
-                      byteAddress, word - EepromWordBase, eepromBytes);
-    else if (word >= ConfigSpaceStart && word < ConfigSpaceStart + ConfigSpaceWords)
-        std::snprintf(text, sizeof text,
-                      "0x%04X (word 0x%04X: not an ID location or the "
-                      "configuration word)",
-                      byteAddress, word);
-    else
-        std::snprintf(text, sizeof text, "0x%04X (no cell of the chip)", byteAddress);
-    return text;
 }
 
 } // namespace
@@ -122,9 +107,16 @@ int ProgramCommand(TCliSession& session) {
             return status;
     }
     if (result.Outcome == TJobOutcome::CellOutsideChip) {
-        console.Error(options.File + ": byte address " +
-                      CellText(*result.OutsideByte, result.OutsideReach.EepromBytes) +
-                      " is beyond the chip; nothing was written");
+        // Beyond every part the job stops before the device ID names one;
+        // a part named on the command line is still the one to measure by.
+        const TPart* part = result.Part;
+        TMemoryReach reach = result.OutsideReach;
+        if (part == nullptr && !options.DeviceAuto) {
+            part = options.Device;
+            reach = part->Memory();
+        }
+        console.Error(options.File + ": " + CellOutsideText(*result.OutsideByte, part, reach) +
+                      "; nothing was written");
         return ExitStatus::BadInput;
     }
     const TPart& part = *result.Part;

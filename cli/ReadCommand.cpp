@@ -65,7 +65,7 @@ int ReadCommand(TCliSession& session) {
         summary += "; device " + std::string(identity->Part->Name) + " rev " +
                    std::to_string(identity->Revision);
     else
-        summary += "; device ID " + WordText(deviceId) + " is not a PIC16F877 or PIC16F877A";
+        summary += "; device ID " + WordText(deviceId) + " is not a " + PartNamesText();
     console.Result(summary);
     return ExitStatus::Done;
 }

@@ -49,7 +49,7 @@ int ReportDeviceCheck(TCliSession& session, const TDeviceCheck& check) {
             std::to_string(options.Port) + ")";
         break;
     case TDeviceVerdict::Unknown:
-        problem = "the device ID " + WordText(deviceId) + " is not a PIC16F877 or PIC16F877A";
+        problem = "the device ID " + WordText(deviceId) + " is not a " + PartNamesText();
         break;
     case TDeviceVerdict::OtherPart:
         problem = std::string("the chip is a ") + check.Identity->Part->Name + " rev " +
@@ -173,6 +173,28 @@ std::string CellMismatchText(const TImageCell& cell, std::uint16_t chip, std::ui
                " (implemented bits " + WordText(part.ConfigImplemented) + ")";
     }
     return text;
+}
+
+std::string CellOutsideText(std::uint32_t byteAddress, const TPart* part, TMemoryReach reach) {
+    char text[160];
+    const std::uint32_t word = byteAddress / 2;
+    const std::string chip =
+        part != nullptr ? std::string("the ") + part->Name : "no part has more; the widest";
+    if (word >= EepromWordBase)
+        std::snprintf(text, sizeof text, "0x%04X (data EEPROM byte %u; %s has %d)", byteAddress,
+                      word - EepromWordBase, chip.c_str(), reach.EepromBytes);
+    else if (word >= ConfigSpaceStart && word < ConfigSpaceStart + ConfigSpaceWords)
+        std::snprintf(text, sizeof text,
+                      "0x%04X (word 0x%04X: not an ID location or the "
+                      "configuration word)",
+                      byteAddress, word);
+    else if (word < ConfigSpaceStart)
+        std::snprintf(text, sizeof text,
+                      "0x%04X (program word 0x%04X; %s has %u program words, 0x0000-0x%04X)",
+                      byteAddress, word, chip.c_str(), reach.ProgramWords, reach.ProgramWords - 1U);
+    else
+        std::snprintf(text, sizeof text, "0x%04X (no cell of the chip)", byteAddress);
+    return std::string("byte address ") + text + " is beyond the chip";
 }
 
 int InterruptedStatus() {

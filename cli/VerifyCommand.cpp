@@ -27,6 +27,11 @@ int VerifyCommand(TCliSession& session) {
     if (const int status = CheckDevice(session); status != ExitStatus::Done)
         return status;
     const TPart& part = console.SelectedPart();
+    if (const auto outside = FirstCellOutsideChip(file.Image, part.Memory())) {
+        console.Error(path + ": " + CellOutsideText(*outside, &part, part.Memory()) +
+                      "; nothing was read");
+        return ExitStatus::BadInput;
+    }
 
     // The file's value of each cell read, by the reader's keys.
     TWordImage expected;

@@ -20,6 +20,7 @@ enum class TRunOutcome {
     VerifyError, // a program word or the configuration word read back wrong
     ChecksumError,
     NotIntelHex, // refused before the erase, or (never for valid text) during the scan
+    BeyondPart,  // a program word past the selected part's memory: refused before the erase
     OutOfText,   // the text ended without an end record: no message, lines released
     Interrupted, // stopped on the front end's request at a word boundary: no message
 };

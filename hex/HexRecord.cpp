@@ -1,6 +1,7 @@
 #include "hex/HexProgrammer.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tolvik {
 
@@ -107,8 +108,21 @@ void THexProgrammer::ProgramRecord(std::uint8_t wordCount) {
         HexFieldValue(&Text[static_cast<std::size_t>(addressAt)], 4) & 0xFFFFu);
     const auto wordAddress = static_cast<std::uint16_t>(byteAddress / 2);
 
-    // Program memory ends where the selected part's does.
-    const std::uint16_t programEnd = Icsp.SelectedPart().ProgramWords;
+    // Program memory ends where the selected part's does. A 2K or 4K part
+    // has no cell for a word between its end and the configuration space:
+    // the check before the erase refuses the file rather than leave it out.
+    const TPart& part = Icsp.SelectedPart();
+    const std::uint16_t programEnd = part.ProgramWords;
+    if (programEnd < ConfigSpaceStart && wordAddress < ConfigSpaceStart &&
+        wordAddress + wordCount > programEnd) {
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      "Word %04XH is beyond the %s's program memory (%u words, up to %04XH).",
+                      std::max<unsigned>(wordAddress, programEnd), part.Name, programEnd,
+                      programEnd - 1U);
+        Stop(TRunOutcome::BeyondPart, TMessageKind::FileError, text);
+        return;
+    }
     if (wordAddress < programEnd) {
         State.TargetAddress = wordAddress;
         if (DryRun)

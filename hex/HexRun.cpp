@@ -58,7 +58,8 @@ TRunOutcome THexProgrammer::RunProgramming() {
     // The erase destroys the chip's program: text that would stop the run
     // as not Intel HEX or on a checksum is refused before it, port untouched.
     const TRunOutcome check = CheckText();
-    if (check == TRunOutcome::NotIntelHex || check == TRunOutcome::ChecksumError) {
+    if (check == TRunOutcome::NotIntelHex || check == TRunOutcome::ChecksumError ||
+        check == TRunOutcome::BeyondPart) {
         Services.ShowMessage(CheckMessageKind, CheckMessage);
         return check;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 
 namespace tolvik {
@@ -30,8 +31,15 @@ constexpr TPartFamily Family87XA{
     &TTimingProfile::ConfigCycle877AUs,
 };
 
-// 8K 87X parts: CP1:CP0 at bits 13:12 and again at 5:4; 00 protects all,
-// 01 the upper half, 10 the last 256 words.
+// 87X parts: CP1:CP0 at bits 13:12 and again at 5:4; 00 protects all, 01
+// the upper half, 10 the last 256 words. A 2K part knows only all or off:
+// its other settings take the widest.
+constexpr std::array<TCodeProtectLevel, 1> Protect87X2K{{{0x0000, 0x0000}}};
+constexpr std::array<TCodeProtectLevel, 3> Protect87X4K{{
+    {0x0000, 0x0000},
+    {0x1010, 0x0800},
+    {0x2020, 0x0F00},
+}};
 constexpr std::array<TCodeProtectLevel, 3> Protect87X8K{{
     {0x0000, 0x0000},
     {0x1010, 0x1000},
@@ -42,11 +50,37 @@ constexpr std::array<TCodeProtectLevel, 3> Protect87X8K{{
 constexpr std::array<TCodeProtectLevel, 1> Protect87XA{{{0x0000, 0x0000}}};
 
 constexpr std::uint16_t CpdBit = 0x0100;
+constexpr std::uint16_t Config87X = 0x3BFF;  // bit 10 unimplemented
+constexpr std::uint16_t Config87XA = 0x2FCF; // bits 12, 5 and 4 unimplemented
+constexpr std::uint16_t Cp87X = 0x3030;
+constexpr std::uint16_t Cp87XA = 0x2000;
+constexpr std::uint16_t Revision87X = 0x001F;
+constexpr std::uint16_t Revision87XA = 0x000F;
 
-constexpr std::array<TPart, 2> PartTable{{
-    {"PIC16F877", &Family87X, 0x09A0, 0x001F, 0x2000, 256, 0x3BFF, 0x3030, Protect87X8K, CpdBit, 1},
-    {"PIC16F877A", &Family87XA, 0x0E20, 0x000F, 0x2000, 256, 0x2FCF, 0x2000, Protect87XA, CpdBit,
-     8},
+// The order users see: the 87X by size, then the 87XA by size.
+constexpr std::array<TPart, 11> PartTable{{
+    {"PIC16F870", &Family87X, 0x0D00, Revision87X, 0x0800, 64, Config87X, Cp87X, Protect87X2K,
+     CpdBit, 1},
+    {"PIC16F871", &Family87X, 0x0D20, Revision87X, 0x0800, 64, Config87X, Cp87X, Protect87X2K,
+     CpdBit, 1},
+    {"PIC16F872", &Family87X, 0x08E0, Revision87X, 0x0800, 64, Config87X, Cp87X, Protect87X2K,
+     CpdBit, 1},
+    {"PIC16F873", &Family87X, 0x0960, Revision87X, 0x1000, 128, Config87X, Cp87X, Protect87X4K,
+     CpdBit, 1},
+    {"PIC16F874", &Family87X, 0x0920, Revision87X, 0x1000, 128, Config87X, Cp87X, Protect87X4K,
+     CpdBit, 1},
+    {"PIC16F876", &Family87X, 0x09E0, Revision87X, 0x2000, 256, Config87X, Cp87X, Protect87X8K,
+     CpdBit, 1},
+    {"PIC16F877", &Family87X, 0x09A0, Revision87X, 0x2000, 256, Config87X, Cp87X, Protect87X8K,
+     CpdBit, 1},
+    {"PIC16F873A", &Family87XA, 0x0E40, Revision87XA, 0x1000, 128, Config87XA, Cp87XA, Protect87XA,
+     CpdBit, 8},
+    {"PIC16F874A", &Family87XA, 0x0E60, Revision87XA, 0x1000, 128, Config87XA, Cp87XA, Protect87XA,
+     CpdBit, 8},
+    {"PIC16F876A", &Family87XA, 0x0E00, Revision87XA, 0x2000, 256, Config87XA, Cp87XA, Protect87XA,
+     CpdBit, 8},
+    {"PIC16F877A", &Family87XA, 0x0E20, Revision87XA, 0x2000, 256, Config87XA, Cp87XA, Protect87XA,
+     CpdBit, 8},
 }};
 
 } // namespace
@@ -70,6 +104,43 @@ const TPart* FindPart(std::string_view name) {
         if (name == part.Name)
             return &part;
     return nullptr;
+}
+
+namespace {
+constexpr std::string_view FamilyPrefix = "PIC16F";
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+} // namespace
+
+std::string_view ShortPartName(const TPart& part) {
+    return std::string_view(part.Name).substr(FamilyPrefix.size());
+}
+
+const TPart* ParsePartName(std::string_view text) {
+    // "PIC16F876A", "16F876A" and "876A" all end in the short name, after
+    // as much of the prefix as the user wrote.
+    for (const TPart& part : PartTable) {
+        const std::string_view name(part.Name);
+        for (std::size_t skip : {std::size_t{0}, std::size_t{3}, FamilyPrefix.size()})
+            if (SameLetters(text, name.substr(skip)))
+                return &part;
+    }
+    return nullptr;
+}
+
+std::string PartNamesText(bool shortNames) {
+    std::string text;
+    for (std::size_t i = 0; i < PartTable.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == PartTable.size() ? " or " : ", ";
+        text += shortNames ? ShortPartName(PartTable[i]) : std::string_view(PartTable[i].Name);
+    }
+    return text;
 }
 
 const TPart& PartNamed(std::string_view name) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tolvik {
@@ -95,6 +96,17 @@ std::span<const TPart> Parts();
 
 // The part of that name ("PIC16F877A"), or null.
 const TPart* FindPart(std::string_view name);
+
+// The part a user typed: its full name or the name without "PIC16F", in
+// any case ("876a", "16F876A", "pic16f876a"); null for none of the table's.
+const TPart* ParsePartName(std::string_view text);
+
+// The part's name as users type it: "876A" for the PIC16F876A.
+std::string_view ShortPartName(const TPart& part);
+
+// Every part's name joined as a sentence lists them: "PIC16F870, ... or
+// PIC16F877A" (short names when asked: "870, ... or 877A").
+std::string PartNamesText(bool shortNames = false);
 
 // A part the caller names on purpose (a test, a bench, the window's radio
 // buttons); the name must be in the table.

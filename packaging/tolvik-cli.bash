@@ -16,11 +16,14 @@ _tolvik_cli_files() {
     fi
 }
 
+# The parts as users type them; tolvik-cli parts lists them with their sizes.
+_tolvik_cli_parts='870 871 872 873 874 876 877 873a 874a 876a 877a'
+
 _tolvik_cli_value() {
     # Completes the value of option $1 from the word so far, $2.
     case $1 in
-    --device) _tolvik_cli_add compgen -W 'auto 877 877a' -- "$2" ;;
-    --sim-chip) _tolvik_cli_add compgen -W '877 877a' -- "$2" ;;
+    --device) _tolvik_cli_add compgen -W "auto $_tolvik_cli_parts" -- "$2" ;;
+    --sim-chip) _tolvik_cli_add compgen -W "$_tolvik_cli_parts" -- "$2" ;;
     --timing) _tolvik_cli_add compgen -W 'spec fast' -- "$2" ;;
     --bit-delay) ;; # a number of microseconds: nothing to offer
     --port) _tolvik_cli_add compgen -W '1 2' -- "$2" ;;
@@ -47,7 +50,7 @@ _tolvik_cli_value() {
 
 _tolvik_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=""
-    local commands='program erase reset read verify blank-check id boards pins'
+    local commands='program erase reset read verify blank-check id boards pins parts'
     local options='--device -F --force --exact --keep-eeprom --port --board --wiring --backend
         --timing --bit-delay
         --trace --vcd -q --quiet -v --verbose -h --help --version --sim-load --sim-dump

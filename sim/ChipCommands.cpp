@@ -143,6 +143,11 @@ std::uint16_t TChipModel::ReadProgramSide(std::int64_t t) {
         Violation(t, "Read Data at 0x%04X, outside the implemented map", Pc);
         return ChipMap::Blank;
     }
+    if (Mem.Unimplemented(Pc)) {
+        Violation(t, "Read Data at 0x%04X, beyond the %s's %u words of program memory", Pc,
+                  Mem.ChipFacts().Name, Mem.ProgramWords());
+        return ChipMap::Blank;
+    }
     if (Mem.ProgramProtected(Pc))
         return 0;
     return Mem.Word(Pc);
@@ -179,7 +184,12 @@ void TChipModel::AddCell(TCycle& cycle, std::uint16_t address, std::uint16_t val
                   address);
         return;
     }
-    if (!TChipMemory::Writable(address) || Mem.ProgramProtected(address))
+    if (Mem.Unimplemented(address)) {
+        Violation(t, "%s at 0x%04X, beyond the %s's %u words of program memory: nothing written",
+                  cycle.Name, address, Mem.ChipFacts().Name, Mem.ProgramWords());
+        return;
+    }
+    if (!Mem.Writable(address) || Mem.ProgramProtected(address))
         return;
     cycle.Writes[static_cast<std::size_t>(cycle.WriteCount++)] = {false, address, value};
 }

@@ -73,7 +73,7 @@ struct TChipModel::TPins {
 };
 
 TChipModel::TChipModel(const TSimSettings& settings, TClock& clock)
-    : Clk(clock), Mem(settings.Chip, settings.Revision), Base(settings.Base),
+    : Clk(clock), Mem(settings.Chip, settings.Revision, settings.AliasAboveMemory), Base(settings.Base),
       Wiring(settings.Wiring), Absent(settings.AbsentStuckAt.has_value()),
       AbsentLevel(settings.AbsentStuckAt.value_or(true)), Noise(settings.NoiseProbability),
       Slow(settings.SlowFactor), FailedCell(settings.FailedCell),

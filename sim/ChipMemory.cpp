@@ -6,16 +6,29 @@
 namespace tolvik {
 
 namespace {
-// PIC16F877: device ID 0x09A0 + revision in bits 4:0, bit 10 of the
-// configuration word unimplemented. PIC16F877A: 0x0E20 + revision in bits
-// 3:0, bits 12, 5 and 4 unimplemented.
-constexpr std::array<TSimChipFacts, 2> SimChips{{
-    {TSimChip::PIC16F877, "PIC16F877", false, 0x2000, 256, 0x09A0, 0x001F, 0x0400},
-    {TSimChip::PIC16F877A, "PIC16F877A", true, 0x2000, 256, 0x0E20, 0x000F, 0x1030},
+// Device IDs with revision 0. The 87X keep their revision in bits 4:0 and
+// lack configuration bit 10; the 87XA keep it in bits 3:0 and lack bits 12,
+// 5 and 4.
+constexpr std::uint16_t Rev87X = 0x001F;
+constexpr std::uint16_t Rev87XA = 0x000F;
+constexpr std::uint16_t Unimpl87X = 0x0400;
+constexpr std::uint16_t Unimpl87XA = 0x1030;
+constexpr std::array<TSimChipFacts, 11> SimChips{{
+    {TSimChip::PIC16F870, "PIC16F870", false, 0x0800, 64, 0x0D00, Rev87X, Unimpl87X},
+    {TSimChip::PIC16F871, "PIC16F871", false, 0x0800, 64, 0x0D20, Rev87X, Unimpl87X},
+    {TSimChip::PIC16F872, "PIC16F872", false, 0x0800, 64, 0x08E0, Rev87X, Unimpl87X},
+    {TSimChip::PIC16F873, "PIC16F873", false, 0x1000, 128, 0x0960, Rev87X, Unimpl87X},
+    {TSimChip::PIC16F874, "PIC16F874", false, 0x1000, 128, 0x0920, Rev87X, Unimpl87X},
+    {TSimChip::PIC16F876, "PIC16F876", false, 0x2000, 256, 0x09E0, Rev87X, Unimpl87X},
+    {TSimChip::PIC16F877, "PIC16F877", false, 0x2000, 256, 0x09A0, Rev87X, Unimpl87X},
+    {TSimChip::PIC16F873A, "PIC16F873A", true, 0x1000, 128, 0x0E40, Rev87XA, Unimpl87XA},
+    {TSimChip::PIC16F874A, "PIC16F874A", true, 0x1000, 128, 0x0E60, Rev87XA, Unimpl87XA},
+    {TSimChip::PIC16F876A, "PIC16F876A", true, 0x2000, 256, 0x0E00, Rev87XA, Unimpl87XA},
+    {TSimChip::PIC16F877A, "PIC16F877A", true, 0x2000, 256, 0x0E20, Rev87XA, Unimpl87XA},
 }};
-constexpr std::uint16_t CpdBit = 0x0100;    // 0 protects data EEPROM, both parts
-constexpr std::uint16_t Cp877Bits = 0x3030; // CP1:CP0 at 13:12 and again at 5:4
-constexpr std::uint16_t Cp877ABit = 0x2000; // CP: 0 protects all program memory
+constexpr std::uint16_t CpdBit = 0x0100;    // 0 protects data EEPROM, every chip
+constexpr std::uint16_t Cp877Bits = 0x3030; // 87X: CP1:CP0 at 13:12 and again at 5:4
+constexpr std::uint16_t Cp877ABit = 0x2000; // 87XA: CP, 0 protects all program memory
 } // namespace
 
 const TSimChipFacts& SimChipFacts(TSimChip chip) {
@@ -32,8 +45,8 @@ std::optional<TSimChip> SimChipNamed(std::string_view name) {
     return std::nullopt;
 }
 
-TChipMemory::TChipMemory(TSimChip chip, std::uint8_t revision)
-    : Facts(SimChipFacts(chip)),
+TChipMemory::TChipMemory(TSimChip chip, std::uint8_t revision, bool aliasAboveMemory)
+    : Facts(SimChipFacts(chip)), Alias(aliasAboveMemory),
       DevId(static_cast<std::uint16_t>(Facts.DeviceIdBase | (revision & Facts.RevisionMask))),
       Program(Facts.ProgramWords), Eeprom(static_cast<std::size_t>(Facts.EepromBytes)),
       Stuck(ChipMap::ConfigBase + ChipMap::ConfigSpaceWords, 0) {
@@ -42,7 +55,9 @@ TChipMemory::TChipMemory(TSimChip chip, std::uint8_t revision)
 
 std::uint16_t TChipMemory::Word(std::uint16_t address) const {
     std::uint16_t value = ChipMap::Blank;
-    if (address < ChipMap::ConfigBase) {
+    if (Unimplemented(address)) {
+        return ChipMap::Blank;
+    } else if (address < ChipMap::ConfigBase) {
         value = Program[ProgramCell(address)];
     } else if (address == ChipMap::DeviceIdAddress) {
         return DevId;
@@ -53,10 +68,12 @@ std::uint16_t TChipMemory::Word(std::uint16_t address) const {
     } else {
         return ChipMap::Blank;
     }
-    return value & static_cast<std::uint16_t>(~Stuck[address]) & ChipMap::WordMask;
+    return value & static_cast<std::uint16_t>(~Stuck[StuckIndex(address)]) & ChipMap::WordMask;
 }
 
-bool TChipMemory::Writable(std::uint16_t address) {
+bool TChipMemory::Writable(std::uint16_t address) const {
+    if (Unimplemented(address))
+        return false;
     return address < ChipMap::ConfigBase ||
            (address >= ChipMap::ConfigBase && address < ChipMap::ConfigBase + ChipMap::IdWords) ||
            address == ChipMap::ConfigWordAddress;
@@ -64,6 +81,8 @@ bool TChipMemory::Writable(std::uint16_t address) {
 
 void TChipMemory::Store(std::uint16_t address, std::uint16_t value) {
     value &= ChipMap::WordMask;
+    if (Unimplemented(address))
+        return;
     if (address < ChipMap::ConfigBase)
         Program[ProgramCell(address)] = value;
     else if (Writable(address))
@@ -78,7 +97,8 @@ bool TChipMemory::ProgramProtected(std::uint16_t address) const {
         return (config & Cp877ABit) == 0;
     // Both CP pairs should agree; where they do not, the wider protection
     // wins. 01 protects the upper half, 10 the last 256 words (a 2K part
-    // knows only all or nothing).
+    // knows only all or nothing). An alias above a smaller memory is
+    // protected as the cell it reaches.
     const std::size_t cell = ProgramCell(address);
     const std::size_t words = Facts.ProgramWords;
     const int level = std::min((config >> 12) & 3, (config >> 4) & 3);
@@ -105,7 +125,7 @@ std::uint16_t TChipMemory::ProtectedConfiguration(std::uint16_t config) const {
 
 void TChipMemory::SetStuck(std::uint16_t address, std::uint16_t mask) {
     if (address < Stuck.size())
-        Stuck[address] |= mask & ChipMap::WordMask;
+        Stuck[StuckIndex(address)] |= mask & ChipMap::WordMask;
 }
 
 void TChipMemory::EraseProgram() {

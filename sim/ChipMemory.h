@@ -43,7 +43,7 @@ const TSimChipFacts& SimChipFacts(TSimChip chip);
 // (ProgramProtected, DataProtected) that the command logic asks.
 class TChipMemory {
 public:
-    TChipMemory(TSimChip chip, std::uint8_t revision);
+    TChipMemory(TSimChip chip, std::uint8_t revision, bool aliasAboveMemory = true);
 
     TSimChip Chip() const { return Facts.Chip; }
     const TSimChipFacts& ChipFacts() const { return Facts; }
@@ -51,17 +51,22 @@ public:
     int EepromBytes() const { return Facts.EepromBytes; }
 
     // Program memory (0x0000..0x1FFF; a smaller memory is reached again
-    // above its end) or configuration space (0x2000..0x200F).
+    // above its end, or reads blank when aliasing is off) or configuration
+    // space (0x2000..0x200F).
     std::uint16_t Word(std::uint16_t address) const;
     // Program memory, the IDs and the configuration word take writes; the
     // reserved words, the device ID and 0x2008 upwards do not.
-    static bool Writable(std::uint16_t address);
+    bool Writable(std::uint16_t address) const;
+    // Whether an address below configuration space lies beyond the memory
+    // and does not alias onto it.
+    bool Unimplemented(std::uint16_t address) const {
+        return !Alias && address >= Facts.ProgramWords && address < ChipMap::ConfigBase;
+    }
     void Store(std::uint16_t address, std::uint16_t value);
 
-    std::uint8_t EepromByte(int address) const { return Eeprom[static_cast<std::size_t>(address)]; }
-    void StoreEeprom(int address, std::uint8_t value) {
-        Eeprom[static_cast<std::size_t>(address)] = value;
-    }
+    // The cell is the address's low bits, as the chip decodes its counter.
+    std::uint8_t EepromByte(int address) const { return Eeprom[EepromCell(address)]; }
+    void StoreEeprom(int address, std::uint8_t value) { Eeprom[EepromCell(address)] = value; }
 
     std::uint16_t ConfigurationWord() const { return Word(ChipMap::ConfigWordAddress); }
     std::uint16_t DeviceId() const { return DevId; }
@@ -81,8 +86,16 @@ public:
 private:
     // The cell of program memory an address reaches.
     std::size_t ProgramCell(std::uint16_t address) const { return address % Facts.ProgramWords; }
+    std::size_t EepromCell(int address) const {
+        return static_cast<std::size_t>(address) % Eeprom.size();
+    }
+    // Stuck bits belong to a cell, so an alias of it shows them too.
+    std::size_t StuckIndex(std::uint16_t address) const {
+        return address < ChipMap::ConfigBase ? ProgramCell(address) : address;
+    }
 
     const TSimChipFacts& Facts;
+    bool Alias;
     std::uint16_t DevId;
     std::vector<std::uint16_t> Program;
     std::array<std::uint16_t, ChipMap::ConfigSpaceWords> Config{};

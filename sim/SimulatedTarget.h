@@ -14,7 +14,20 @@
 
 namespace tolvik {
 
-enum class TSimChip { PIC16F877, PIC16F877A };
+// Every chip of the two families the simulation can be.
+enum class TSimChip {
+    PIC16F870,
+    PIC16F871,
+    PIC16F872,
+    PIC16F873,
+    PIC16F874,
+    PIC16F876,
+    PIC16F877,
+    PIC16F873A,
+    PIC16F874A,
+    PIC16F876A,
+    PIC16F877A,
+};
 
 // The chip of that name ("PIC16F877A"), as a host names its part; nullopt
 // for a chip the simulation does not know.
@@ -25,7 +38,7 @@ enum class TFailedCellMode { Unchanged, SeededMix };
 
 struct TSimSettings {
     TSimChip Chip = TSimChip::PIC16F877;
-    std::uint8_t Revision = 0;      // device ID bits 4:0 (877) or 3:0 (877A)
+    std::uint8_t Revision = 0;      // device ID bits 4:0 (87X) or 3:0 (87XA)
     std::uint16_t Base = Lpt1Base;  // the port the chip is wired to; other addresses float
     TWiring Wiring = DefaultWiring; // the board between that port and the chip
     std::uint64_t Seed = 1;         // noise and the unused status bits
@@ -35,6 +48,10 @@ struct TSimSettings {
     // scripts say it does not and add a data-memory erase.
     bool EraseEepromOnUnprotectedBulkErase = false;
     std::uint16_t LatchesAtEntry = 0x3FFF; // 87XA write latches on entering programming mode
+    // A 2K or 4K chip's counter still counts to 0x1FFF. The data sheets say
+    // the addresses above its memory reach that memory again; off, they read
+    // 0x3FFF, take no writes and record a violation.
+    bool AliasAboveMemory = true;
 
     // Faults
     std::optional<bool> AbsentStuckAt; // absent/unpowered target: status bit 6 stuck at 1 or 0
@@ -53,7 +70,7 @@ struct TSimViolation {
     std::string Reason; // one line
 };
 
-// A PIC16F877/877A behind a simulated parallel port and the board the
+// A chip of the PIC16F87X/87XA families behind a simulated parallel port and the board the
 // settings' wiring describes. It sees only the lines a real chip sees (power,
 // Vpp, clock, data), each change stamped with the clock's time, and drives
 // the data-in pin while it sends.

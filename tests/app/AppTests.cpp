@@ -264,6 +264,7 @@ private slots:
     void OpenEnablesBothPlacesOfTheRunCommand();
     void OpenDialogOffersHexFilesFirst();
     void WholeRunOnTheSimulatedChip();
+    void EveryPartOfferedAndA4KPartProgrammed();
     void MissingDriverEndsTheProgram();
     void ClosingReleasesTheLines();
     void RunAnswersEventsAtEveryWordWithCommandsShownDisabled();
@@ -650,6 +651,50 @@ void TAppTests::WholeRunOnTheSimulatedChip() {
     QVERIFY(!f.Sim.InProgrammingMode());
 }
 
+// The two radio buttons keep their parts; "Other" and its list offer the
+// rest. A 4K part takes a file up to its last word and refuses, before the
+// erase, a file with a word it does not have.
+void TAppTests::EveryPartOfferedAndA4KPartProgrammed() {
+    TSimSettings settings;
+    settings.Chip = TSimChip::PIC16F873A;
+    TFixture f(settings);
+    TForm1& w = *f.Form;
+    f.Start();
+    std::set<const TPart*> offered{&PartNamed("PIC16F877"), &PartNamed("PIC16F877A")};
+    for (int i = 0; i < w.OtherPart->List->count(); ++i)
+        offered.insert(&PartNamed(w.OtherPart->List->itemData(i).toString().toStdString()));
+    QCOMPARE(offered.size(), Parts().size());
+    QVERIFY(w.OtherPart->Select(PartNamed("PIC16F873A")));
+    QVERIFY(!w.pic877->isChecked() && !w.pic877a->isChecked());
+    QCOMPARE(&w.SelectedPart(), &PartNamed("PIC16F873A"));
+
+    QTemporaryDir dir;
+    f.ChosenFile = WriteFile(dir, "last-word.hex",
+                             ":020000000528D1\n:021FFE005A3453\n:02400E00723FFF\n:00000001FF\n");
+    w.Open1Click();
+    {
+        TMessageCatcher catcher;
+        w.Program1->trigger();
+        QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Completed));
+    }
+    QCOMPARE(f.Sim.ProgramWord(0x0000), std::uint16_t{0x2805});
+    QCOMPARE(f.Sim.ProgramWord(0x0FFF), std::uint16_t{0x345A});
+    QCOMPARE(f.Sim.ConfigurationWord(), std::uint16_t{0x3F72});
+    QCOMPARE(f.Sim.Violations().size(), std::size_t{0});
+
+    f.ChosenFile = WriteFile(dir, "beyond.hex", ":020000000428D2\n:022000005A3450\n:00000001FF\n");
+    w.Open1Click();
+    TMessageCatcher catcher;
+    w.Program1->trigger();
+    QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::BeyondPart));
+    QVERIFY2(catcher.Texts.join('|').contains(QStringLiteral("beyond the PIC16F873A")),
+             qPrintable(catcher.Texts.join('|')));
+    QCOMPARE(f.Sim.ProgramWord(0x0000), std::uint16_t{0x2805}); // not erased
+
+    w.pic877a->setChecked(true);
+    QCOMPARE(&w.SelectedPart(), &PartNamed("PIC16F877A"));
+}
+
 void TAppTests::MissingDriverEndsTheProgram() {
     bool calibrated = false;
     TAppHooks hooks;
@@ -971,7 +1016,10 @@ void TAppTests::CommandLine_data() {
     QTest::newRow("--sim-device, the old name")
         << QStringList{sim, "--sim-device", "877A"} << true << int(TSimChip::PIC16F877A) << ""
         << "";
-    QTest::newRow("unknown chip") << QStringList{sim, "--sim-chip", "876"} << false << 0 << ""
+    QTest::newRow("unknown chip") << QStringList{sim, "--sim-chip", "878"} << false << 0 << ""
+                                  << "";
+    QTest::newRow("another part") << QStringList{sim, "--sim-chip", "16f876a"} << true
+                                  << int(TSimChip::PIC16F876A) << ""
                                   << "";
     QTest::newRow("--sim-chip without sim") << QStringList{"--sim-chip", "877a"} << false << 0 << ""
                                             << "";

@@ -1,5 +1,6 @@
 #include "tests/cli/CliRunner.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
 int StartProgram(const std::string& program, const std::vector<std::string>& args,
                  const std::string& dir, const std::string& input = {});
 TRunResult WaitProgram(int pid, const std::string& dir);
+
+// One Intel HEX data record (type 00) and the end record.
+std::string Record(std::uint16_t byteAddress, const std::vector<std::uint8_t>& bytes);
+inline const std::string EndRecord = ":00000001FF\n";
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);

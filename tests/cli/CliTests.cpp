@@ -63,7 +63,7 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
         {"program"},
         {"read"},
         {"id", "extra"},
-        {"--device", "876", "id"},
+        {"--device", "878", "id"},
         {"--port", "3", "id"},
         {"--backend", "usb", "id"},
         {"--bogus", "id"},
@@ -169,7 +169,7 @@ TEST_F(CliTest, IdMismatchOrNoChipExitsOne) {
     const std::vector<TCase> cases{
         {{"--sim-chip", "877a", "id"},
          "PIC16F877A rev 0 (device ID 0x0E20), not the selected PIC16F877"},
-        {{"--sim-fault", "absent1", "id"}, "Device ID 0x3FFF is not a PIC16F877 or PIC16F877A"},
+        {{"--sim-fault", "absent1", "id"}, "Device ID 0x3FFF is not a PIC16F870, PIC16F871"},
         {{"--sim-fault", "absent0", "id"}, "Device ID 0x0000 is not"},
     };
     for (const TCase& c : cases) {
@@ -336,20 +336,6 @@ TEST_F(CliTest, EraseAndResetExitZero) {
 }
 
 // One Intel HEX data record at a byte address below 0x10000.
-std::string Record(std::uint16_t address, const std::vector<std::uint8_t>& bytes) {
-    unsigned sum = static_cast<unsigned>(bytes.size()) + (address >> 8U) + (address & 0xFFU);
-    char text[16];
-    std::snprintf(text, sizeof text, ":%02zX%04X00", bytes.size(), address);
-    std::string line = text;
-    for (std::uint8_t b : bytes) {
-        std::snprintf(text, sizeof text, "%02X", b);
-        line += text;
-        sum += b;
-    }
-    std::snprintf(text, sizeof text, "%02X\n", (0x100U - (sum & 0xFFU)) & 0xFFU);
-    return line + text;
-}
-const std::string EndRecord = ":00000001FF\n";
 
 // Every command that touches the chip reads the device ID first and stops,
 // the chip untouched, when it names another chip or none.
@@ -418,7 +404,8 @@ TEST_F(CliTest, ProgramRefusesCellsTheChipDoesNotHave) {
     const std::vector<TCase> cases{
         {"id2004.hex", "byte address 0x4008 (word 0x2004: not an ID location or the configuration "
                        "word) is beyond the chip; nothing was written"},
-        {"eeprom256.hex", "byte address 0x4400 (data EEPROM byte 256; the chip has 256) is beyond"},
+        {"eeprom256.hex",
+         "byte address 0x4400 (data EEPROM byte 256; the PIC16F877A has 256) is beyond"},
         {"gap.hex", "byte address 0x4100 (no cell of the chip) is beyond"},
         {"noend.hex", "the file ends without an end record; nothing was written"},
     };

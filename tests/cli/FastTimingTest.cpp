@@ -73,21 +73,6 @@ TEST_F(FastTimingTest, CommandsRunCleanAndTheBitDelayReachesTheLines) {
     }
 }
 
-std::string Record(std::uint16_t byteAddress, const std::vector<std::uint8_t>& bytes) {
-    unsigned sum = static_cast<unsigned>(bytes.size()) + (byteAddress >> 8) + (byteAddress & 0xFF);
-    char text[80];
-    std::snprintf(text, sizeof text, ":%02X%04X00", static_cast<unsigned>(bytes.size()),
-                  byteAddress);
-    std::string line = text;
-    for (const std::uint8_t b : bytes) {
-        std::snprintf(text, sizeof text, "%02X", b);
-        line += text;
-        sum += b;
-    }
-    std::snprintf(text, sizeof text, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
-    return line + text;
-}
-
 // The whole chip under the fast timing: the example with IDs, data EEPROM
 // and a configuration word, and a file whose records come out of order and
 // straddle block edges; the window's verify then finds every cell in place.

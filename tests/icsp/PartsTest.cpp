@@ -58,7 +58,7 @@ TEST(Parts, FamiliesDifferInAlgorithmsAndWaits) {
     EXPECT_TRUE(p877a.WritesBlocks());
     EXPECT_EQ(SpecTimingProfile.*p877.Family->ProgramCycleWait, 5000U);
     EXPECT_EQ(SpecTimingProfile.*p877a.Family->ProgramCycleWait, 2000U);
-    EXPECT_EQ(FindPart("PIC16F876"), nullptr);
+    EXPECT_EQ(FindPart("PIC16F878"), nullptr);
     EXPECT_EQ(WidestParts().ProgramWords, 0x2000);
     EXPECT_EQ(WidestParts().EepromBytes, 256);
 }

@@ -15,15 +15,16 @@ section() { # the lines of the help section whose heading starts with $1
     awk -v name="$1" 'index($0, name) == 1 { on = 1; next } /^[^ ]/ { on = 0 } on' <<<"$help"
 }
 words() { tr ' ' '\n' <<<"$*" | grep -v '^$' | sort -u | tr '\n' ' '; }
-# The values the help lists after an option: "877|877a" or "auto, ppdev ... or none".
+# The values the help lists: "spec|fast", "870, 871, ..." or "auto, ppdev ... or none".
 listed() { sed -E 's/ or /, /g; s/[|,;]/ /g' <<<"$1"; }
 
 commands=$(section Commands: | grep -oE '^  [a-z-]+' | tr -d ' ')
 options=$(section Options:; section "Simulated chip")
 options=$(grep -oE '^  -[^ ]+(, --[^ ]+)?' <<<"$options" | tr -d ' ' | tr ',' '\n')
-# The values on the options' own lines: --device also takes auto, --sim-chip not.
-devices=$(listed "$(grep -oE -- '^  --device [^ ]+' <<<"$help" | cut -d' ' -f4)")
-chips=$(listed "$(grep -oE -- '^  --sim-chip [^ ]+' <<<"$help" | cut -d' ' -f4)")
+# The parts as the help lists them, offered in lower case: --device also
+# takes auto, --sim-chip not.
+chips=$(listed "$(section Parts | tr '[:upper:]' '[:lower:]')")
+devices="auto $chips"
 timings=$(listed "$(grep -oE -- '^  --timing [^ ]+' <<<"$help" | cut -d' ' -f4)")
 backends=$(listed "$(grep -oE -- '--backend KIND +[^(]+' <<<"$help" | sed -E 's/--backend KIND +//')")
 # The fault list runs from "--sim-fault FAULT" to the ";" after it.

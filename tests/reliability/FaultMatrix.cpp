@@ -85,17 +85,19 @@ std::uint16_t RandomWord(TRandom& rng) {
 }
 
 void MakeImage(TRandom& rng, TFaultCase& c) {
+    const unsigned words = c.Variant->ProgramWords;
     const unsigned size = rng.Below(100);
     if (size < 6) {
-        for (std::uint16_t a = 0; a < 0x2000; ++a)
+        for (std::uint16_t a = 0; a < words; ++a)
             c.Program[a] = RandomWord(rng);
     } else {
-        const unsigned total = size < 20 ? 1000 + rng.Below(3000) : 1 + rng.Below(300);
+        const unsigned total =
+            size < 20 ? (1000 + rng.Below(3000)) * words / 0x2000 : 1 + rng.Below(300);
         const unsigned segments = 1 + rng.Below(6);
         for (unsigned s = 0; s < segments; ++s) {
             const unsigned length = std::max(1u, total / segments);
             for (int attempt = 0; attempt < 20; ++attempt) {
-                const unsigned start = rng.Below(0x2000 - std::min(length, 0x1FFFu));
+                const unsigned start = rng.Below(words - std::min(length, words - 1));
                 const bool free = std::none_of(
                     c.Program.lower_bound(static_cast<std::uint16_t>(start)), c.Program.end(),
                     [&](const auto& w) { return w.first < start + length; });
@@ -201,7 +203,7 @@ void MakeFault(TRandom& rng, TFaultCase& c) {
     case 2: {
         c.Fault = "stuck";
         for (unsigned n = 1 + rng.Below(3); n > 0; --n) {
-            std::uint16_t address = static_cast<std::uint16_t>(rng.Below(0x2000));
+            std::uint16_t address = static_cast<std::uint16_t>(rng.Below(c.Variant->ProgramWords));
             if (!c.Program.empty() && rng.Chance(70)) {
                 auto it = c.Program.begin();
                 std::advance(it, rng.Below(static_cast<unsigned>(c.Program.size())));
@@ -248,7 +250,7 @@ void MakeFault(TRandom& rng, TFaultCase& c) {
     }
     if (preload) {
         for (unsigned n = 1 + rng.Below(500); n > 0; --n)
-            c.Preload[static_cast<std::uint16_t>(rng.Below(0x2000))] =
+            c.Preload[static_cast<std::uint16_t>(rng.Below(c.Variant->ProgramWords))] =
                 static_cast<std::uint16_t>(rng.Below(0x4000));
         if (!sim.CodeProtected && rng.Chance(50))
             c.PreloadConfig = static_cast<std::uint16_t>(rng.Below(0x4000));
@@ -263,7 +265,8 @@ TFaultCase MakeFaultCase(std::uint64_t seed) {
     TFaultCase c;
     c.Seed = seed;
     TRandom rng(seed * 0x2545F4914F6CDD1Dull + 1);
-    c.Variant = rng.Chance(50) ? &PartNamed("PIC16F877A") : &PartNamed("PIC16F877");
+    // A mix of the parts: every size of both families.
+    c.Variant = &Parts()[rng.Below(static_cast<unsigned>(Parts().size()))];
     c.Sim.Chip = *SimChipNamed(c.Variant->Name);
     MakeImage(rng, c);
     c.Text = MakeText(rng, c);
@@ -276,7 +279,7 @@ TFaultCase MakeWholeChipCase(std::uint64_t seed) {
     c.WholeChip = true;
     TRandom rng(seed * 0x9E3779B97F4A7C15ull + 7);
     // More than the window's cases carry: IDs anywhere in 0x2000-0x2003,
-    // EEPROM bytes anywhere in the 256, records appended before the end
+    // EEPROM bytes anywhere in the part's, records appended before the end
     // record (later records win, as for program words).
     std::string records;
     const std::string end = c.Text.substr(c.Text.rfind(":00000001FF") + 11);
@@ -293,8 +296,9 @@ TFaultCase MakeWholeChipCase(std::uint64_t seed) {
             }
     }
     if (rng.Chance(70)) {
-        const unsigned count = rng.Chance(10) ? 256 : 1 + rng.Below(40);
-        const unsigned start = rng.Below(257 - count);
+        const auto bytes = static_cast<unsigned>(c.Variant->EepromBytes);
+        const unsigned count = rng.Chance(10) ? bytes : 1 + rng.Below(40);
+        const unsigned start = rng.Below(bytes + 1 - count);
         TRecord r;
         for (unsigned i = 0; i < count; ++i) {
             const auto byte = static_cast<std::uint8_t>(rng.Chance(5) ? 0xFF : rng.Below(256));
@@ -321,7 +325,8 @@ TFaultCase MakeWholeChipCase(std::uint64_t seed) {
     c.Text.insert(c.Text.rfind(":00000001FF"), records);
     if (!c.Sim.CodeProtected && rng.Chance(30))
         for (unsigned n = 1 + rng.Below(64); n > 0; --n)
-            c.PreloadEeprom[static_cast<int>(rng.Below(256))] =
+            c.PreloadEeprom[static_cast<int>(
+                rng.Below(static_cast<unsigned>(c.Variant->EepromBytes)))] =
                 static_cast<std::uint8_t>(rng.Below(256));
     return c;
 }
@@ -399,7 +404,7 @@ TCaseVerdict RunFaultCase(const TFaultCase& fault, const TTimingProfile& timing)
     v.ChipMatches = true;
     bool stale = false;
     char detail[96];
-    for (std::uint16_t a = 0; a < 0x2000; ++a) {
+    for (std::uint16_t a = 0; a < fault.Variant->ProgramWords; ++a) {
         const auto it = fault.Program.find(a);
         const std::uint16_t have = chip.ProgramWord(a);
         if (it == fault.Program.end()) {
@@ -418,8 +423,8 @@ TCaseVerdict RunFaultCase(const TFaultCase& fault, const TTimingProfile& timing)
             v.Detail = detail;
         }
     }
-    // The configuration bits each variant implements; the others read 1.
-    const std::uint16_t mask = fault.Sim.Chip == TSimChip::PIC16F877 ? 0x3BFF : 0x2FCF;
+    // The configuration bits the part implements; the others read 1.
+    const std::uint16_t mask = fault.Variant->ConfigImplemented;
     const std::uint16_t wantConfig = fault.Config.value_or(0x3FFF);
     if ((chip.ConfigurationWord() & mask) != (wantConfig & mask)) {
         // Without a configuration word in the file the word is only
@@ -453,7 +458,7 @@ TCaseVerdict RunFaultCase(const TFaultCase& fault, const TTimingProfile& timing)
                 stale = true;
             }
         }
-        for (int a = 0; a < 256; ++a) {
+        for (int a = 0; a < fault.Variant->EepromBytes; ++a) {
             const auto it = fault.Eeprom.find(a);
             const std::uint8_t want = it != fault.Eeprom.end() ? it->second : 0xFF;
             const std::uint8_t have = chip.EepromByte(static_cast<std::uint8_t>(a));
@@ -482,8 +487,7 @@ std::string Describe(const TFaultCase& fault, const TCaseVerdict& verdict) {
     char line[256];
     std::snprintf(line, sizeof line, "seed %llu %s%s fault %s words %zu%s: %s%s%s",
                   static_cast<unsigned long long>(fault.Seed), fault.WholeChip ? "whole-chip " : "",
-                  fault.Sim.Chip == TSimChip::PIC16F877 ? "877" : "877A", fault.Fault.c_str(),
-                  fault.Program.size(),
+                  ShortPartName(*fault.Variant).data(), fault.Fault.c_str(), fault.Program.size(),
                   !fault.Config               ? ""
                   : fault.ConfigBeforeProgram ? " +config (first)"
                                               : " +config",
