@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace tolvik {
 namespace {
@@ -129,6 +131,8 @@ TEST(WiringText, SecondPinMovesWithTheFirst) {
     EXPECT_EQ(image[static_cast<std::size_t>(TPortRegister::Control)], 0x00);
 }
 
+// The XDG folder lookup is the Linux and BSD desktop's convention.
+#ifndef _WIN32
 class BoardLookup : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -173,6 +177,8 @@ TEST_F(BoardLookup, PresetThenUserFolderThenPath) {
     EXPECT_NE(LookUpBoard("broken").Error.find("/tolvik/boards/broken: data missing"),
               std::string::npos);
 }
+
+#endif
 
 } // namespace
 } // namespace tolvik
