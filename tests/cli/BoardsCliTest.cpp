@@ -18,10 +18,6 @@ using TArgs = std::vector<std::string>;
 
 const std::string Cli = TOLVIK_CLI_PATH;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 class BoardsCli : public ::testing::Test {
 protected:
     // The simulated PIC16F877A in virtual time; its content carried from

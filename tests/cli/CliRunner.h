@@ -44,4 +44,9 @@ private:
     std::string Dir;
 };
 
+// Whether a program's output holds the text.
+inline bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 } // namespace tolvik::test

@@ -17,10 +17,6 @@ using TArgs = std::vector<std::string>;
 const std::string Cli = TOLVIK_CLI_PATH;
 const std::string SrecCat = TOLVIK_SREC_CAT;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 struct TVariant {
     std::string Device; // --device value
     std::string Hex;    // the gpasm-built example

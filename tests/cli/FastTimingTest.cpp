@@ -15,10 +15,6 @@ using TArgs = std::vector<std::string>;
 
 const std::string Cli = TOLVIK_CLI_PATH;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 class FastTimingTest : public ::testing::Test {
 protected:
     TRunResult Sim(const std::string& device, TArgs args) {

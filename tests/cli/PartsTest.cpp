@@ -35,10 +35,6 @@ const std::vector<TPartRow> AllParts{
     {"877a", "PIC16F877A", 0x2000, 256, "876"},
 };
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 class PartsTest : public ::testing::TestWithParam<TPartRow> {
 protected:
     // tolvik-cli on the simulated chip of this row's part, in virtual time.
