@@ -35,6 +35,8 @@ int CheckDevice(TCliSession& session);
 
 // --device and --force as the job's device policy.
 TDeviceRequest DeviceRequestOf(const TCliOptions& options);
+// Why a device ID stops a command ("no chip answers: ..."); empty when accepted.
+std::string DeviceProblemText(const TCliOptions& options, const TDeviceCheck& check);
 // Prints what a device-ID check found: Done (under --device auto the
 // console takes the part), or ChipDisagrees with the reason printed, unless
 // --force goes on.
@@ -45,11 +47,31 @@ int ReportKeepEeprom(TCliSession& session, const TPart& part, const TKeepEepromC
 // The whole-chip job with the progress bar running, one bar a stage.
 TWholeChipJob JobWithProgress(TCliSession& session);
 
+// "8453 cells (8197 words and 256 data EEPROM bytes)", of a blank check.
+std::string CellsCountedText(const TBlankCheck& check);
+// Prints what a blank check found, "after" appended to a failure: Done
+// (nothing printed), ChipDisagrees naming the first cell not
+// erased, or the interrupted status.
+int ReportBlankCheck(TCliSession& session, const TBlankCheck& check, const std::string& after);
+
 // Under --keep-eeprom, whether the erase can spare data EEPROM: not on the
 // PIC16F877A (Chip Erase takes it), nor on a protected PIC16F877 (the erase
 // that clears protection takes it too; the configuration word is read to
 // see). Done, or BadInput with the reason printed; nothing is written.
 int CheckKeepEeprom(TCliSession& session);
+
+// Prints why a file cannot be programmed or verified: Done, or BadInput
+// with the reason printed; nothing was written. A cell outside is measured
+// against part when one is known (named or identified), else against the
+// widest part.
+int ReportImageCheck(TCliSession& session, const TImageCheck& check, const TPart* part = nullptr);
+
+// The part named by --device, or nullptr under --device auto.
+const TPart* NamedPart(const TCliOptions& options);
+
+// "code protection (program memory from 0x1F00 reads as 0) and data
+// protection (data EEPROM reads as 0)", of what a configuration word protects.
+std::string ProtectionText(const TProtection& protection);
 
 // The file of program or verify (standard input for "-") into an image:
 // Done, or BadInput with the reason printed.

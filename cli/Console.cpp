@@ -137,6 +137,11 @@ void TConsole::Result(const std::string& text) {
     PrintLine(stdout, text);
 }
 
+void TConsole::Answer(const std::string& text) {
+    Bar.Finish();
+    PrintLine(stdout, text);
+}
+
 void TConsole::Detail(const std::string& text) {
     if (Options.Verbosity != TVerbosity::Verbose)
         return;

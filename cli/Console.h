@@ -64,6 +64,7 @@ public:
     std::optional<TMessageKind> LastMessageKind() const { return LastKind; }
 
     void Result(const std::string& text); // stdout, unless quiet
+    void Answer(const std::string& text); // stdout, even quiet: what the command was asked
     void Detail(const std::string& text); // stdout, verbose only
     void Error(const std::string& text);  // stderr, always
     TProgressBar& Progress() { return Bar; }

@@ -2,7 +2,8 @@
 
 namespace tolvik {
 
-// The whole chip erased after the device-ID check; with --exact, the
+// The whole chip erased after the device-ID check, then read back blank
+// (not under the window's timing, whose line sequence stays as it is); with --exact, the
 // window's Erase command: erase, then let go of the data line, the chip
 // left in programming mode until the lines are released at the end.
 int EraseCommand(TCliSession& session) {
@@ -19,11 +20,15 @@ int EraseCommand(TCliSession& session) {
     const bool keepEeprom = session.Options().KeepEeprom;
     if (const int status = CheckKeepEeprom(session); status != ExitStatus::Done)
         return status;
-    session.Icsp().EraseWholeChip(part, keepEeprom);
-    session.Icsp().ResetTarget();
+    const TEraseResult erased = JobWithProgress(session).Erase(part, keepEeprom);
+    if (erased.ReadBack) {
+        if (const int status = ReportBlankCheck(session, erased.Blank, "; the erase failed");
+            status != ExitStatus::Done)
+            return status;
+    }
     console.Result(std::string("Erased program memory, ID locations, the configuration word") +
                    (keepEeprom ? "; data EEPROM kept" : " and data EEPROM") + " (" + part.Name +
-                   ")");
+                   ")" + (erased.ReadBack ? "; all read back erased" : ""));
     return ExitStatus::Done;
 }
 

@@ -2,6 +2,8 @@
 
 namespace tolvik {
 
+// The device ID as a part and revision; printed even with -q, since it is
+// what the command was asked for.
 int IdCommand(TCliSession& session) {
     TReadPlan plan(session.Console().SelectedPart());
     plan.Config.set(DeviceIdAddress - ConfigSpaceStart);
@@ -9,22 +11,15 @@ int IdCommand(TCliSession& session) {
     if (!read)
         return InterruptedStatus();
     const std::uint16_t deviceId = read->at(DeviceIdAddress);
-    const auto identity = IdentifyDevice(deviceId);
-    if (!identity) {
-        session.Console().Error("Device ID " + WordText(deviceId) + " is not a " + PartNamesText() +
-                                " (check the target's power, "
-                                "the cable and the port)");
+    const TDeviceCheck check =
+        TWholeChipJob::JudgeDeviceId(deviceId, DeviceRequestOf(session.Options()));
+    if (check.Verdict != TDeviceVerdict::Accepted) {
+        session.Console().Error(DeviceProblemText(session.Options(), check));
         return ExitStatus::ChipDisagrees;
     }
-    const std::string name = identity->Part->Name;
-    const std::string text = name + " rev " + std::to_string(identity->Revision) + " (device ID " +
-                             WordText(deviceId) + ")";
-    if (!session.Options().DeviceAuto && identity->Part != session.Options().Device) {
-        session.Console().Error("the chip is a " + text + ", not the selected " +
-                                session.Options().Device->Name);
-        return ExitStatus::ChipDisagrees;
-    }
-    session.Console().Result(text);
+    session.Console().Answer(std::string(check.Identity->Part->Name) + " rev " +
+                             std::to_string(check.Identity->Revision) + " (device ID " +
+                             WordText(deviceId) + ")");
     return ExitStatus::Done;
 }
 

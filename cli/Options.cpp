@@ -1,8 +1,11 @@
 #include "cli/Options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 namespace tolvik {
 namespace {
@@ -29,14 +32,18 @@ const std::map<std::string, TCommandInfo>& Commands() {
     return commands;
 }
 
-// A millisecond per half clock is slower than any cable needs.
+// A millisecond per half clock is slower than any cable needs. The waits
+// are the only time the data holds around a clock edge: a port access is
+// taken as instant, so 0 would give the chip none of the 100 ns of setup and
+// hold it needs.
+constexpr std::uint32_t MinBitDelayUs = 1;
 constexpr std::uint32_t MaxBitDelayUs = 1000;
 
 std::optional<std::uint32_t> ParseBitDelay(const std::string& text) {
     std::uint32_t us = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, us);
-    if (text.empty() || ec != std::errc() || ptr != end || us > MaxBitDelayUs)
+    if (text.empty() || ec != std::errc() || ptr != end || us < MinBitDelayUs || us > MaxBitDelayUs)
         return std::nullopt;
     return us;
 }
@@ -83,6 +90,40 @@ std::string PartsWrapped() {
     return text;
 }
 
+// The edits that turn one word into the other (insertions, deletions,
+// substitutions), for "did you mean".
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] =
+                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// "; did you mean 'verify'?" for a command a slip away from one of ours.
+std::string DidYouMean(const std::string& typed) {
+    constexpr std::size_t MostEdits = 2;
+    std::string best;
+    std::size_t bestEdits = MostEdits + 1;
+    for (const auto& [name, info] : Commands()) {
+        const std::size_t edits = EditDistance(typed, name);
+        if (edits < bestEdits || (typed.size() >= 3 && name.starts_with(typed))) {
+            best = name;
+            bestEdits = std::min(edits, bestEdits);
+        }
+    }
+    return best.empty() ? "" : "; did you mean '" + best + "'?";
+}
+
 } // namespace
 
 std::string UsageText() {
@@ -90,19 +131,27 @@ std::string UsageText() {
 
 Every command but reset and id reads the device ID first and stops before
 touching the chip when it names another chip than --device, or no chip.
+Every cell written is read back; erase reads the chip back blank (not
+under --timing spec, which keeps the window's line sequences).
 
 Commands:
   program FILE.hex   erase the whole chip, write program memory, ID locations,
-                     data EEPROM and the configuration word (last), each read
-                     back as it is written
+                     data EEPROM and the configuration word (last), and read
+                     every cell back; cells the file leaves erased (0x3FFF,
+                     0xFF) are only read back
   erase              erase program memory, IDs, configuration word and data
-                     EEPROM
+                     EEPROM, then read them back blank (exit 1 naming the
+                     first cell that is not)
   reset              take the chip out of programming mode and let it run
   read OUT.hex       read program memory, IDs, device ID, configuration word
-                     and data EEPROM into a HEX file (erased cells left out)
+                     and data EEPROM into a HEX file (erased cells left out);
+                     OUT.hex is replaced only when the read succeeds, and a
+                     protected chip (read as 0) is refused unless --force
   verify FILE.hex    compare the chip with the file without writing it: the
                      file's program words, IDs, data EEPROM bytes and its
-                     configuration word (on its implemented bits)
+                     configuration word (on its implemented bits); a file
+                     program would refuse, or one with nothing to compare,
+                     is refused
   blank-check        report whether every word and EEPROM byte is erased
   id                 print the device ID as a name and revision
   boards             list the board presets with their pins, and the user's
@@ -118,12 +167,17 @@ Commands:
 
 Files:
   FILE.hex may be - for standard input (program, verify), OUT.hex - for
-  standard output (read). IDs sit at byte 0x4000, the configuration word at
-  0x400E and data EEPROM byte n at 0x4200 + 2n, as gpasm and MPASM place them.
+  standard output (read); -- ends the options. IDs sit at byte 0x4000, the
+  configuration word at 0x400E and data EEPROM byte n at 0x4200 + 2n, as
+  gpasm and MPASM place them. A file larger than 4 MiB is refused (no chip's
+  HEX file comes near it); so is one that gives an address two values, or
+  starts a record at an odd address in a word the file does not complete. A
+  word above 0x3FFF, or a file without a configuration word, is warned of.
 
 Options:
   --device auto|PART the part (default auto: as the device ID says)
-  -F, --force        go on when the device ID names another chip than --device
+  -F, --force        go on when the device ID names another chip than --device;
+                     read: write the file of a protected chip
   --exact            program/erase: the window's Erase + Program + Verify and
                      nothing else (no device-ID check, no IDs or EEPROM);
                      needs a part named with --device
@@ -136,14 +190,22 @@ Options:
   --wiring LIST      the board as one line instead of a file, as in
                      "vpp=/5,vdd=/4,clock=3,data=2,data-in=10"
   --backend KIND     auto, ppdev, direct, sim or none (default auto)
-  --timing spec|fast the line timing (default spec: the window's); fast waits
-                     what the chips document plus a margin, and programs an
-                     87XA part eight words per cycle
+  --timing fast|spec the line timing (default fast; --exact keeps spec)
+                     fast: the waits the chips document plus a margin; an
+                       87XA part takes eight words per cycle, and program
+                       memory is read back in a second pass; erase reads
+                       the chip back blank
+                     spec: the window's waits and line sequences, word by
+                       word, each read back as it is written (no read-back
+                       after erase), for slow boards
   --bit-delay US     with --timing fast: each half of the serial clock, in
-                     microseconds, for long or slow cables (default 1)
+                     microseconds, 1 to 1000, for long or slow cables
+                     (default 1: the chip needs 100 ns of setup and hold,
+                     and the port's own access time is not counted on)
   --trace FILE       write a line trace: every port access and every wait
-  --vcd FILE         write the programming lines as a VCD file
-  -q, --quiet        print only errors
+  --vcd FILE         write the programming lines as a VCD file (neither
+                     takes - : standard output is the command's)
+  -q, --quiet        print only errors and what id was asked for
   -v, --verbose      print start-up details and the simulated chip's report
   -h, --help         show this text
   --version          show the version
@@ -153,7 +215,8 @@ Parts (PART above; with or without PIC16F, in any case: 876a, PIC16F876A):
 
 Simulated chip (with --backend sim):
   --sim-load FILE.hex  start from this content (default: an erased chip)
-  --sim-dump FILE.hex  write the chip's content at the end
+  --sim-dump FILE.hex  write the chip's content at the end (checked writable
+                       before the chip is touched)
   --sim-fault FAULT    absent1, absent0, stuck:ADDR:MASK, noise:P, slow:K,
                        protected or mix; may be given more than once
   --sim-chip PART      the chip behind the port, named as --device names it
@@ -162,13 +225,14 @@ Simulated chip (with --backend sim):
 
 Exit status:
   0  done
-  1  the chip disagrees: verify error, configuration mismatch, not blank,
-     device ID not the selected device, no chip answers
+  1  the chip disagrees: verify error, configuration mismatch, not blank
+     (after erase too), device ID not the selected device, no chip answers,
+     read of a protected chip
   2  bad input: usage, file not found or not writable, not Intel HEX,
-     checksum error, file too long, a file without an end record, addresses
-     the chip does not have, --keep-eeprom on an 87XA part, an unknown board
-     or a wiring refused (the line and the reason are printed; the port is
-     not touched)
+     checksum error, file too large, a file without an end record, addresses
+     the chip does not have, an address given two values, nothing to verify,
+     --keep-eeprom on an 87XA part, an unknown board or a wiring refused (the
+     line and the reason are printed; the port is not touched)
   3  no port access
   129, 130, 143  stopped by SIGHUP, SIGINT (Ctrl-C) or SIGTERM: the command
      ends after the word in hand, resets the target and releases the lines;
@@ -195,6 +259,8 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
     TParsedCommandLine parsed;
     TCliOptions options;
     std::vector<std::string> positional;
+    bool timingGiven = false;
+    bool optionsEnded = false; // after "--" every word is a command or a file
     auto error = [&parsed](std::string text) {
         parsed.Error = std::move(text);
         parsed.Options.reset();
@@ -202,6 +268,10 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
     };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (optionsEnded) {
+            positional.push_back(arg);
+            continue;
+        }
         std::optional<std::string> inlineValue;
         if (arg.starts_with("--")) {
             if (const auto eq = arg.find('='); eq != std::string::npos) {
@@ -216,7 +286,9 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
                 return std::string(argv[++i]);
             return std::nullopt;
         };
-        if (arg == "-h" || arg == "--help") {
+        if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "-h" || arg == "--help") {
             parsed.Help = true;
         } else if (arg == "--version") {
             parsed.Version = true;
@@ -231,12 +303,16 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
             if (!v || (*v != "spec" && *v != "fast"))
                 return error("--timing takes spec or fast");
             options.Timing = *v == "fast" ? TTimingChoice::Fast : TTimingChoice::Spec;
+            timingGiven = true;
         } else if (arg == "--bit-delay") {
             const auto v = value();
             const auto us = v ? ParseBitDelay(*v) : std::nullopt;
             if (!us)
-                return error("--bit-delay takes a whole number of microseconds from 0 to " +
-                             std::to_string(MaxBitDelayUs));
+                return error("--bit-delay takes a whole number of microseconds from " +
+                             std::to_string(MinBitDelayUs) + " to " +
+                             std::to_string(MaxBitDelayUs) +
+                             " (the chip needs 100 ns of setup and hold around each clock edge, "
+                             "and the bit delay is all the port gives it)");
             options.BitDelayUs = *us;
         } else if (arg == "-F" || arg == "--force") {
             options.Force = true;
@@ -282,6 +358,10 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
             const auto v = value();
             if (!v || v->empty())
                 return error(arg + " needs a value");
+            // Standard output is the command's (read -, the messages): a
+            // file named "-" would be a surprise.
+            if (*v == "-" && arg != "--sim-load" && arg != "--sim-fault")
+                return error(arg + " writes a file; \"-\" (standard output) is not one");
             if (arg == "--trace")
                 options.TracePath = *v;
             else if (arg == "--vcd")
@@ -304,7 +384,7 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
         return error("no command given");
     const auto it = Commands().find(positional[0]);
     if (it == Commands().end())
-        return error("unknown command " + positional[0]);
+        return error("unknown command " + positional[0] + DidYouMean(positional[0]));
     options.Command = it->second.Command;
     if (it->second.TakesSettings) {
         for (std::size_t k = 1; k < positional.size(); ++k) {
@@ -350,8 +430,10 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
     if (options.Exact && options.File == "-")
         return error("--exact reads a named file, not standard input");
     // --exact is the window's run, and the window's run keeps the window's timing.
-    if (options.Exact && options.Timing == TTimingChoice::Fast)
+    if (options.Exact && timingGiven && options.Timing == TTimingChoice::Fast)
         return error("--exact does not go with --timing fast (the window's run keeps its timing)");
+    if (options.Exact)
+        options.Timing = TTimingChoice::Spec;
     parsed.Options = options;
     return parsed;
 }

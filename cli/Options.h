@@ -38,7 +38,8 @@ struct TCliOptions {
     std::string TracePath;
     std::string VcdPath;
     TVerbosity Verbosity = TVerbosity::Normal;
-    TTimingChoice Timing = TTimingChoice::Spec;
+    // Fast unless told otherwise; --exact keeps the window's.
+    TTimingChoice Timing = TTimingChoice::Fast;
     std::optional<std::uint32_t> BitDelayUs; // fast only; the profile's own when not given
     // The simulated chip
     std::string SimLoad;

@@ -77,12 +77,46 @@ int ExactProgram(TCliSession& session) {
     return ExitStatus::BadInput;
 }
 
+// "120 of 300 cells written and verified", or, when a second pass reads
+// back what blocks wrote, "120 of 300 cells written, 40 of them verified".
+std::string WrittenText(const TImageResult& image) {
+    const std::string written =
+        std::to_string(image.Written) + " of " + std::to_string(image.Total) + " cells written";
+    if (image.Done == image.Written)
+        return written + " and verified";
+    return written + ", " + std::to_string(image.Done) + " of them verified";
+}
+
+// Said before the chip is touched: once that configuration word is in, the
+// chip reads its protected memories as 0.
+void NoteProtection(TCliSession& session, const TChipImage& image) {
+    const auto config = image.Words.find(ConfigWordAddress);
+    if (config == image.Words.end()) {
+        session.Console().Error(session.Options().File +
+                                ": warning: no configuration word; the chip keeps it erased (" +
+                                WordText(BlankWord) + ")");
+        return;
+    }
+    // Under --device auto the part is not known yet: any part it protects on.
+    for (const TPart& part : Parts()) {
+        if (!session.Options().DeviceAuto && &part != session.Options().Device)
+            continue;
+        const TProtection protection = TWholeChipJob::ProtectionOf(part, config->second);
+        if (!protection.Any())
+            continue;
+        session.Console().Error("note: the file's configuration word " + WordText(config->second) +
+                                " turns on " + ProtectionText(protection) + " (" + part.Name +
+                                "); it is written last, after everything else is verified");
+        return;
+    }
+}
+
 } // namespace
 
 // The whole chip by the whole-chip job: the file read here, the job's
 // result printed; the job checks the cells and the device ID, then erases
 // and writes program memory, IDs, data EEPROM and the configuration word,
-// each read back as it is written.
+// reading every cell back.
 int ProgramCommand(TCliSession& session) {
     if (session.Options().Exact)
         return ExactProgram(session);
@@ -91,10 +125,14 @@ int ProgramCommand(TCliSession& session) {
     THexReadResult file;
     if (const int status = LoadImageFile(session, file); status != ExitStatus::Done)
         return status;
-    if (!file.EndRecord) {
-        console.Error(options.File + ": the file ends without an end record; nothing was written");
-        return ExitStatus::BadInput;
-    }
+    if (const int status =
+            ReportImageCheck(session,
+                             TWholeChipJob::CheckImage(file.Image, file.EndRecord,
+                                                       TImageUse::Program, WidestParts()),
+                             NamedPart(options));
+        status != ExitStatus::Done)
+        return status;
+    NoteProtection(session, file.Image);
     TJobRequest request;
     request.Device = DeviceRequestOf(options);
     request.KeepEeprom = options.KeepEeprom;
@@ -109,15 +147,12 @@ int ProgramCommand(TCliSession& session) {
     if (result.Outcome == TJobOutcome::CellOutsideChip) {
         // Beyond every part the job stops before the device ID names one;
         // a part named on the command line is still the one to measure by.
-        const TPart* part = result.Part;
-        TMemoryReach reach = result.OutsideReach;
-        if (part == nullptr && !options.DeviceAuto) {
-            part = options.Device;
-            reach = part->Memory();
-        }
-        console.Error(options.File + ": " + CellOutsideText(*result.OutsideByte, part, reach) +
-                      "; nothing was written");
-        return ExitStatus::BadInput;
+        TImageCheck check;
+        check.Problem = TImageProblem::CellOutsideChip;
+        check.OutsideByte = result.OutsideByte;
+        check.Reach = result.OutsideReach;
+        return ReportImageCheck(session, check,
+                                result.Part != nullptr ? result.Part : NamedPart(options));
     }
     const TPart& part = *result.Part;
     if (const int status = ReportKeepEeprom(session, part, result.KeepEeprom);
@@ -139,9 +174,8 @@ int ProgramCommand(TCliSession& session) {
     case TJobOutcome::Interrupted:
         console.Error(!result.Image.Erased
                           ? "interrupted: nothing was written; the chip is as it was"
-                          : "interrupted: " + std::to_string(result.Image.Done) + " of " +
-                                std::to_string(result.Image.Total) +
-                                " cells written and verified; the chip is partly programmed");
+                          : "interrupted: " + WrittenText(result.Image) +
+                                "; the chip is partly programmed");
         return InterruptedStatus();
     }
     std::size_t program = 0;

@@ -7,6 +7,49 @@
 
 namespace tolvik {
 
+int ReportImageCheck(TCliSession& session, const TImageCheck& check, const TPart* part) {
+    const std::string& path = session.Options().File;
+    switch (check.Problem) {
+    case TImageProblem::None:
+        return ExitStatus::Done;
+    case TImageProblem::NoEndRecord:
+        session.Console().Error(
+            path + ": the file ends without an end record; nothing was " +
+            (session.Options().Command == TCliCommand::Verify ? "compared" : "written"));
+        break;
+    case TImageProblem::NothingToCompare:
+        session.Console().Error(path + ": the file holds no cell of the chip; nothing to compare");
+        break;
+    case TImageProblem::CellOutsideChip:
+        session.Console().Error(
+            path + ": " +
+            CellOutsideText(*check.OutsideByte, part,
+                            part != nullptr ? part->Memory() : check.Reach) +
+            "; nothing was " +
+            (session.Options().Command == TCliCommand::Verify ? "compared" : "written"));
+        break;
+    }
+    return ExitStatus::BadInput;
+}
+
+const TPart* NamedPart(const TCliOptions& options) {
+    return options.DeviceAuto ? nullptr : options.Device;
+}
+
+std::string ProtectionText(const TProtection& protection) {
+    std::string text;
+    if (protection.Code) {
+        text = "code protection (program memory";
+        if (protection.FirstProtectedWord > 0)
+            text += " from " + WordText(protection.FirstProtectedWord);
+        text += " reads as 0)";
+    }
+    if (protection.Data)
+        text +=
+            std::string(text.empty() ? "" : " and ") + "data protection (data EEPROM reads as 0)";
+    return text;
+}
+
 std::optional<TWordImage> ReadChipWithProgress(TCliSession& session, const TReadPlan& plan,
                                                const std::string& label) {
     TConsole& console = session.Console();
@@ -35,28 +78,30 @@ TDeviceRequest DeviceRequestOf(const TCliOptions& options) {
     return {options.Force ? TDevicePolicy::Force : TDevicePolicy::Named, options.Device};
 }
 
+std::string DeviceProblemText(const TCliOptions& options, const TDeviceCheck& check) {
+    const std::uint16_t deviceId = check.DeviceId;
+    switch (check.Verdict) {
+    case TDeviceVerdict::NoChip:
+        return "no chip answers: the device ID reads " + WordText(deviceId) +
+               (deviceId == 0 ? " (the data line stays low)" : " (nothing drives the data line)") +
+               "; check the target's power, the cable and the port (--port " +
+               std::to_string(options.Port) + ")";
+    case TDeviceVerdict::Unknown:
+        return "the device ID " + WordText(deviceId) + " is not a " + PartNamesText();
+    case TDeviceVerdict::OtherPart:
+        return std::string("the chip is a ") + check.Identity->Part->Name + " rev " +
+               std::to_string(check.Identity->Revision) + " (device ID " + WordText(deviceId) +
+               "), not the selected " + options.Device->Name;
+    case TDeviceVerdict::Accepted:
+        break;
+    }
+    return {};
+}
+
 int ReportDeviceCheck(TCliSession& session, const TDeviceCheck& check) {
     TConsole& console = session.Console();
     const TCliOptions& options = session.Options();
-    const std::uint16_t deviceId = check.DeviceId;
-    std::string problem;
-    switch (check.Verdict) {
-    case TDeviceVerdict::NoChip:
-        problem =
-            "no chip answers: the device ID reads " + WordText(deviceId) +
-            (deviceId == 0 ? " (the data line stays low)" : " (nothing drives the data line)") +
-            "; check the target's power, the cable and the port (--port " +
-            std::to_string(options.Port) + ")";
-        break;
-    case TDeviceVerdict::Unknown:
-        problem = "the device ID " + WordText(deviceId) + " is not a " + PartNamesText();
-        break;
-    case TDeviceVerdict::OtherPart:
-        problem = std::string("the chip is a ") + check.Identity->Part->Name + " rev " +
-                  std::to_string(check.Identity->Revision) + " (device ID " + WordText(deviceId) +
-                  "), not the selected " + options.Device->Name;
-        break;
-    case TDeviceVerdict::Accepted:
+    if (check.Verdict == TDeviceVerdict::Accepted) {
         if (options.DeviceAuto) {
             console.SetSelectedPart(*check.Part);
             console.Detail(std::string("Device: ") + check.Part->Name + " rev " +
@@ -64,6 +109,7 @@ int ReportDeviceCheck(TCliSession& session, const TDeviceCheck& check) {
         }
         return ExitStatus::Done;
     }
+    const std::string problem = DeviceProblemText(options, check);
     if (check.Forced) {
         console.Error(problem + "; going on as a " + check.Part->Name + " (--force)");
         return ExitStatus::Done;
@@ -105,7 +151,10 @@ void StartStageBar(TCliSession& session, TJobStage stage) {
     TProgressBar& bar = session.Console().Progress();
     if (bar.Active())
         bar.Finish();
-    bar.Start(stage == TJobStage::KeepEepromCheck ? "configuration" : "program", &session.Clock());
+    const char* label = stage == TJobStage::KeepEepromCheck ? "configuration"
+                        : stage == TJobStage::BlankCheck    ? "blank-check"
+                                                            : "program";
+    bar.Start(label, &session.Clock());
 }
 
 TWholeChipJob JobWithProgress(TCliSession& session) {
@@ -118,6 +167,33 @@ TWholeChipJob JobWithProgress(TCliSession& session) {
         },
         [&console] { return console.StopRequested(); },
         [&session](TJobStage stage) { StartStageBar(session, stage); });
+}
+
+std::string CellsCountedText(const TBlankCheck& check) {
+    return std::to_string(check.Cells) + " cells (" +
+           std::to_string(check.Cells - check.EepromBytes) + " words and " +
+           std::to_string(check.EepromBytes) + " data EEPROM bytes)";
+}
+
+int ReportBlankCheck(TCliSession& session, const TBlankCheck& check, const std::string& after) {
+    TConsole& console = session.Console();
+    if (console.Progress().Active())
+        console.Progress().Finish();
+    if (check.Stopped) {
+        console.Error("interrupted: blank-check stopped after " + std::to_string(check.WordsRead) +
+                      " of " + std::to_string(check.WordsPlanned) + " words read" + after);
+        return InterruptedStatus();
+    }
+    const std::string counted = CellsCountedText(check);
+    if (check.NotErased == 0)
+        return ExitStatus::Done;
+    const auto [address, word] = *check.First;
+    const std::string where = address >= EepromWordBase
+                                  ? "EEPROM address " + std::to_string(address - EepromWordBase)
+                                  : WordText(address);
+    console.Error("Not blank: " + std::to_string(check.NotErased) + " of " + counted +
+                  " are not erased, the first at " + where + " (" + WordText(word) + ")" + after);
+    return ExitStatus::ChipDisagrees;
 }
 
 int CheckKeepEeprom(TCliSession& session) {
@@ -136,9 +212,14 @@ int LoadImageFile(TCliSession& session, THexReadResult& file) {
     file = ReadHexFile(path);
     switch (file.Error) {
     case THexReadError::None:
+        for (const std::string& warning : file.Warnings)
+            console.Error(path + ": warning: " + warning);
         return ExitStatus::Done;
     case THexReadError::FileError:
-        console.Error(path + ": " + file.Detail);
+    case THexReadError::TooLarge:
+    case THexReadError::Doubtful:
+        console.Error(path + ": " + file.Detail + "; nothing was " +
+                      (session.Options().Command == TCliCommand::Verify ? "compared" : "written"));
         break;
     case THexReadError::NotIntelHex:
         console.Error(std::string(NotIntelHexText) + "\n(" + path + ", " + file.Detail + ")");
@@ -180,7 +261,7 @@ std::string CellOutsideText(std::uint32_t byteAddress, const TPart* part, TMemor
     const std::uint32_t word = byteAddress / 2;
     const std::string chip =
         part != nullptr ? std::string("the ") + part->Name : "no part has more; the widest";
-    if (word >= EepromWordBase)
+    if (word >= EepromWordBase && byteAddress <= 0xFFFF) // data EEPROM's window of the file
         std::snprintf(text, sizeof text, "0x%04X (data EEPROM byte %u; %s has %d)", byteAddress,
                       word - EepromWordBase, chip.c_str(), reach.EepromBytes);
     else if (word >= ConfigSpaceStart && word < ConfigSpaceStart + ConfigSpaceWords)

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 
 namespace tolvik {
 namespace {
@@ -34,6 +36,20 @@ bool WriteWholeFile(const std::string& path, const std::string& text, std::strin
         return false;
     }
     return true;
+}
+
+// Whether a file can be written at the end of the run, asked before the
+// chip is touched so that the run is not wasted; nothing is created.
+std::string WritableProblem(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path file(path);
+    if (std::filesystem::is_directory(file, ec))
+        return std::strerror(EISDIR);
+    if (std::filesystem::exists(file, ec))
+        return access(path.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
+    const std::filesystem::path parent =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    return access(parent.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
 }
 
 } // namespace
@@ -74,6 +90,12 @@ int TCliSession::ChooseBoard() {
 
 int TCliSession::OpenBackend() {
     TSimSettings settings;
+    if (Opts.Backend == TBackendKind::Sim && !Opts.SimDump.empty()) {
+        if (const std::string problem = WritableProblem(Opts.SimDump); !problem.empty()) {
+            Console().Error(Opts.SimDump + ": " + problem + "; the chip was not touched");
+            return ExitStatus::BadInput;
+        }
+    }
     if (Opts.Backend == TBackendKind::Sim) {
         const TPart& part = Opts.SimChip != nullptr ? *Opts.SimChip : *Opts.Device;
         const std::optional<TSimChip> chip = SimChipNamed(part.Name);

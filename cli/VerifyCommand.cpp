@@ -13,6 +13,30 @@ TImageCell CellAt(std::uint16_t key, const TPart& part) {
     return {key < part.ProgramWords ? TImageRegion::Program : TImageRegion::Id, key};
 }
 
+// "; the chip is protected ...", when the chip's configuration word says
+// the mismatches may be protection's zeros. Read only after a mismatch, so
+// that a passing verify reads no more than the file's cells.
+std::string ProtectedChipText(TCliSession& session, const TPart& part, const TWordImage& read) {
+    std::uint16_t config = 0;
+    if (const auto it = read.find(ConfigWordAddress); it != read.end()) {
+        config = it->second;
+    } else {
+        TReadPlan plan(part);
+        plan.Config.set(ConfigWordAddress - ConfigSpaceStart);
+        TChipReader reader(session.Icsp(), {});
+        const TWordImage words = reader.Read(plan);
+        const auto word = words.find(ConfigWordAddress);
+        if (word == words.end())
+            return ""; // stopped
+        config = word->second;
+    }
+    const TProtection protection = TWholeChipJob::ProtectionOf(part, config);
+    if (!protection.Any())
+        return "";
+    return "\nthe chip is protected (configuration word " + WordText(config) +
+           "): " + ProtectionText(protection) + "; erase it to compare";
+}
+
 } // namespace
 
 // The chip against the file, reading only: every program word, ID word and
@@ -24,14 +48,22 @@ int VerifyCommand(TCliSession& session) {
     THexReadResult file;
     if (const int status = LoadImageFile(session, file); status != ExitStatus::Done)
         return status;
+    // What program would refuse is refused here too, before the chip is touched.
+    if (const int status =
+            ReportImageCheck(session,
+                             TWholeChipJob::CheckImage(file.Image, file.EndRecord,
+                                                       TImageUse::Verify, WidestParts()),
+                             NamedPart(session.Options()));
+        status != ExitStatus::Done)
+        return status;
     if (const int status = CheckDevice(session); status != ExitStatus::Done)
         return status;
     const TPart& part = console.SelectedPart();
-    if (const auto outside = FirstCellOutsideChip(file.Image, part.Memory())) {
-        console.Error(path + ": " + CellOutsideText(*outside, &part, part.Memory()) +
-                      "; nothing was read");
-        return ExitStatus::BadInput;
-    }
+    if (const int status = ReportImageCheck(
+            session, TWholeChipJob::CheckImage(file.Image, true, TImageUse::Verify, part.Memory()),
+            &part);
+        status != ExitStatus::Done)
+        return status;
 
     // The file's value of each cell read, by the reader's keys.
     TWordImage expected;
@@ -74,7 +106,7 @@ int VerifyCommand(TCliSession& session) {
     if (mismatches > MismatchesShown)
         report += "\n... " + std::to_string(mismatches - MismatchesShown) + " more";
     if (mismatches > 0) {
-        console.Error(report);
+        console.Error(report + ProtectedChipText(session, part, *read));
         return ExitStatus::ChipDisagrees;
     }
     const auto count = [](std::size_t n, const char* what) {

@@ -18,8 +18,20 @@ TChipImageText ParseChipImage(const std::string& text, std::uint16_t halfWordFil
     if (result.Error != TIntelHexError::None)
         return result;
     TChipImage& image = result.Image;
+    THexDoubts& doubts = result.Doubts;
+    doubts.Conflict = file.Conflict;
+    for (const THexRecordPlace& record : file.Records) {
+        const std::uint32_t start = record.Upper + record.Offset;
+        if (start % 2 == 1 && !file.Bytes.contains(start - 1) &&
+            (!doubts.SplitWord || start < doubts.SplitWord->Address))
+            doubts.SplitWord = THexPlace{record.Line, start};
+    }
     for (const auto& [word, value] : HexWords(file.Bytes, halfWordFill)) {
-        if (word < reach.ProgramWords || (word >= ConfigSpaceStart && word < ConfigSpaceEnd))
+        const bool inWords =
+            word < reach.ProgramWords || (word >= ConfigSpaceStart && word < ConfigSpaceEnd);
+        if (inWords && value > WordMask && file.Bytes.contains(2 * word + 1) && !doubts.WideWord)
+            doubts.WideWord = THexPlace{LineOfByte(file, 2 * word + 1), 2 * word};
+        if (inWords)
             image.Words.emplace(static_cast<std::uint16_t>(word), value);
         else if (word >= EepromWordBase && word < eepromWordEnd)
             image.Eeprom.emplace(static_cast<int>(word - EepromWordBase),

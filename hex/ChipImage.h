@@ -26,11 +26,20 @@ struct TChipImage {
     std::optional<std::uint32_t> FirstOutside;
 };
 
+// What a file gives that a chip image can take only by guessing.
+struct THexDoubts {
+    std::optional<THexPlace> Conflict;  // a byte given two values; the later one kept
+    std::optional<THexPlace> SplitWord; // a record from an odd address into a word the file
+                                        // does not complete: its low byte is guessed
+    std::optional<THexPlace> WideWord;  // a program or configuration-space word above 14 bits
+};
+
 struct TChipImageText {
     TIntelHexError Error = TIntelHexError::None;
     std::string Detail;     // for an error: "line N: what is wrong"
     bool EndRecord = false; // the text ended with an end-of-file record
     TChipImage Image;       // empty after an error
+    THexDoubts Doubts;      // the first of each, by byte address
 };
 
 // Reads Intel HEX text into an image through the shared codec, program

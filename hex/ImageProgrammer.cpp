@@ -10,6 +10,13 @@ namespace tolvik {
 
 namespace {
 
+// What the erase leaves in a cell: 0x3FFF in a word, 0xFF in an EEPROM byte.
+bool IsErasedValue(const TImageCell& cell, std::uint16_t value) {
+    if (cell.Region == TImageRegion::Eeprom)
+        return (value & 0xFF) == BlankEepromByte;
+    return (value & WordMask) == BlankWord;
+}
+
 bool InConfigSpaceWeWrite(std::uint16_t word) {
     return (word >= ConfigSpaceStart && word < ConfigSpaceStart + IdWords) ||
            word == DeviceIdAddress || word == ConfigWordAddress;
@@ -39,6 +46,10 @@ std::optional<std::uint32_t> FirstCellOutsideChip(const TChipImage& image, TMemo
 
 bool TImageProgrammer::WriteCell(const TImageCell& cell, std::optional<std::uint16_t> value,
                                  const TPart& part, TImageResult& result) {
+    const std::optional<std::uint16_t> given = value;
+    if (value && SkipErased && IsErasedValue(cell, *value) &&
+        (cell.Region != TImageRegion::Eeprom || !KeptEeprom))
+        value.reset(); // read back as a cell the file leaves out
     std::uint16_t expected = value.value_or(BlankWord) & WordMask;
     std::uint16_t read = 0;
     switch (cell.Region) {
@@ -73,11 +84,13 @@ bool TImageProgrammer::WriteCell(const TImageCell& cell, std::optional<std::uint
         result.Mismatch = cell;
         result.ChipValue = read;
         result.FileValue = expected;
-        result.ExpectedErased = !value;
+        result.ExpectedErased = !given;
         return false;
     }
-    if (value)
+    if (given) {
+        ++result.Written;
         ++result.Done;
+    }
     if (Progress)
         Progress(result.Done, result.Total);
     return true;
@@ -99,7 +112,9 @@ bool TImageProgrammer::WriteProgramMemory(const TChipImage& image, const TPart& 
         },
         Stop);
     const TProgramMemoryResult written = writer.Write(program);
+    result.Written += written.WordsWritten;
     if (written.Stopped) {
+        result.Done += written.WordsVerified;
         result.Outcome = TImageOutcome::Interrupted;
         return false;
     }
@@ -153,6 +168,9 @@ TImageResult TImageProgrammer::Program(const TChipImage& image, const TPart& par
     }
     Icsp.EraseWholeChip(part, options.KeepEeprom);
     result.Erased = true;
+    SkipErased = options.SkipErased;
+    // Kept data EEPROM still holds what it held: every byte of the file is written.
+    KeptEeprom = options.KeepEeprom;
     auto rest = cells.begin();
     if (options.BlockWrites && !WriteProgramMemory(image, part, result)) {
         Icsp.ResetTarget();

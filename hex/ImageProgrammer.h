@@ -34,6 +34,9 @@ struct TImageOptions {
     // it: a block of write latches per programming cycle, read back in a
     // second pass (TProgramMemoryWriter).
     bool BlockWrites = false;
+    // Cells whose value is the erased one are not written, only read back:
+    // the erase has made them so (data EEPROM only when it was erased).
+    bool SkipErased = false;
 };
 
 enum class TImageOutcome { Completed, VerifyError, Interrupted };
@@ -41,8 +44,9 @@ enum class TImageOutcome { Completed, VerifyError, Interrupted };
 struct TImageResult {
     TImageOutcome Outcome = TImageOutcome::Completed;
     bool Erased = false;
-    long Done = 0;  // cells of the file written and verified
-    long Total = 0; // cells the file holds for the chip
+    long Done = 0;    // cells of the file written and verified
+    long Written = 0; // cells of the file in the chip, verified or not yet
+    long Total = 0;   // cells the file holds for the chip
     // The cell that read back wrong, with both values.
     std::optional<TImageCell> Mismatch;
     std::uint16_t ChipValue = 0;
@@ -79,6 +83,8 @@ private:
     TIcsp& Icsp;
     TProgress Progress;
     TStopCheck Stop;
+    bool SkipErased = false; // of the run in hand
+    bool KeptEeprom = false;
 };
 
 } // namespace tolvik

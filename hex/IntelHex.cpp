@@ -114,8 +114,16 @@ TIntelHexText ParseIntelHex(std::string_view text) {
         switch (raw[3]) {
         case DataRecord:
             // Addresses wrap within the 64 KiB segment, as the format says.
-            for (std::size_t i = 0; i < count; ++i)
-                result.Bytes[upper + ((offset + i) & 0xFFFF)] = data[i];
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint32_t address = upper + ((offset + i) & 0xFFFF);
+                const auto [it, added] = result.Bytes.try_emplace(address, data[i]);
+                if (!added && it->second != data[i] && !result.Conflict)
+                    result.Conflict = THexPlace{lineNumber, address};
+                it->second = data[i];
+            }
+            if (count > 0)
+                result.Records.push_back(
+                    {upper, offset, static_cast<std::uint32_t>(count), lineNumber});
             break;
         case EndOfFileRecord:
             result.EndRecord = true;
@@ -135,6 +143,16 @@ TIntelHexText ParseIntelHex(std::string_view text) {
         }
     }
     return result;
+}
+
+int LineOfByte(const TIntelHexText& file, std::uint32_t address) {
+    for (auto it = file.Records.rbegin(); it != file.Records.rend(); ++it) {
+        if (address < it->Upper || address - it->Upper > 0xFFFFU)
+            continue;
+        if (((address - it->Upper - it->Offset) & 0xFFFFU) < it->Count)
+            return it->Line;
+    }
+    return 0;
 }
 
 std::map<std::uint32_t, std::uint16_t> HexWords(const THexBytes& bytes, std::uint16_t fill) {

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvik {
 
@@ -18,12 +20,34 @@ using THexBytes = std::map<std::uint32_t, std::uint8_t>;
 
 enum class TIntelHexError { None, NotIntelHex, ChecksumError };
 
+// A byte of a file and the line of the record that gave it.
+struct THexPlace {
+    int Line;
+    std::uint32_t Address;
+};
+
+// Where a data record's bytes went: Count bytes from Upper + Offset, the
+// offset wrapping within 64 KiB, given on Line.
+struct THexRecordPlace {
+    std::uint32_t Upper;
+    std::uint32_t Offset;
+    std::uint32_t Count;
+    int Line;
+};
+
 struct TIntelHexText {
     TIntelHexError Error = TIntelHexError::None;
     std::string Detail;     // for an error: "line N: what is wrong"
     THexBytes Bytes;        // empty after an error
     bool EndRecord = false; // the text ended with an end-of-file record
+    // The data records in file order, to name the line of a byte.
+    std::vector<THexRecordPlace> Records;
+    // The first byte a later record gave another value (the later one is kept).
+    std::optional<THexPlace> Conflict;
 };
+
+// The line of the last record that gave a byte; 0 when none did.
+int LineOfByte(const TIntelHexText& file, std::uint32_t address);
 
 // Reads records up to the end record, or to a character 26, which ends a
 // text file. Lines end with LF, CR LF or CR alone. Blank lines and trailing

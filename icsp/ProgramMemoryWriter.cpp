@@ -38,7 +38,8 @@ TProgramMemoryResult TProgramMemoryWriter::WriteWordByWord(const TWordImage& wor
         if (StopNow(result))
             return result;
         Icsp.MoveCounterTo(address);
-        Icsp.ProgramCycle(Part, word);
+        if (word != BlankWord) // the erase made it so: read back only
+            Icsp.ProgramCycle(Part, word);
         ++result.WordsWritten;
         const std::uint16_t read = Icsp.ReadProgramWord();
         ++result.WordsVerified;
@@ -70,8 +71,12 @@ TProgramMemoryResult TProgramMemoryWriter::WriteBlocks(const TWordImage& words) 
             block[next->first - start] = next->second;
             ++result.WordsWritten;
         }
-        Icsp.MoveCounterTo(start);
-        Icsp.ProgramBlock(Part, block);
+        // A block of erased words programs nothing: it is only read back.
+        if (std::any_of(block.begin(), block.end(),
+                        [](std::uint16_t w) { return w != BlankWord; })) {
+            Icsp.MoveCounterTo(start);
+            Icsp.ProgramBlock(Part, block);
+        }
         Report(result.WordsWritten);
     }
     VerifyPass(words, result);

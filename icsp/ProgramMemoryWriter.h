@@ -25,7 +25,8 @@ struct TProgramMemoryResult {
 // Writes the program-memory words of an image (addresses below the part's
 // program size; the others are left to the caller) into an erased chip in
 // address order, at the part's own granularity, and reads every one of them
-// back:
+// back. Erased words (0x3FFF) are not written, only read back, since the
+// erase has left them so:
 // - one write latch (87X): one word per programming cycle, read back right
 //   after it;
 // - write latches (87XA): a block of them per programming-only cycle, the

@@ -12,10 +12,15 @@ void TWholeChipJob::Begin(TJobStage stage) {
 }
 
 TDeviceCheck TWholeChipJob::CheckDevice(const TDeviceRequest& request) {
+    const std::uint16_t deviceId = Icsp.ReadDeviceId();
+    Icsp.ResetTarget();
+    return JudgeDeviceId(deviceId, request);
+}
+
+TDeviceCheck TWholeChipJob::JudgeDeviceId(std::uint16_t deviceId, const TDeviceRequest& request) {
     TDeviceCheck check;
     check.Checked = true;
-    check.DeviceId = Icsp.ReadDeviceId();
-    Icsp.ResetTarget();
+    check.DeviceId = deviceId;
     check.Identity = IdentifyDevice(check.DeviceId);
     if (check.DeviceId == BlankWord || check.DeviceId == 0)
         check.Verdict = TDeviceVerdict::NoChip;
@@ -56,6 +61,75 @@ TKeepEepromCheck TWholeChipJob::CheckKeepEeprom(const TPart& part) {
     return check;
 }
 
+TImageCheck TWholeChipJob::CheckImage(const TChipImage& image, bool endRecord, TImageUse use,
+                                      TMemoryReach reach) {
+    TImageCheck check;
+    if (!endRecord) {
+        check.Problem = TImageProblem::NoEndRecord;
+        return check;
+    }
+    check.OutsideByte = FirstCellOutsideChip(image, reach);
+    check.Reach = reach;
+    if (check.OutsideByte) {
+        check.Problem = TImageProblem::CellOutsideChip;
+        return check;
+    }
+    // The device ID is read-only: a file of nothing else compares nothing.
+    const bool onlyDeviceId = image.Words.size() == 1 && image.Words.contains(DeviceIdAddress);
+    if (use == TImageUse::Verify && image.Eeprom.empty() && (image.Words.empty() || onlyDeviceId))
+        check.Problem = TImageProblem::NothingToCompare;
+    return check;
+}
+
+TProtection TWholeChipJob::ProtectionOf(const TPart& part, std::uint16_t config) {
+    TProtection protection;
+    protection.Code = part.ProtectsCode(config);
+    protection.FirstProtectedWord = part.FirstProtectedWord(config);
+    protection.Data = part.EepromBytes > 0 && part.ProtectsData(config);
+    return protection;
+}
+
+TBlankCheck TWholeChipJob::CheckBlank(const TPart& part, bool eeprom) {
+    TReadPlan plan(part);
+    plan.AllProgram();
+    for (std::size_t offset = 0; offset < IdWords; ++offset)
+        plan.Config.set(offset);
+    plan.Config.set(ConfigWordAddress - ConfigSpaceStart);
+    if (eeprom)
+        plan.AllEeprom();
+    Begin(TJobStage::BlankCheck);
+    TChipReader reader(Icsp, Progress, Stop);
+    const TWordImage read = reader.Read(plan);
+    TBlankCheck check;
+    check.WordsRead = reader.WordsRead();
+    check.WordsPlanned = reader.WordsPlanned();
+    if (reader.Stopped()) {
+        check.Stopped = true;
+        return check;
+    }
+    check.Cells = static_cast<long>(read.size());
+    check.EepromBytes = plan.EepromCount();
+    for (const auto& [address, word] : read) {
+        if (word == (address >= EepromWordBase ? BlankEepromByte : BlankWord))
+            continue;
+        ++check.NotErased;
+        if (!check.First)
+            check.First.emplace(address, word);
+    }
+    return check;
+}
+
+TEraseResult TWholeChipJob::Erase(const TPart& part, bool keepEeprom) {
+    TEraseResult result;
+    Icsp.EraseWholeChip(part, keepEeprom);
+    Icsp.ResetTarget();
+    if (!AllowsBlockWrites(Icsp.GetTiming()))
+        return result;
+    result.ReadBack = true;
+    result.Blank = CheckBlank(part, !keepEeprom);
+    return result;
+}
+
 TJobResult TWholeChipJob::Program(const TChipImage& image, const TJobRequest& request) {
     TJobResult result;
     const auto outside = [&result, &image](TMemoryReach reach) {
@@ -94,7 +168,9 @@ TJobResult TWholeChipJob::Program(const TChipImage& image, const TJobRequest& re
     result.CellsLeftOut = image.Words.contains(DeviceIdAddress) ? 1 : 0;
     Begin(TJobStage::Program);
     TImageProgrammer programmer(Icsp, Progress, Stop);
-    const TImageOptions options{request.KeepEeprom, AllowsBlockWrites(Icsp.GetTiming())};
+    const bool ownSequence = AllowsBlockWrites(Icsp.GetTiming());
+    // The window's timing keeps its word-by-word sequence, erased words and all.
+    const TImageOptions options{request.KeepEeprom, ownSequence, ownSequence};
     result.Image = programmer.Program(image, part, options);
     switch (result.Image.Outcome) {
     case TImageOutcome::Completed:

@@ -86,7 +86,49 @@ struct TJobResult {
 };
 
 // The stages of a job, for a front end that shows one progress bar each.
-enum class TJobStage { KeepEepromCheck, Program };
+enum class TJobStage { KeepEepromCheck, Program, BlankCheck };
+
+// Why a file cannot be programmed or verified, found before the chip is touched.
+enum class TImageProblem {
+    None,
+    NoEndRecord,      // cut short: what is missing cannot be told
+    NothingToCompare, // verify: no cell of any chip in the file
+    CellOutsideChip,  // a cell no part (or not the part) has
+};
+
+struct TImageCheck {
+    TImageProblem Problem = TImageProblem::None;
+    std::optional<std::uint32_t> OutsideByte; // CellOutsideChip: the cell's byte address
+    TMemoryReach Reach{};                     // CellOutsideChip: what the chip holds
+};
+
+enum class TImageUse { Program, Verify };
+
+// Whether the cells an erase clears read back erased.
+struct TBlankCheck {
+    bool Stopped = false; // a stop request ended the read
+    long WordsRead = 0;
+    long WordsPlanned = 0;
+    long Cells = 0; // cells read
+    long EepromBytes = 0;
+    long NotErased = 0;
+    // The first cell that is not erased, by the reader's keys, with its value.
+    std::optional<std::pair<std::uint16_t, std::uint16_t>> First;
+    bool Blank() const { return !Stopped && NotErased == 0; }
+};
+
+struct TEraseResult {
+    bool ReadBack = false; // the erased cells were read back (not under the window's timing)
+    TBlankCheck Blank;
+};
+
+// Which memories read as 0 because the configuration word protects them.
+struct TProtection {
+    bool Code = false;
+    std::uint16_t FirstProtectedWord = 0; // Code: from here to the end of program memory
+    bool Data = false;
+    bool Any() const { return Code || Data; }
+};
 
 // The whole chip from an image: the cells checked against every part before
 // the chip is touched, the device ID held to the request, the cells checked
@@ -107,10 +149,26 @@ public:
 
     // Reads the device ID (the chip is reset after it) and holds it to the request.
     TDeviceCheck CheckDevice(const TDeviceRequest& request);
+    // Holds a device ID read some other way to the request.
+    static TDeviceCheck JudgeDeviceId(std::uint16_t deviceId, const TDeviceRequest& request);
     // Reads the configuration word where the part's erase could spare data
     // EEPROM; nothing is written.
     TKeepEepromCheck CheckKeepEeprom(const TPart& part);
     TJobResult Program(const TChipImage& image, const TJobRequest& request);
+    // Erases the chip, then reads back every cell the erase cleared (data
+    // EEPROM too unless kept) unless the timing is the window's, whose line
+    // sequence stays as it is.
+    TEraseResult Erase(const TPart& part, bool keepEeprom);
+    // Reads program memory, the IDs, the configuration word and (when asked)
+    // data EEPROM, and counts what is not erased.
+    TBlankCheck CheckBlank(const TPart& part, bool eeprom);
+
+    // The checks program and verify share, before the chip is touched: the
+    // end record, something to compare (verify), every cell within reach.
+    static TImageCheck CheckImage(const TChipImage& image, bool endRecord, TImageUse use,
+                                  TMemoryReach reach);
+    // What a configuration word protects on the part.
+    static TProtection ProtectionOf(const TPart& part, std::uint16_t config);
 
     // Whether a timing lets the job write a block of latches per cycle: any
     // but the window's, whose word-by-word sequence stays as it is.

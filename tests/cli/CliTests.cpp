@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,8 +166,8 @@ TEST_F(CliTest, IdMismatchOrNoChipExitsOne) {
     const std::vector<TCase> cases{
         {{"--sim-chip", "877a", "id"},
          "PIC16F877A rev 0 (device ID 0x0E20), not the selected PIC16F877"},
-        {{"--sim-fault", "absent1", "id"}, "Device ID 0x3FFF is not a PIC16F870, PIC16F871"},
-        {{"--sim-fault", "absent0", "id"}, "Device ID 0x0000 is not"},
+        {{"--sim-fault", "absent1", "id"}, "no chip answers: the device ID reads 0x3FFF"},
+        {{"--sim-fault", "absent0", "id"}, "no chip answers: the device ID reads 0x0000"},
     };
     for (const TCase& c : cases) {
         const TRunResult r = Sim(Pic877, c.Args);
@@ -281,9 +282,10 @@ TEST_F(CliTest, TraceOfTwoRunsIsTheSame) {
 }
 
 // The VCD read back: the clock pulses of the id read, and the device ID
-// rebuilt from data_in as the host samples it, 50 us after each falling edge.
+// rebuilt from data_in as the host samples it, 50 us after each falling edge
+// under the window's timing.
 TEST_F(CliTest, VcdShowsTheLinesOfARead) {
-    const TRunResult r = Sim(Pic877A, {"id", "--vcd", Dir / "id.vcd"});
+    const TRunResult r = Sim(Pic877A, {"id", "--timing", "spec", "--vcd", Dir / "id.vcd"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     const TVcdFile vcd = ParseVcd(ReadFile(Dir / "id.vcd"));
     ASSERT_EQ(vcd.Error, "");
@@ -425,7 +427,9 @@ TEST_P(CliVariantTest, ProtectionComesLast) {
                   Record(0x4002, {0x07, 0x00}) + Record(0x0000, {0x05, 0x28}) + EndRecord);
     const TRunResult r = Sim(v, {"program", Dir / "cpd.hex", "--sim-dump", Dir / "chip.hex"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Err, "");
+    // Said before the write, and nothing else: no violation of the chip's rules.
+    EXPECT_TRUE(Contains(r.Err, "turns on ")) << r.Err;
+    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
     const std::string chip = ReadFile(Dir / "chip.hex");
     EXPECT_TRUE(Contains(chip, Record(0x4200, {0x5A, 0x00, 0xA5, 0x00}))) << chip;
     EXPECT_TRUE(Contains(chip, Record(0x4002, {0x07, 0x00}))) << chip;
@@ -434,6 +438,7 @@ TEST_P(CliVariantTest, ProtectionComesLast) {
     EXPECT_EQ(verify.Status, 1);
     EXPECT_TRUE(Contains(verify.Err, "Verify error ! at EEPROM address 00H: chip 0x00, file 0x5A"))
         << verify.Err;
+    EXPECT_TRUE(Contains(verify.Err, "the chip is protected (configuration word 0x")) << verify.Err;
 }
 
 // An unprotected 87X keeps its EEPROM through the program-memory erase, so
@@ -473,6 +478,121 @@ TEST_F(CliTest, ExactSaysWhatItLeavesOut) {
     EXPECT_EQ(r.Err, "the file's 15 data EEPROM bytes and 4 ID words are not written (--exact)\n");
     EXPECT_TRUE(Contains(r.Out, " words complete")) << r.Out;
     EXPECT_EQ(Sim(Pic877A, {"-q", "program", "--exact", Pic877A.Eeprom}).Err, "");
+}
+
+// Every command's word is true, and nothing of the user's is lost: each
+// case runs the real binary on the simulated chip and looks at the exit
+// status, the message and what the chip or the file holds after.
+TEST_F(CliTest, NothingReportedAsSuccessThatIsNot) {
+    const std::string chip = Programmed(Pic877A);
+    const std::string backup = "earlier backup\n";
+    WriteFile(Dir / "empty.hex", "");
+    WriteFile(Dir / "only-end.hex", EndRecord);
+    WriteFile(Dir / "high.hex", ":020000040001F9\n" + Record(0x0000, {0x05, 0x28}) + EndRecord);
+    WriteFile(Dir / "eeprom256.hex", Record(0x4400, {0x55, 0x00}) + EndRecord);
+    WriteFile(Dir / "twice.hex",
+              Record(0x0000, {0x05, 0x28}) + Record(0x0000, {0x06, 0x28}) + EndRecord);
+    WriteFile(Dir / "same-twice.hex",
+              Record(0x0000, {0x05, 0x28}) + Record(0x0000, {0x05, 0x28}) + EndRecord);
+    WriteFile(Dir / "odd.hex", Record(0x0001, {0x28}) + EndRecord);
+    WriteFile(Dir / "wide.hex", Record(0x0000, {0x05, 0x68}) + EndRecord);
+    WriteFile(Dir / "protects.hex",
+              Record(0x0000, {0x05, 0x28}) + Record(0x400E, {0x31, 0x1F}) + EndRecord);
+    const auto chipUnchanged = [&] { return ReadFile(Dir / "after.hex") == ReadFile(chip); };
+    const auto backupKept = [&] { return ReadFile(Dir / "keep.hex") == backup; };
+    const auto blankAfter = [&] {
+        return Sim(Pic877A, {"blank-check", "--sim-load", Dir / "after.hex"}).Status == 0;
+    };
+    struct TCase {
+        TArgs Args; // run on a chip that holds the example, dumped to after.hex
+        int Status;
+        std::string Text; // in stdout or stderr
+        std::function<bool()> After;
+    };
+    const std::vector<TCase> cases{
+        // verify refuses what program refuses, and what compares nothing
+        {{"verify", Dir.Path()}, 2, "Is a directory", chipUnchanged},
+        {{"program", Dir.Path()}, 2, "Is a directory", chipUnchanged},
+        {{"verify", Dir / "empty.hex"}, 2, "without an end record; nothing was compared", {}},
+        {{"verify", "/dev/null"}, 2, "without an end record", {}},
+        {{"verify", Dir / "only-end.hex"}, 2, "nothing to compare", {}},
+        {{"verify", Dir / "high.hex"}, 2, "byte address 0x10000 (no cell of the chip)", {}},
+        {{"verify", Dir / "eeprom256.hex"}, 2, "(data EEPROM byte 256; the PIC16F877A has 256)", {}},
+        {{"program", Dir / "eeprom256.hex"},
+         2,
+         "(data EEPROM byte 256; the PIC16F877A has 256)",
+         chipUnchanged},
+        // erase checks its own work
+        {{"erase", "--sim-fault", "slow:2"},
+         1,
+         "are not erased, the first at 0x0000 (0x2805); the erase failed",
+         {}},
+        {{"erase"}, 0, "; all read back erased", blankAfter},
+        // a read that fails leaves the earlier file
+        {{"read", Dir / "keep.hex", "--sim-fault", "absent1"},
+         1,
+         "keep.hex is as it was",
+         backupKept},
+        {{"read", Dir / "keep.hex", "--sim-fault", "protected"},
+         1,
+         "the chip is protected (configuration word 0x",
+         backupKept},
+        {{"read", Dir / "keep.hex", "--sim-fault", "protected", "--force"},
+         0,
+         "written as read (--force)",
+         [&] { return ReadFile(Dir / "keep.hex") != backup; }},
+        {{"read", Dir / "keep.hex"},
+         0,
+         "not erased)",
+         [&] { return Contains(ReadFile(Dir / "keep.hex"), ":00000001FF"); }},
+        // protection named
+        {{"verify", Pic877A.Hex, "--sim-fault", "protected"},
+         1,
+         "the chip is protected (configuration word 0x",
+         {}},
+        {{"program", Dir / "protects.hex"},
+         0,
+         "turns on code protection (program memory reads as 0) (PIC16F877A)",
+         {}},
+        // bounded input
+        {{"program", "/dev/zero"}, 2, "larger than 4 MiB", chipUnchanged},
+        // doubtful HEX input, with the line
+        {{"program", Dir / "twice.hex"},
+         2,
+         "line 2: byte address 0x0000 is given another value",
+         chipUnchanged},
+        {{"program", Dir / "same-twice.hex"}, 0, "Programmed and verified 1 program word", {}},
+        {{"verify", Dir / "odd.hex"},
+         2,
+         "line 1: the record starts at odd byte address 0x0001",
+         {}},
+        {{"program", Dir / "wide.hex"}, 0, "line 1: the word at byte address 0x0000 is wider", {}},
+        {{"program", Dir / "wide.hex"}, 0, "no configuration word; the chip keeps it erased", {}},
+        // smaller things
+        {{"-q", "id"}, 0, "PIC16F877A rev 0 (device ID 0x0E20)", {}},
+        {{"id", "--sim-fault", "absent1"}, 1, "no chip answers: the device ID reads 0x3FFF", {}},
+        {{"verfy", Pic877A.Hex}, 2, "unknown command verfy; did you mean 'verify'?", {}},
+        {{"--trace", "-", "id"}, 2, "\"-\" (standard output) is not one", {}},
+        {{"program", Pic877A.Hex, "--bit-delay", "0"}, 2, "setup and hold", chipUnchanged},
+        {{"verify", "--", "-dash.hex"}, 2, "-dash.hex: No such file or directory", {}},
+    };
+    for (const TCase& c : cases) {
+        WriteFile(Dir / "keep.hex", backup);
+        WriteFile(Dir / "after.hex", ReadFile(chip));
+        TArgs args{"--sim-load", chip, "--sim-dump", Dir / "after.hex"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const TRunResult r = Sim(Pic877A, args);
+        const std::string what = ::testing::PrintToString(c.Args);
+        EXPECT_EQ(r.Status, c.Status) << what << "\n" << r.Out << r.Err;
+        EXPECT_TRUE(Contains(r.Out + r.Err, c.Text)) << what << "\n" << r.Out << r.Err;
+        if (c.After) {
+            EXPECT_TRUE(c.After()) << what << ": not what the command left";
+        }
+    }
+    // An unwritable dump is refused before the chip is touched.
+    const TRunResult dump = Sim(Pic877A, {"erase", "--sim-dump", Dir / "no-dir/chip.hex"});
+    EXPECT_EQ(dump.Status, 2);
+    EXPECT_TRUE(Contains(dump.Err, "the chip was not touched")) << dump.Err;
 }
 
 } // namespace

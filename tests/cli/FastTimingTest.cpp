@@ -28,7 +28,8 @@ TEST_F(FastTimingTest, OptionErrorsAreUsageErrors) {
     const std::vector<TArgs> cases{
         {"--timing", "quick", "id"},
         {"--timing"},
-        {"--bit-delay", "2", "id"}, // only with --timing fast
+        {"--timing", "spec", "--bit-delay", "2", "id"}, // only with --timing fast
+        {"--bit-delay", "0", "id"}, // no setup or hold left around the clock edges
         {"--timing", "fast", "--bit-delay", "x", "id"},
         {"--timing", "fast", "--bit-delay", "-1", "id"},
         {"--timing", "fast", "--bit-delay", "1001", "id"},
@@ -42,8 +43,7 @@ TEST_F(FastTimingTest, OptionErrorsAreUsageErrors) {
 }
 
 // Every command that talks to the chip, at the fast profile and at a slower
-// bit delay, without a single violation; a bit delay of 0 leaves no setup
-// or hold time, and the chip says so.
+// bit delay, without a single violation.
 TEST_F(FastTimingTest, CommandsRunCleanAndTheBitDelayReachesTheLines) {
     const std::string chip = Dir / "chip.hex";
     WriteFile(chip, ":0400000001308A0041\n:02400E00323F3F\n:00000001FF\n");
@@ -60,12 +60,6 @@ TEST_F(FastTimingTest, CommandsRunCleanAndTheBitDelayReachesTheLines) {
                 EXPECT_FALSE(Contains(r.Err, "Simulated chip")) << r.Err;
             }
         }
-        const TRunResult tooFast =
-            Sim(device, {"read", Dir / "out.hex", "--timing", "fast", "--bit-delay", "0"});
-        EXPECT_TRUE(Contains(tooFast.Err, "setup: at least 100 ns")) << tooFast.Err;
-        // The read itself goes through, but a run that broke the chip's
-        // rules is no success.
-        EXPECT_EQ(tooFast.Status, 1) << tooFast.Err;
     }
 }
 

@@ -40,8 +40,9 @@ TEST(CliGoldenTraceTest, CommandsKeepTheirLines) {
             SCOPED_TRACE(std::string(device) + " " + c.Name);
             TTempDir dir;
             const std::string trace = dir / "trace.txt";
-            std::vector<std::string> args = {
-                "--backend", "sim", "--virtual-time", "--device", device, "--trace", trace};
+            std::vector<std::string> args = {"--backend", "sim",     "--virtual-time",
+                                             "--timing",  "spec",    "--device",
+                                             device,      "--trace", trace};
             if (c.Programmed) {
                 args.push_back("--sim-load");
                 args.push_back(GoldenPath("golden.hex"));

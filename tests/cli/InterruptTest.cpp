@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -42,6 +43,22 @@ std::string ManyWordsHex() {
 }
 
 // Program-memory words of a dump (type 00 records, addresses below 0x4000).
+// "interrupted: N of ...": N (-1 when the message is missing) and what follows it.
+struct TInterruptCount {
+    int Cells = -1;
+    std::string Rest;
+};
+TInterruptCount InterruptCountIn(const std::string& err) {
+    const std::string head = "interrupted: ";
+    const std::size_t at = err.find(head);
+    if (at == std::string::npos || at + head.size() >= err.size() ||
+        std::isdigit(static_cast<unsigned char>(err[at + head.size()])) == 0)
+        return {};
+    std::size_t digits = 0;
+    const int cells = std::stoi(err.substr(at + head.size()), &digits);
+    return {cells, err.substr(at + head.size() + digits)};
+}
+
 std::map<int, int> DumpWords(const std::string& text) {
     std::map<int, int> words;
     std::istringstream in(text);
@@ -109,8 +126,8 @@ TEST_P(InterruptTest, ProgramStopsAtAWordBoundaryAndReleasesTheLines) {
     const std::string trace = Dir / "run.trace";
     const std::string dump = Dir / "chip.hex";
     const int pid = StartProgram(Cli,
-                                 {"program", hex, "--device", "877a", "--backend", "sim", "--trace",
-                                  trace, "--sim-dump", dump},
+                                 {"program", hex, "--device", "877a", "--backend", "sim",
+                                  "--timing", "spec", "--trace", trace, "--sim-dump", dump},
                                  Dir.Path());
     // About 20 words in: the trace holds a few kilobytes per word.
     ASSERT_TRUE(WaitForGrowth(trace, 60000));
@@ -118,14 +135,12 @@ TEST_P(InterruptTest, ProgramStopsAtAWordBoundaryAndReleasesTheLines) {
     const TRunResult r = WaitProgram(pid, Dir.Path());
 
     EXPECT_EQ(r.Status, c.Status) << r.Err;
-    // "interrupted: N of 304 cells written and verified; the chip is partly programmed"
-    const std::string head = "interrupted: ";
-    const std::string tail = " of 304 cells written and verified; the chip is partly programmed";
-    const std::size_t at = r.Err.find(head);
-    ASSERT_NE(at, std::string::npos) << r.Err;
-    std::size_t digits = 0;
-    const int written = std::stoi(r.Err.substr(at + head.size()), &digits);
-    EXPECT_EQ(r.Err.substr(at + head.size() + digits, tail.size()), tail) << r.Err;
+    const TInterruptCount count = InterruptCountIn(r.Err);
+    ASSERT_GE(count.Cells, 0) << r.Err;
+    const int written = count.Cells;
+    EXPECT_TRUE(count.Rest.starts_with(
+        " of 304 cells written and verified; the chip is partly programmed"))
+        << r.Err;
     EXPECT_GT(written, 0);
     EXPECT_LT(written, FileWords);
     EXPECT_EQ(r.Err.find("Simulated chip:"), std::string::npos) << "violations: " << r.Err;
@@ -144,16 +159,45 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
                                            TSignalCase{SIGHUP, 129, "SIGHUP"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Under the fast timing the 877A's blocks are written first and read back
+// in a second pass: stopped in the first, the count is of the words the
+// chip holds, none of them verified yet.
+TEST(InterruptFastTest, CountIsOfTheWordsTheChipHolds) {
+    TTempDir dir;
+    const std::string hex = dir / "many.hex";
+    WriteFile(hex, ManyWordsHex());
+    const std::string trace = dir / "run.trace";
+    const std::string dump = dir / "chip.hex";
+    // A slow serial clock keeps the write pass long enough to stop it in.
+    const int pid = StartProgram(Cli,
+                                 {"program", hex, "--device", "877a", "--backend", "sim",
+                                  "--bit-delay", "200", "--trace", trace, "--sim-dump", dump},
+                                 dir.Path());
+    ASSERT_TRUE(WaitForGrowth(trace, 60000));
+    kill(pid, SIGINT);
+    const TRunResult r = WaitProgram(pid, dir.Path());
+    EXPECT_EQ(r.Status, 130) << r.Err;
+    const TInterruptCount count = InterruptCountIn(r.Err);
+    ASSERT_GE(count.Cells, 0) << r.Err;
+    const int written = count.Cells;
+    EXPECT_TRUE(count.Rest.starts_with(" of 304 cells written, 0 o")) << r.Err;
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(static_cast<int>(DumpWords(ReadFile(dump)).size()), written);
+}
+
 TEST(InterruptReadTest, ReadStopsEarlyAndSaysSo) {
     TTempDir dir;
     const std::string trace = dir / "read.trace";
+    WriteFile(dir / "out.hex", "an earlier backup\n");
     const int pid = StartProgram(
-        Cli, {"read", dir / "out.hex", "--backend", "sim", "--trace", trace}, dir.Path());
+        Cli, {"read", dir / "out.hex", "--backend", "sim", "--timing", "spec", "--trace", trace},
+        dir.Path());
     ASSERT_TRUE(WaitForGrowth(trace, 60000));
     kill(pid, SIGINT);
     const TRunResult r = WaitProgram(pid, dir.Path());
     EXPECT_EQ(r.Status, 130) << r.Err;
     EXPECT_NE(r.Err.find("interrupted: read stopped after"), std::string::npos) << r.Err;
+    EXPECT_EQ(ReadFile(dir / "out.hex"), "an earlier backup\n") << "the earlier file is kept";
     EXPECT_EQ(TraceTail(ReadFile(trace), ResetAndRelease.size()), ResetAndRelease);
 }
 

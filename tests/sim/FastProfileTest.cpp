@@ -70,6 +70,45 @@ TEST_P(FastFullImage, LandsExactlyWithoutViolations) {
 
 INSTANTIATE_TEST_SUITE_P(Variants, FastFullImage, ::testing::Values(Pic877, Pic877A));
 
+// An image of erased words (a bootloader's padding) costs no programming
+// cycle after the erase, only the read-back; over a chip the erase did not
+// clear, the read-back still finds the first word that is not erased.
+TEST_P(FastFullImage, ErasedWordsAreOnlyReadBack) {
+    TWordImage image;
+    for (std::uint16_t a = 0; a < ProgramWords; ++a)
+        image[a] = BlankWord;
+    image[0x0100] = ValueAt(0x0100);
+
+    // Virtual time of erase, write and read-back of an image.
+    const auto elapsedUs = [](const TWordImage& words, TProgramMemoryResult& result) {
+        TFastRig rig(GetParam());
+        const std::int64_t start = rig.Clock.NowNanoseconds();
+        result = rig.EraseAndWrite(words);
+        EXPECT_EQ(rig.Bench.AllViolations(), "");
+        return (rig.Clock.NowNanoseconds() - start) / 1000;
+    };
+    TProgramMemoryResult full;
+    TProgramMemoryResult erased;
+    const std::int64_t fullUs = elapsedUs(FullImage(), full);
+    const std::int64_t erasedUs = elapsedUs(image, erased);
+    EXPECT_TRUE(full.Passed());
+    EXPECT_TRUE(erased.Passed());
+    EXPECT_EQ(erased.WordsVerified, ProgramWords);
+    // Every programming cycle but the one of word 0x0100's block is saved.
+    const TTimingProfile fast = FastTimingProfile();
+    const std::int64_t cycleUs =
+        GetParam()->WritesBlocks() ? fast.ProgramCycle877AUs : fast.ProgramCycle877Us;
+    const std::int64_t blocks = ProgramWords / GetParam()->WriteLatchWords;
+    EXPECT_GE(fullUs - erasedUs, (blocks - 1) * cycleUs);
+
+    TFastRig dirty(GetParam());
+    dirty.EraseAndWrite(FullImage());
+    const TProgramMemoryResult notErased = dirty.EraseAndWrite(image, false);
+    ASSERT_TRUE(notErased.Mismatch.has_value());
+    EXPECT_EQ(notErased.Mismatch->Address, 0);
+    EXPECT_EQ(notErased.Mismatch->Read, ValueAt(0));
+}
+
 // Words across block edges, a lone word in the middle of a block, given in
 // whatever order the file had them: only they change, and the cells beside
 // them keep what they held (a programming-only cycle only clears bits, and
