@@ -49,7 +49,7 @@ std::string WritableProblem(const std::string& path) {
         return access(path.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
     const std::filesystem::path parent =
         file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    return access(parent.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
+    return access(parent.string().c_str(), W_OK) == 0 ? "" : std::strerror(errno);
 }
 
 } // namespace
