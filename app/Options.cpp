@@ -124,8 +124,21 @@ void TForm2::ListBoards() {
                               Qt::ToolTipRole);
         BoardWirings.push_back(lookup.Board->Wiring);
     }
+    if (ExtraBoard && BoardBox->findText(QString::fromStdString(ExtraBoard->Name)) < 0) {
+        BoardBox->addItem(QString::fromStdString(ExtraBoard->Name));
+        BoardBox->setItemData(BoardBox->count() - 1,
+                              QString::fromStdString(WiringText(ExtraBoard->Wiring)),
+                              Qt::ToolTipRole);
+        BoardWirings.push_back(ExtraBoard->Wiring);
+    }
     const int index = BoardBox->findText(chosen);
     BoardBox->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void TForm2::ChooseBoard(const TBoardChoice& board) {
+    ExtraBoard = board;
+    ListBoards();
+    BoardBox->setCurrentIndex(BoardBox->findText(QString::fromStdString(board.Name)));
 }
 
 void TForm2::showEvent(QShowEvent* event) {

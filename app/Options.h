@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/ChildWindow.h"
+#include "icsp/BoardFiles.h"
 #include "icsp/Wiring.h"
 
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -39,6 +41,9 @@ public:
     // files that hold (read again each time the window opens); the
     // window's own board by default.
     const TWiring& SelectedWiring() const;
+    // Selects a board given at start; one outside the presets and the
+    // user's folder (a file's path) joins the list under its name.
+    void ChooseBoard(const TBoardChoice& board);
     QComboBox* BoardBox = nullptr;
 
     QGroupBox* GroupBox1 = nullptr;
@@ -58,6 +63,7 @@ protected:
 private:
     void ListBoards();
     std::vector<TWiring> BoardWirings; // by BoardBox index
+    std::optional<TBoardChoice> ExtraBoard;
 };
 
 } // namespace tolvik

@@ -48,6 +48,12 @@ struct TOptions {
                               QStringLiteral("The timing of the whole-chip run and the chip "
                                              "commands: spec or fast (Options, Timing)."),
                               QStringLiteral("spec|fast"), QStringLiteral("spec")};
+    QCommandLineOption Board{
+        QStringLiteral("board"),
+        QStringLiteral("The ICSP board (Options, Board): a preset, a wiring file in the user's "
+                       "boards folder, or a file's path. With --backend sim the simulated chip "
+                       "is wired by it."),
+        QStringLiteral("name|file")};
     QCommandLineOption SimFault{
         QStringLiteral("sim-fault"),
         QStringLiteral("A fault of the simulated chip (repeatable): absent1, absent0, "
@@ -64,7 +70,8 @@ void AddOptions(QCommandLineParser& parser, const TOptions& options) {
     QCommandLineOption simDevice = options.SimDevice;
     simDevice.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({options.Backend, options.SimChip, simDevice, options.SimLoad,
-                       options.SimDump, options.SimFault, options.WholeChip, options.Timing});
+                       options.SimDump, options.SimFault, options.WholeChip, options.Timing,
+                       options.Board});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("An Intel HEX file to open after start-up."),
                                  QStringLiteral("[FILE.hex]"));
@@ -152,6 +159,15 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
         line.Sim.PreloadHexFile = QFile::encodeName(parser.value(options.SimLoad)).toStdString();
     if (parser.isSet(options.SimDump))
         line.SimDump = QFile::encodeName(parser.value(options.SimDump)).toStdString();
+    if (parser.isSet(options.Board)) {
+        TBoardLookup lookup = LookUpBoard(QFile::encodeName(parser.value(options.Board)).toStdString());
+        if (!lookup.Board) {
+            *error = QString::fromStdString(lookup.Error);
+            return std::nullopt;
+        }
+        line.Sim.Wiring = lookup.Board->Wiring;
+        line.Board = std::move(lookup.Board);
+    }
     for (const QString& spec : parser.values(options.SimFault)) {
         std::string why;
         if (!ApplySimFault(spec.toStdString(), line.Sim, &why)) {
@@ -210,6 +226,7 @@ int RunApplication(const QStringList& arguments, const TAppHooks& hooks) {
                                                     Lpt1Device, port->RefusalReason());
     // Made before the window, so that a signal is never met by the default
     // action (which would end the program with the lines as they are).
+    formHooks.Board = line->Board;
     TStopSignals stopSignals;
     TForm1 form1(*port, hooks.MakeLineTimer ? hooks.MakeLineTimer() : nullptr, formHooks);
     QObject::connect(&stopSignals, &TStopSignals::Arrived, &form1,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/LineTimer.h"
+#include "icsp/BoardFiles.h"
 #include "icsp/PortBackend.h"
 #include "sim/SimulatedTarget.h"
 
@@ -26,6 +27,9 @@ struct TCommandLine {
     // The Options window's choices at start: the whole-chip run, fast timing.
     bool WholeChip = false;
     bool FastTiming = false;
+    // The board chosen in Options at start (--board); with the simulated
+    // backend the simulated chip sits on it too.
+    std::optional<TBoardChoice> Board;
     // Where the simulated chip's content goes when the window closes.
     std::string SimDump;
     bool ShowHelp = false;

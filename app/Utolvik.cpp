@@ -219,6 +219,8 @@ TForm1::TForm1(TPortBackend& port, std::unique_ptr<TLineTimer> timer, TForm1Hook
     // The other windows, created hidden in this order.
     Form3_ = std::make_unique<TForm3>(*this);
     Form2_ = std::make_unique<TForm2>(*this);
+    if (Hooks.Board)
+        Form2_->ChooseBoard(*Hooks.Board);
     Form4_ = std::make_unique<TForm4>(*this);
     ChipView_ = std::make_unique<TChipView>(*this);
     connect(pic877a, &QRadioButton::toggled, this, [this] { ChipView_->SetPart(SelectedPart()); });
@@ -389,6 +391,8 @@ void TForm1::BuildComponents() {
 
 void TForm1::FormCreate() {
     State_.LptBase = Lpt1Base;
+    if (Hooks.Board)
+        Icsp.SetWiring(Hooks.Board->Wiring);
     Icsp.ExitProgramMode();
     State_.LptNumber = 1;
 }

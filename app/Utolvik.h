@@ -7,6 +7,7 @@
 #include "hex/HexProgrammer.h"
 #include "icsp/Icsp.h"
 #include "icsp/LineStack.h"
+#include "icsp/BoardFiles.h"
 #include "icsp/PortBackend.h"
 #include "icsp/ProgrammerState.h"
 
@@ -80,6 +81,9 @@ struct TForm1Hooks {
     // The message shown when the port is out of reach; the port's own
     // refusal goes to its details. Empty: the advice for LPT1 over ppdev.
     std::string MissingPortText;
+    // The board given at start: the lines take its idle levels from the
+    // first write, and Options starts on it.
+    std::optional<TBoardChoice> Board;
 };
 
 // The main window. It owns the programmer state, HighResTimer1 (through the

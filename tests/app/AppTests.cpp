@@ -50,6 +50,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace tolvik;
 
 namespace {
@@ -291,6 +294,7 @@ private slots:
     void ChipViewMarksTheCellsVerifyFoundDifferent();
     void DroppedFileOpensAsOpenDoes();
     void SimulatedChipDumpedWhenTheWindowCloses();
+    void BoardGivenAtStartWiresTheSimulatedChip();
 };
 
 void TAppTests::ScreenTextShowsEveryLineBreakAsOne_data() {
@@ -1473,6 +1477,81 @@ void TAppTests::SimulatedChipDumpedWhenTheWindowCloses() {
     QCOMPARE(status, 0);
     QVERIFY(wholeChip && fast);
     QVERIFY(chip877a); // the simulated chip's device is selected
+    std::ifstream in(dump.toStdString(), std::ios::binary);
+    const std::string dumped((std::istreambuf_iterator<char>(in)), {});
+    TWordImage cells = CellsOf(dumped);
+    cells.erase(DeviceIdAddress);
+    QVERIFY(cells == CellsOf(SmallHex));
+}
+
+// Standard error, while it lives, goes to a file.
+class TStderrToFile {
+public:
+    explicit TStderrToFile(const std::string& path)
+        : Saved(dup(STDERR_FILENO)), File(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)) {
+        std::fflush(stderr);
+        dup2(File, STDERR_FILENO);
+    }
+    ~TStderrToFile() {
+        std::fflush(stderr);
+        dup2(Saved, STDERR_FILENO);
+        close(Saved);
+        close(File);
+    }
+    TStderrToFile(const TStderrToFile&) = delete;
+    TStderrToFile& operator=(const TStderrToFile&) = delete;
+
+private:
+    int Saved;
+    int File;
+};
+
+// --board chooses the board in Options and, on the simulated backend, wires
+// the simulated chip by it: the run reaches a chip behind a Tait board with
+// no visit to Options. A board that cannot be found stops the start.
+void TAppTests::BoardGivenAtStartWiresTheSimulatedChip() {
+    QString error;
+    QVERIFY(!ParseCommandLine({QStringLiteral("tolvik"), QStringLiteral("--board"),
+                               QStringLiteral("no-such-board")},
+                              &error));
+    QVERIFY(error.contains(QStringLiteral("no-such-board")));
+
+    QTemporaryDir dir;
+    const std::string small = WriteFile(dir, "small.hex", SmallHex);
+    const QString dump = dir.filePath(QStringLiteral("dump.hex"));
+    // The real timer: the simulated chip made at start stamps real time.
+    TAppHooks hooks;
+    QString board;
+    QStringList messages;
+    hooks.WindowCreated = [&](TForm1& w) {
+        board = w.Form2().BoardBox->currentText();
+        QObject::connect(&w, &TForm1::StartupCheckFinished, &w, [&w, &messages] {
+            QTimer::singleShot(0, &w, [&w, &messages] {
+                TMessageCatcher catcher;
+                w.SpeedButton1Click();
+                messages = catcher.Texts;
+                w.close();
+            });
+        });
+    };
+    const std::string errors = dir.filePath(QStringLiteral("stderr.txt")).toStdString();
+    int status = -1;
+    {
+        const TStderrToFile capture(errors);
+        status = RunApplication(
+            {QStringLiteral("tolvik"), QStringLiteral("--backend"), QStringLiteral("sim"),
+             QStringLiteral("--board"), QStringLiteral("tait-7407-pnp"),
+             QStringLiteral("--sim-dump"), dump, QString::fromStdString(small)},
+            hooks);
+    }
+    QCOMPARE(status, 0);
+    // No rule of the chip broken, from the first write at start (the
+    // lines idle on this board, not on the default one) to the last.
+    std::ifstream errorsIn(errors);
+    const std::string errorText((std::istreambuf_iterator<char>(errorsIn)), {});
+    QVERIFY2(errorText.find("simulated chip:") == std::string::npos, errorText.c_str());
+    QCOMPARE(board, QStringLiteral("tait-7407-pnp"));
+    QCOMPARE(messages, QStringList{QStringLiteral("Down load data 11 words complete")});
     std::ifstream in(dump.toStdString(), std::ios::binary);
     const std::string dumped((std::istreambuf_iterator<char>(in)), {});
     TWordImage cells = CellsOf(dumped);
