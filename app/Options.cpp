@@ -162,6 +162,7 @@ int TForm2::SelectedPort() const {
 void TForm2::BitBtn1Click() {
     hide();
     Form1.setEnabled(true);
+    Form1.UseChosenBoard();
     // Reported only: the port in use changes at the start of the next run.
     switch (SelectedPort()) {
     case 1:

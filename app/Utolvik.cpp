@@ -653,6 +653,17 @@ void TForm1::SpeedButton5Click() {
     RunLineCommand([this] { Icsp.ResetTarget(); });
 }
 
+// The lines still stand where the last board put them, and on another board
+// those levels can mean Vpp or power on: the chosen board takes them at
+// once rather than at the next command. The same board writes nothing.
+void TForm1::UseChosenBoard() {
+    const TWiring& wiring = Form2_->SelectedWiring();
+    if (CommandRunning || !StartupDone || wiring == Icsp.Wiring())
+        return;
+    Icsp.SetWiring(wiring);
+    Icsp.ExitProgramMode();
+}
+
 void TForm1::Options1Click() {
     setEnabled(false);
     Form2_->show();

@@ -122,6 +122,9 @@ public:
 
     // Writes the port status text into the first status panel.
     void ShowPortStatus(std::int32_t number, std::uint16_t base);
+    // Options closed with another board chosen: the lines go to the state a
+    // command leaves them in, on that board, at once.
+    void UseChosenBoard();
 
     // Handlers of the menu and the tool bar.
     void Open1Click();

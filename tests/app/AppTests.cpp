@@ -467,6 +467,14 @@ void TAppTests::OptionsChooseTheBoard() {
     w.Options1Click();
     options.BoardBox->setCurrentIndex(options.BoardBox->findText(QStringLiteral("tait-7407-pnp")));
     options.BitBtn1->click();
+    // At once, not at the next command: Vpp off (pin 5 high), the target
+    // powered (pin 4 low), clock low, on the chosen board.
+    QCOMPARE(f.Port.Writes.back().Address, std::uint16_t{0x378});
+    QCOMPARE(f.Port.Writes.back().Value & 0x0E, 0x08);
+    const std::size_t afterOk = f.Port.Writes.size();
+    w.Options1Click();
+    options.BitBtn1->click(); // the same board again writes nothing
+    QCOMPARE(f.Port.Writes.size(), afterOk);
     f.Sim.ClearViolations();
     TMessageCatcher catcher;
     w.SpeedButton1Click();
