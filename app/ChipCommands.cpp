@@ -1,7 +1,9 @@
 #include "app/ChipCommands.h"
 
 #include "hex/ImageProgrammer.h"
+#include "job/DeviceText.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,11 +48,6 @@ std::string CellPlace(std::uint16_t key) {
 std::string MismatchText(std::uint16_t key, std::uint16_t chip, std::uint16_t file) {
     return "Verify error ! at " + CellPlace(key) + ": chip " + HexWord(chip) + ", file " +
            HexWord(file);
-}
-
-std::string Identity(const TDeviceIdentity& identity, std::uint16_t deviceId) {
-    return std::string(identity.Part->Name) + " rev " + std::to_string(identity.Revision) +
-           " (device ID " + HexWord(deviceId) + ")";
 }
 
 // The counts of a file's cells, "36 program words, 4 ID words, 15 data
@@ -120,21 +117,7 @@ std::string TChipCommands::CheckDevice() {
 }
 
 std::string TChipCommands::DeviceProblem(const TDeviceCheck& check) const {
-    const std::uint16_t id = check.DeviceId;
-    switch (check.Verdict) {
-    case TDeviceVerdict::Accepted:
-        return {};
-    case TDeviceVerdict::NoChip:
-        return "no chip answers: the device ID reads " + HexWord(id) +
-               (id == 0 ? " (the data line stays low)" : " (nothing drives the data line)") +
-               "; check the target's power, the cable and the port (LPT " +
-               std::to_string(PortNumber) + " in Options)";
-    case TDeviceVerdict::Unknown:
-        return "the device ID " + HexWord(id) + " is not a PIC16F877 or PIC16F877A";
-    case TDeviceVerdict::OtherPart:
-        break;
-    }
-    return "the chip is a " + Identity(*check.Identity, id) + ", not the selected " + Selected.Name;
+    return DeviceProblemText(check, Selected, "LPT " + std::to_string(PortNumber) + " in Options");
 }
 
 bool TChipCommands::ReadPlan(const TReadPlan& plan, TCommandReport& report) {
@@ -310,21 +293,17 @@ TCommandReport TChipCommands::DeviceId() {
     if (!ReadPlan(plan, report))
         return report;
     const std::uint16_t deviceId = report.Chip.at(DeviceIdAddress);
-    const auto identity = IdentifyDevice(deviceId);
-    if (!identity)
-        return Refused(TCommandOutcome::ChipRefused,
-                       "Device ID " + HexWord(deviceId) +
-                           " is not a PIC16F877 or PIC16F877A (check the target's power, the "
-                           "cable and the port: LPT " +
-                           std::to_string(PortNumber) + " in Options)",
-                       "No chip of ours");
-    if (identity->Part != &Selected)
-        return Refused(TCommandOutcome::ChipRefused,
-                       "The chip is a " + Identity(*identity, deviceId) + ", not the selected " +
-                           Selected.Name,
-                       "Another chip");
-    report.Text = Identity(*identity, deviceId);
-    report.Status = identity->Part->Name;
+    const TDeviceCheck check =
+        TWholeChipJob::JudgeDeviceId(deviceId, {TDevicePolicy::Named, &Selected});
+    if (check.Verdict != TDeviceVerdict::Accepted) {
+        std::string text = DeviceProblem(check);
+        text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
+        return Refused(TCommandOutcome::ChipRefused, text,
+                       check.Verdict == TDeviceVerdict::OtherPart ? "Another chip"
+                                                                  : "No chip of ours");
+    }
+    report.Text = IdentityText(*check.Identity, deviceId);
+    report.Status = check.Identity->Part->Name;
     return report;
 }
 

@@ -228,7 +228,7 @@ void TChipView::Refresh() {
             identity ? QStringLiteral("%1 rev %2")
                            .arg(QString::fromLatin1(identity->Part->Name))
                            .arg(identity->Revision)
-                     : QStringLiteral("not a PIC16F877 or PIC16F877A"),
+                     : QStringLiteral("not a part of the PIC16F87X or PIC16F87XA families"),
             false);
     }
     const auto config = shown.find(ConfigWordAddress);

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "job/DeviceText.h"
 
 namespace tolvik {
 
@@ -17,9 +18,7 @@ int IdCommand(TCliSession& session) {
         session.Console().Error(DeviceProblemText(session.Options(), check));
         return ExitStatus::ChipDisagrees;
     }
-    session.Console().Answer(std::string(check.Identity->Part->Name) + " rev " +
-                             std::to_string(check.Identity->Revision) + " (device ID " +
-                             WordText(deviceId) + ")");
+    session.Console().Answer(IdentityText(*check.Identity, deviceId));
     return ExitStatus::Done;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
 #include "hex/HexProgrammer.h"
+#include "job/DeviceText.h"
 #include "job/WholeChipJob.h"
 
 #include <cstdio>
@@ -79,23 +80,7 @@ TDeviceRequest DeviceRequestOf(const TCliOptions& options) {
 }
 
 std::string DeviceProblemText(const TCliOptions& options, const TDeviceCheck& check) {
-    const std::uint16_t deviceId = check.DeviceId;
-    switch (check.Verdict) {
-    case TDeviceVerdict::NoChip:
-        return "no chip answers: the device ID reads " + WordText(deviceId) +
-               (deviceId == 0 ? " (the data line stays low)" : " (nothing drives the data line)") +
-               "; check the target's power, the cable and the port (--port " +
-               std::to_string(options.Port) + ")";
-    case TDeviceVerdict::Unknown:
-        return "the device ID " + WordText(deviceId) + " is not a " + PartNamesText();
-    case TDeviceVerdict::OtherPart:
-        return std::string("the chip is a ") + check.Identity->Part->Name + " rev " +
-               std::to_string(check.Identity->Revision) + " (device ID " + WordText(deviceId) +
-               "), not the selected " + options.Device->Name;
-    case TDeviceVerdict::Accepted:
-        break;
-    }
-    return {};
+    return DeviceProblemText(check, *options.Device, "--port " + std::to_string(options.Port));
 }
 
 int ReportDeviceCheck(TCliSession& session, const TDeviceCheck& check) {

@@ -1192,7 +1192,8 @@ void TAppTests::ChipCommands_data() {
         << "id" << true << false << "" << false << refused << QStringLiteral("T") + other;
     QTest::newRow("device ID, data line low")
         << "id" << false << false << "absent0" << false << refused
-        << "Device ID 0x0000 is not a PIC16F877 or PIC16F877A";
+        << "No chip answers: the device ID reads 0x0000 (the data line stays low); check the "
+           "target's power, the cable and the port (LPT 1 in Options)";
 }
 
 // Each command on the simulated chip with PIC16F877 selected: its message,

@@ -1,3 +1,4 @@
+#include "job/DeviceText.h"
 #include "job/WholeChipJob.h"
 #include "tests/reliability/RunRig.h"
 
@@ -109,6 +110,34 @@ TEST(WholeChipJob, FastTimingWritesBlocks) {
     // Word by word would have stopped at word 3; blocks wrote all sixteen.
     EXPECT_EQ(rig.Chip->ProgramWord(15), 0x10F);
     EXPECT_TRUE(rig.Chip->Violations().empty());
+}
+
+// What both front ends say of a device ID that does not name the part asked
+// for: the port hint is theirs, every part of the table is named when none
+// matches, and an accepted chip gives no text.
+TEST(WholeChipJob, DeviceProblemTextSaysWhyForEachVerdict) {
+    struct TCase {
+        std::uint16_t Id;
+        std::string Text;
+    };
+    const std::vector<TCase> cases{
+        {0x3FFF, "no chip answers: the device ID reads 0x3FFF (nothing drives the data line); "
+                 "check the target's power, the cable and the port (LPT 2 in Options)"},
+        {0x0000, "no chip answers: the device ID reads 0x0000 (the data line stays low); check "
+                 "the target's power, the cable and the port (LPT 2 in Options)"},
+        {0x01A0, "the device ID 0x01A0 is not a PIC16F870, PIC16F871, PIC16F872, PIC16F873, "
+                 "PIC16F874, PIC16F876, PIC16F877, PIC16F873A, PIC16F874A, PIC16F876A or "
+                 "PIC16F877A"},
+        {0x0E20, "the chip is a PIC16F877A rev 0 (device ID 0x0E20), not the selected PIC16F877"},
+        {0x09A3, ""},
+    };
+    for (const TCase& c : cases) {
+        const TDeviceCheck check =
+            TWholeChipJob::JudgeDeviceId(c.Id, {TDevicePolicy::Named, &P877});
+        EXPECT_EQ(DeviceProblemText(check, P877, "LPT 2 in Options"), c.Text) << c.Id;
+    }
+    EXPECT_EQ(IdentityText(*TWholeChipJob::JudgeDeviceId(0x09A3, {}).Identity, 0x09A3),
+              "PIC16F877 rev 3 (device ID 0x09A3)");
 }
 
 } // namespace
