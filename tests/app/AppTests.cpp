@@ -1534,14 +1534,16 @@ void TAppTests::BoardGivenAtStartWiresTheSimulatedChip() {
     QStringList messages;
     hooks.WindowCreated = [&](TForm1& w) {
         board = w.Form2().BoardBox->currentText();
-        QObject::connect(&w, &TForm1::StartupCheckFinished, &w, [&w, &messages] {
-            QTimer::singleShot(0, &w, [&w, &messages] {
+        // Queued: the run starts once the start-up check has returned.
+        QObject::connect(
+            &w, &TForm1::StartupCheckFinished, &w,
+            [&w, &messages] {
                 TMessageCatcher catcher;
                 w.SpeedButton1Click();
                 messages = catcher.Texts;
                 w.close();
-            });
-        });
+            },
+            Qt::QueuedConnection);
     };
     const std::string errors = dir.filePath(QStringLiteral("stderr.txt")).toStdString();
     int status = -1;
