@@ -191,13 +191,7 @@ TCommandReport TChipCommands::ReadChip(const std::string& path) {
     TCommandReport report;
     if (!ReadPlan(TReadPlan::Everything(Selected), report))
         return report;
-    TChipImage kept;
-    for (const auto& [key, word] : report.Chip) {
-        if (IsEeprom(key) && word != BlankEepromByte)
-            kept.Eeprom.emplace(key - EepromWordBase, static_cast<std::uint8_t>(word));
-        else if (!IsEeprom(key) && word != BlankWord)
-            kept.Words.emplace(key, word);
-    }
+    const TChipImage kept = ImageOfReadCells(report.Chip);
     file << FormatChipImage(kept, false);
     file.flush();
     if (!file)
@@ -258,18 +252,11 @@ TCommandReport TChipCommands::Verify(const TChipImage& image) {
 TCommandReport TChipCommands::BlankCheck() {
     if (const std::string problem = CheckDevice(); !problem.empty())
         return Refused(TCommandOutcome::ChipRefused, problem, "Wrong or absent chip");
-    // Every cell an erase clears; the device ID and the reserved words are
-    // not the user's.
-    TReadPlan plan(Selected);
-    plan.AllProgram();
-    for (const std::uint16_t address : {0x2000, 0x2001, 0x2002, 0x2003, 0x2007})
-        plan.Config.set(address - ConfigSpaceStart);
-    plan.AllEeprom();
     TCommandReport report;
-    if (!ReadPlan(plan, report))
+    if (!ReadPlan(TReadPlan::ErasedCells(Selected, true), report))
         return report;
     for (const auto& [key, word] : report.Chip)
-        if (word != (IsEeprom(key) ? BlankEepromByte : BlankWord))
+        if (!IsErasedCell(key, word))
             report.Differing.insert(key);
     const std::string cells = std::to_string(report.Chip.size()) + " cells";
     if (report.Differing.empty()) {

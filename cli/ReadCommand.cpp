@@ -107,15 +107,7 @@ int ReadCommand(TCliSession& session) {
         console.Error(text + "; written as read (--force)");
     }
     const std::size_t eepromBytes = static_cast<std::size_t>(part.EepromBytes);
-    TChipImage image;
-    for (const auto& [address, word] : chip) {
-        if (address >= EepromWordBase) {
-            if (word != BlankEepromByte)
-                image.Eeprom.emplace(address - EepromWordBase, static_cast<std::uint8_t>(word));
-        } else if (word != BlankWord) {
-            image.Words.emplace(address, word);
-        }
-    }
+    const TChipImage image = ImageOfReadCells(chip);
     const std::string text = FormatChipImage(image, false);
     if (toStdout) {
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||

@@ -7,6 +7,15 @@
 #include <cstdio>
 
 namespace tolvik {
+namespace {
+
+// How a refusal of the input file ends: verify compares, the rest write.
+std::string NothingDoneText(const TCliSession& session) {
+    return session.Options().Command == TCliCommand::Verify ? "; nothing was compared"
+                                                            : "; nothing was written";
+}
+
+} // namespace
 
 int ReportImageCheck(TCliSession& session, const TImageCheck& check, const TPart* part) {
     const std::string& path = session.Options().File;
@@ -14,20 +23,17 @@ int ReportImageCheck(TCliSession& session, const TImageCheck& check, const TPart
     case TImageProblem::None:
         return ExitStatus::Done;
     case TImageProblem::NoEndRecord:
-        session.Console().Error(
-            path + ": the file ends without an end record; nothing was " +
-            (session.Options().Command == TCliCommand::Verify ? "compared" : "written"));
+        session.Console().Error(path + ": the file ends without an end record" +
+                                NothingDoneText(session));
         break;
     case TImageProblem::NothingToCompare:
         session.Console().Error(path + ": the file holds no cell of the chip; nothing to compare");
         break;
     case TImageProblem::CellOutsideChip:
-        session.Console().Error(
-            path + ": " +
-            CellOutsideText(*check.OutsideByte, part,
-                            part != nullptr ? part->Memory() : check.Reach) +
-            "; nothing was " +
-            (session.Options().Command == TCliCommand::Verify ? "compared" : "written"));
+        session.Console().Error(path + ": " +
+                                CellOutsideText(*check.OutsideByte, part,
+                                                part != nullptr ? part->Memory() : check.Reach) +
+                                NothingDoneText(session));
         break;
     }
     return ExitStatus::BadInput;
@@ -169,15 +175,15 @@ int ReportBlankCheck(TCliSession& session, const TBlankCheck& check, const std::
                       " of " + std::to_string(check.WordsPlanned) + " words read" + after);
         return InterruptedStatus();
     }
-    const std::string counted = CellsCountedText(check);
     if (check.NotErased == 0)
         return ExitStatus::Done;
     const auto [address, word] = *check.First;
     const std::string where = address >= EepromWordBase
                                   ? "EEPROM address " + std::to_string(address - EepromWordBase)
                                   : WordText(address);
-    console.Error("Not blank: " + std::to_string(check.NotErased) + " of " + counted +
-                  " are not erased, the first at " + where + " (" + WordText(word) + ")" + after);
+    console.Error("Not blank: " + std::to_string(check.NotErased) + " of " +
+                  CellsCountedText(check) + " are not erased, the first at " + where + " (" +
+                  WordText(word) + ")" + after);
     return ExitStatus::ChipDisagrees;
 }
 
@@ -203,8 +209,7 @@ int LoadImageFile(TCliSession& session, THexReadResult& file) {
     case THexReadError::FileError:
     case THexReadError::TooLarge:
     case THexReadError::Doubtful:
-        console.Error(path + ": " + file.Detail + "; nothing was " +
-                      (session.Options().Command == TCliCommand::Verify ? "compared" : "written"));
+        console.Error(path + ": " + file.Detail + NothingDoneText(session));
         break;
     case THexReadError::NotIntelHex:
         console.Error(std::string(NotIntelHexText) + "\n(" + path + ", " + file.Detail + ")");

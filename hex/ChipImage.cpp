@@ -42,6 +42,19 @@ TChipImageText ParseChipImage(const std::string& text, std::uint16_t halfWordFil
     return result;
 }
 
+TChipImage ImageOfReadCells(const std::map<std::uint16_t, std::uint16_t>& cells) {
+    TChipImage image;
+    for (const auto& [address, word] : cells) {
+        if (address >= EepromWordBase) {
+            if (word != BlankEepromByte)
+                image.Eeprom.emplace(address - EepromWordBase, static_cast<std::uint8_t>(word));
+        } else if (word != BlankWord) {
+            image.Words.emplace(address, word);
+        }
+    }
+    return image;
+}
+
 std::string FormatChipImage(const TChipImage& image, bool extendedAddressFirst) {
     THexBytes bytes;
     const auto putWord = [&](std::uint32_t word, std::uint16_t value) {

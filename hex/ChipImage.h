@@ -49,6 +49,10 @@ struct TChipImageText {
 TChipImageText ParseChipImage(const std::string& text, std::uint16_t halfWordFill,
                               TMemoryReach reach);
 
+// Cells read from a chip, by word address with data EEPROM byte n at
+// EepromWordBase + n, as an image of those that are not erased.
+TChipImage ImageOfReadCells(const std::map<std::uint16_t, std::uint16_t>& cells);
+
 // The image as Intel HEX (see FormatIntelHex for the layout). An EEPROM
 // byte goes out as the low byte of its word, the high byte 0.
 std::string FormatChipImage(const TChipImage& image, bool extendedAddressFirst);

@@ -10,6 +10,17 @@ TReadPlan TReadPlan::Everything(const TPart& part) {
     return plan;
 }
 
+TReadPlan TReadPlan::ErasedCells(const TPart& part, bool eeprom) {
+    TReadPlan plan(part);
+    plan.AllProgram();
+    for (std::size_t offset = 0; offset < IdWords; ++offset)
+        plan.Config.set(offset);
+    plan.Config.set(ConfigWordAddress - ConfigSpaceStart);
+    if (eeprom)
+        plan.AllEeprom();
+    return plan;
+}
+
 bool TChipReader::StopNow() {
     if (!WasStopped && Stop && Stop())
         WasStopped = true;

@@ -14,6 +14,11 @@ namespace tolvik {
 // EepromWordBase + n, where HEX files put it.
 using TWordImage = std::map<std::uint16_t, std::uint16_t>;
 
+// Whether a cell read under the reader's key holds its erased value.
+inline bool IsErasedCell(std::uint16_t key, std::uint16_t value) {
+    return value == (key >= EepromWordBase ? BlankEepromByte : BlankWord);
+}
+
 // Which cells of a part to read: program memory, configuration space
 // 0x2000-0x2007 and data EEPROM bytes, each region as large as the part's.
 struct TReadPlan {
@@ -25,6 +30,10 @@ struct TReadPlan {
     std::vector<bool> Eeprom;
 
     static TReadPlan Everything(const TPart& part);
+    // Every cell an erase clears: program memory, the ID locations, the
+    // configuration word and, when asked, data EEPROM (the device ID and the
+    // reserved words are not the user's).
+    static TReadPlan ErasedCells(const TPart& part, bool eeprom);
     void AllProgram() { Program.assign(Program.size(), true); }
     void AllEeprom() { Eeprom.assign(Eeprom.size(), true); }
     long ProgramCount() const { return std::count(Program.begin(), Program.end(), true); }

@@ -90,13 +90,7 @@ TProtection TWholeChipJob::ProtectionOf(const TPart& part, std::uint16_t config)
 }
 
 TBlankCheck TWholeChipJob::CheckBlank(const TPart& part, bool eeprom) {
-    TReadPlan plan(part);
-    plan.AllProgram();
-    for (std::size_t offset = 0; offset < IdWords; ++offset)
-        plan.Config.set(offset);
-    plan.Config.set(ConfigWordAddress - ConfigSpaceStart);
-    if (eeprom)
-        plan.AllEeprom();
+    const TReadPlan plan = TReadPlan::ErasedCells(part, eeprom);
     Begin(TJobStage::BlankCheck);
     TChipReader reader(Icsp, Progress, Stop);
     const TWordImage read = reader.Read(plan);
@@ -110,7 +104,7 @@ TBlankCheck TWholeChipJob::CheckBlank(const TPart& part, bool eeprom) {
     check.Cells = static_cast<long>(read.size());
     check.EepromBytes = plan.EepromCount();
     for (const auto& [address, word] : read) {
-        if (word == (address >= EepromWordBase ? BlankEepromByte : BlankWord))
+        if (IsErasedCell(address, word))
             continue;
         ++check.NotErased;
         if (!check.First)

@@ -114,7 +114,6 @@ struct TBlankCheck {
     long NotErased = 0;
     // The first cell that is not erased, by the reader's keys, with its value.
     std::optional<std::pair<std::uint16_t, std::uint16_t>> First;
-    bool Blank() const { return !Stopped && NotErased == 0; }
 };
 
 struct TEraseResult {
