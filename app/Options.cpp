@@ -106,31 +106,24 @@ void TForm2::ListBoards() {
     const QString chosen = BoardBox->currentText();
     BoardBox->clear();
     BoardWirings.clear();
-    for (const TBoard& board : BoardPresets()) {
-        BoardBox->addItem(QString::fromUtf8(board.Name));
-        BoardBox->setItemData(BoardBox->count() - 1, QString::fromUtf8(board.Note),
-                              Qt::ToolTipRole);
-        BoardWirings.push_back(board.Wiring);
-    }
+    const auto add = [this](const std::string& name, const std::string& tip,
+                            const TWiring& wiring) {
+        BoardBox->addItem(QString::fromStdString(name));
+        BoardBox->setItemData(BoardBox->count() - 1, QString::fromStdString(tip), Qt::ToolTipRole);
+        BoardWirings.push_back(wiring);
+    };
+    for (const TBoard& board : BoardPresets())
+        add(board.Name, board.Note, board.Wiring);
     const std::string folder = UserBoardFolder();
     for (const std::string& name : UserBoardNames()) {
         // Through its path, so a file named like a preset is still the file.
         const TBoardLookup lookup = LookUpBoard(folder + "/" + name);
         if (!lookup.Board)
             continue; // 'tolvik-cli boards' says why
-        BoardBox->addItem(QString::fromStdString(name));
-        BoardBox->setItemData(BoardBox->count() - 1,
-                              QString::fromStdString(WiringText(lookup.Board->Wiring)),
-                              Qt::ToolTipRole);
-        BoardWirings.push_back(lookup.Board->Wiring);
+        add(name, WiringText(lookup.Board->Wiring), lookup.Board->Wiring);
     }
-    if (ExtraBoard && BoardBox->findText(QString::fromStdString(ExtraBoard->Name)) < 0) {
-        BoardBox->addItem(QString::fromStdString(ExtraBoard->Name));
-        BoardBox->setItemData(BoardBox->count() - 1,
-                              QString::fromStdString(WiringText(ExtraBoard->Wiring)),
-                              Qt::ToolTipRole);
-        BoardWirings.push_back(ExtraBoard->Wiring);
-    }
+    if (ExtraBoard && BoardBox->findText(QString::fromStdString(ExtraBoard->Name)) < 0)
+        add(ExtraBoard->Name, WiringText(ExtraBoard->Wiring), ExtraBoard->Wiring);
     const int index = BoardBox->findText(chosen);
     BoardBox->setCurrentIndex(index >= 0 ? index : 0);
 }

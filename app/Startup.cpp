@@ -160,7 +160,8 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
     if (parser.isSet(options.SimDump))
         line.SimDump = QFile::encodeName(parser.value(options.SimDump)).toStdString();
     if (parser.isSet(options.Board)) {
-        TBoardLookup lookup = LookUpBoard(QFile::encodeName(parser.value(options.Board)).toStdString());
+        TBoardLookup lookup =
+            LookUpBoard(QFile::encodeName(parser.value(options.Board)).toStdString());
         if (!lookup.Board) {
             *error = QString::fromStdString(lookup.Error);
             return std::nullopt;
@@ -224,9 +225,9 @@ int RunApplication(const QStringList& arguments, const TAppHooks& hooks) {
     if (!port->DriverStarted())
         formHooks.MissingPortText = MissingPortText(DiagnosePort(line->Backend, Lpt1Device),
                                                     Lpt1Device, port->RefusalReason());
+    formHooks.Board = line->Board;
     // Made before the window, so that a signal is never met by the default
     // action (which would end the program with the lines as they are).
-    formHooks.Board = line->Board;
     TStopSignals stopSignals;
     TForm1 form1(*port, hooks.MakeLineTimer ? hooks.MakeLineTimer() : nullptr, formHooks);
     QObject::connect(&stopSignals, &TStopSignals::Arrived, &form1,
