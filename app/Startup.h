@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/LineTimer.h"
-#include "icsp/BoardFiles.h"
+#include "host/BoardFiles.h"
+#include "host/PortBackend.h"
 #include "icsp/Parts.h"
-#include "icsp/PortBackend.h"
 #include "sim/SimulatedTarget.h"
 
 #include <QString>

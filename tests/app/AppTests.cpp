@@ -12,9 +12,9 @@
 #include "app/help.h"
 #include "hex/ChipImage.h"
 #include "hex/HexProgrammer.h"
-#include "icsp/Boards.h"
-#include "icsp/Trace.h"
+#include "host/Boards.h"
 #include "job/WholeChipJob.h"
+#include "record/Trace.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 
