@@ -77,9 +77,10 @@ public:
         return &Chips[*chip].Lines[offset];
     }
 
-    // The level the host puts on a line, or none while it lets it go.
+    // The level the host puts on a line, or none while it lets it go. A
+    // line handed back keeps the direction it had, as the kernel leaves it.
     static std::optional<bool> Driven(const TKernelLine& line) {
-        if (!line.Requested || !line.Output)
+        if (!line.Output)
             return std::nullopt;
         const bool physical = line.Value != line.ActiveLow;
         if (line.OpenDrain && physical)
@@ -209,8 +210,6 @@ void Free(TKernelLine& line) {
     line.Requested = false;
     line.Consumer.clear();
     line.Holder = nullptr;
-    line.Output = false;
-    line.OpenDrain = false;
 }
 
 } // namespace
@@ -276,7 +275,7 @@ TLineState LineState(const std::string& chip, unsigned offset) {
     const TKernelLine* line = World().Line(chip, offset);
     if (line == nullptr)
         return {};
-    return {line->Requested, line->Requested && line->Output};
+    return {line->Requested, line->Output};
 }
 
 } // namespace tolvik::gpiod_standin
@@ -416,7 +415,9 @@ int gpiod_line_get_value(struct gpiod_line* line) {
     }
     const TKernelLine& k = KernelLine(line);
     TWorld& world = World();
-    if (world.Connected() && world.IsDataInLine(*line))
+    // A line the host drives reads what it drives: against the chip's
+    // output the stronger driver wins, and no host should count on more.
+    if (world.Connected() && world.IsDataInLine(*line) && !TWorld::Driven(k))
         return world.DataPin() != k.ActiveLow ? 1 : 0;
     if (k.Output)
         return k.Value ? 1 : 0;

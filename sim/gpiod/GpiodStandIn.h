@@ -60,7 +60,8 @@ TChip RaspberryPiChip();
 void Connect(std::vector<TChip> chips, const TBoard& board, TPortBackend& target);
 void Disconnect();
 
-// A line as the stand-in holds it, for tests that check the host let go.
+// A line as the stand-in holds it, for tests that check the host let go:
+// a line handed back as an output goes on driving, as the kernel leaves it.
 struct TLineState {
     bool Requested = false;
     bool Output = false;
