@@ -2,7 +2,7 @@
 
 #include "host/gpio/GpioAccess.h"
 #include "host/gpio/GpioWiring.h"
-#include "icsp/ProgrammingLines.h"
+#include "host/ProgrammingLines.h"
 
 #include <array>
 #include <memory>

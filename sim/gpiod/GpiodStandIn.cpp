@@ -1,6 +1,6 @@
 #include "sim/gpiod/GpiodStandIn.h"
 
-#include "icsp/LptPorts.h"
+#include "host/LptPorts.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 
