@@ -1,7 +1,7 @@
 // Every board preset drives a simulated chip wired from the board's
 // schematic, never from the preset itself: a preset and a chip that shared
 // a mistake would meet, a preset and its schematic do not.
-#include "icsp/Boards.h"
+#include "host/Boards.h"
 #include "icsp/ChipReader.h"
 #include "job/WholeChipJob.h"
 #include "tests/reliability/RunRig.h"

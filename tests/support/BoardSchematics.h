@@ -10,7 +10,7 @@
 // as written there. A host whose lines are no DB25 pins (GPIO lines, FTDI
 // bus bits) gets a table of its own in this style: one row per preset,
 // the line's place as the host's schematic writes it, "/" for inverted.
-#include "icsp/Wiring.h"
+#include "host/Wiring.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Board presets and the user's wiring text: what parses, what is refused
 // and why, and where a board name leads.
-#include "icsp/Boards.h"
-#include "icsp/BoardFiles.h"
-#include "icsp/ParallelPortLines.h"
+#include "host/Boards.h"
+#include "host/BoardFiles.h"
+#include "host/ParallelPortLines.h"
 #include "tests/support/BoardSchematics.h"
 
 #include <gtest/gtest.h>
