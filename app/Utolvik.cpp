@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -83,7 +84,44 @@ bool TInputGate::AsksToStop(QObject* watched, QEvent* event) const {
     return hit != nullptr && (hit == StopButton || StopButton->isAncestorOf(hit));
 }
 
+bool TInputGate::ForMenus(QObject* watched, QEvent* event) {
+    const auto isMenu = [](const QWidget* widget) {
+        for (; widget != nullptr; widget = widget->parentWidget())
+            if (qobject_cast<const QMenuBar*>(widget) != nullptr ||
+                qobject_cast<const QMenu*>(widget) != nullptr)
+                return true;
+        return false;
+    };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        if (auto* widget = qobject_cast<QWidget*>(watched))
+            return isMenu(widget);
+        if (qobject_cast<QWindow*>(watched) == nullptr)
+            return false;
+        // A menu open takes every click, also the one that closes it.
+        if (qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr)
+            return true;
+        const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
+        return isMenu(QApplication::widgetAt(global.toPoint()));
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        // Keys move through an open menu and Esc closes it.
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+    default:
+        return false;
+    }
+}
+
 bool TInputGate::eventFilter(QObject* watched, QEvent* event) {
+    if (Open)
+        return false;
+    if (ForMenus(watched, event))
+        return false;
     if (AsksToStop(watched, event))
         OnStop();
     switch (event->type()) {
@@ -164,6 +202,20 @@ QToolButton* MakeSpeedButton(QWidget* parent, QRect place, const char* hint, con
     button->setToolTip(QString::fromUtf8(hint));
     button->setIcon(ButtonPicture(picture, pictureSize, withGreyedCopy));
     return button;
+}
+
+// The gauge's label during a chip command: what the command does to the chip.
+QString GaugeName(const QString& what) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"after Read", "Reading"},
+        {"after Verify", "Verifying"},
+        {"after Blank check", "Blank checking"},
+        {"after Device ID", "Reading the device ID"},
+    };
+    for (const auto& [command, name] : names)
+        if (what == QLatin1String(command))
+            return QString::fromLatin1(name);
+    return QStringLiteral("Programming");
 }
 
 // One step above normal for the calling thread: lines and waits all run on
@@ -486,15 +538,50 @@ void TForm1::PassOverEvents() {
     // input would keep the close box from stopping a run. Every event is
     // taken instead, and the keyboard and mouse input among them dropped:
     // no command can start inside another. Only Stop gets through.
-    const TInputGate gate(StopButton, [this] {
+    TInputGate gate(StopButton, [this] {
         if (Busy)
             Stop1Click();
     });
+    TInputGate* const outer = Gate;
+    Gate = &gate;
     QCoreApplication::processEvents();
+    Gate = outer;
 }
 
 void TForm1::ShowMessage(TMessageKind /*kind*/, const std::string& text) {
+    // Every message of the run ends it: the result is in.
+    ResultIn();
     ShowMessageBox(this, text);
+}
+
+void TForm1::ResultIn() {
+    if (!Busy || ResultNs)
+        return;
+    ResultNs = LineClock().NowNanoseconds();
+    ShowRunTime(1, 1);
+    Stop1->setEnabled(false);
+    StopButton->setEnabled(false);
+}
+
+bool TForm1::Confirm(const std::string& question) {
+    if (Hooks.Confirm)
+        return Hooks.Confirm(question);
+    // Asked inside a pass over events, the answer must get through the gate.
+    if (Gate != nullptr)
+        Gate->SetOpen(true);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("TOLVIK"), ScreenText(question),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    if (Gate != nullptr)
+        Gate->SetOpen(false);
+    return yes;
+}
+
+void TForm1::NameGauge(const QString& what) {
+    Label1->setText(what);
+    Label1->adjustSize();
 }
 
 void TForm1::ProcessPendingEvents() {
@@ -565,6 +652,7 @@ void TForm1::RunLineCommand(std::function<void()> command) {
 void TForm1::BeginCommand() {
     CommandRunning = true;
     StopPressed = false;
+    ResultNs.reset();
     CommandStartNs = LineClock().NowNanoseconds();
     LastPassNs = CommandStartNs;
     LastPercent = -1;
@@ -577,6 +665,7 @@ void TForm1::EndCommand() {
     // commands promised, rather than start them once it is over.
     PassOverEvents();
     ShowBusy(false);
+    NameGauge(QStringLiteral("Programming"));
     CommandRunning = false;
     if (StopAsked)
         close();
@@ -655,30 +744,34 @@ void TForm1::SpeedButton1Click() {
             return;
         }
         LastOutcome = Hex.RunProgramming();
-        ShowRunTime(1, 1);
-        if (StopAsked)
+        ResultIn();
+        // A signal ends the run without a word; a user who closed the
+        // window is told what the chip holds before it goes.
+        if (StopAsked && !CloseByUser)
             return;
-        if (LastOutcome == TRunOutcome::Completed)
+        if (LastOutcome == TRunOutcome::Completed && !StopAsked)
             NoteLeftOut();
         else if (LastOutcome == TRunOutcome::Interrupted)
-            ShowMessageBox(this, Hex.ChipErased()
-                                     ? std::to_string(State_.WordsWritten) + " of " +
-                                           std::to_string(State_.WordTotal) +
-                                           " words written and verified; the chip is partly "
-                                           "programmed"
-                                     : "Stopped before the erase: the chip is as it was");
+            ShowMessageBox(this, ChipAfterStopText(Hex.ChipErased(), State_.WordsWritten,
+                                                   ProgramWordsLoaded()));
     });
 }
 
 void TForm1::SpeedButton3Click() {
+    if (CommandRunning || !Confirm(EraseQuestionText(SelectedPart())))
+        return;
     RunLineCommand([this] {
         Icsp.EraseDevice();
         Icsp.ReleaseDataLine();
+        StatusPanel1->setText(QString::fromStdString(EraseDoneText(SelectedPart())));
     });
 }
 
 void TForm1::SpeedButton5Click() {
-    RunLineCommand([this] { Icsp.ResetTarget(); });
+    RunLineCommand([this] {
+        Icsp.ResetTarget();
+        StatusPanel1->setText(QString::fromStdString(ResetDoneText()));
+    });
 }
 
 // The lines still stand where the last board put them, and on another board
@@ -768,6 +861,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // closes after it.
     if (CommandRunning) {
         event->ignore();
+        // A chip half written is the user's to choose; the start-up check
+        // and Open leave nothing half done.
+        if (StopAsked || (Busy && !Confirm(CloseDuringCommandQuestionText())))
+            return;
+        CloseByUser = true;
         RequestStop(false);
         return;
     }
@@ -859,6 +957,7 @@ void TForm1::RunChipCommand(const QString& what,
                             const std::function<TCommandReport(TChipCommands&)>& job) {
     ApplyPortChoice();
     Gau1->setValue(0);
+    NameGauge(GaugeName(what));
     // Fast timing for these commands only: the window's run keeps its own.
     const TTimingProfile timing =
         Form2_->FastTimingChosen() ? FastTimingProfile() : SpecTimingProfile;
@@ -869,8 +968,8 @@ void TForm1::RunChipCommand(const QString& what,
         [this] { return StopRequested(); });
     TCommandReport report = job(commands);
     Icsp.SetTiming(SpecTimingProfile);
-    ShowRunTime(1, 1);
-    const double seconds = static_cast<double>(LineClock().NowNanoseconds() - CommandStartNs) / 1e9;
+    ResultIn();
+    const double seconds = static_cast<double>(*ResultNs - CommandStartNs) / 1e9;
     if (!report.Status.empty())
         StatusPanel1->setText(QStringLiteral("%1 (%2 s)")
                                   .arg(QString::fromStdString(report.Status))
@@ -880,7 +979,7 @@ void TForm1::RunChipCommand(const QString& what,
     LastReport = report;
     // A close request or a signal ends the command without a box: the
     // window closes next.
-    if (!report.Text.empty() && !StopAsked)
+    if (!report.Text.empty() && (!StopAsked || CloseByUser))
         ShowMessageBox(this, report.Text);
 }
 
@@ -899,6 +998,13 @@ void TForm1::ApplyPortChoice() {
         break;
     }
     ShowPortStatus(State_.LptNumber, State_.LptBase);
+}
+
+long TForm1::ProgramWordsLoaded() const {
+    long words = 0;
+    for (const auto& [address, word] : ParseLoadedText().Image.Words)
+        words += address < ConfigSpaceStart ? 1 : 0;
+    return words;
 }
 
 std::string TForm1::PortHint() const {
@@ -946,7 +1052,7 @@ void TForm1::JobProgress(long done, long total) {
 }
 
 void TForm1::ShowRunTime(long done, long total) {
-    const std::int64_t elapsedNs = LineClock().NowNanoseconds() - CommandStartNs;
+    const std::int64_t elapsedNs = ResultNs.value_or(LineClock().NowNanoseconds()) - CommandStartNs;
     const auto clock = [](std::int64_t ns) {
         const std::int64_t s = ns / 1'000'000'000;
         return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));

@@ -55,6 +55,8 @@ void ShowMessageBox(QWidget* parent, const std::string& text, const std::string&
 class TInputGate final : public QObject {
 public:
     explicit TInputGate(QWidget* stopButton = nullptr, std::function<void()> onStop = {});
+    // Open, every input passes: a question asked inside the pass is answered.
+    void SetOpen(bool open) { Open = open; }
     ~TInputGate() override;
     TInputGate(const TInputGate&) = delete;
     TInputGate& operator=(const TInputGate&) = delete;
@@ -64,8 +66,11 @@ protected:
 
 private:
     bool AsksToStop(QObject* watched, QEvent* event) const;
+    // The menu bar and its menus stay in use: Stop and Exit are reached there.
+    static bool ForMenus(QObject* watched, QEvent* event);
 
     QWidget* StopButton;
+    bool Open = false;
     std::function<void()> OnStop;
 };
 
@@ -84,6 +89,8 @@ struct TForm1Hooks {
     // The board given at start: the lines take its idle levels from the
     // first write, and Options starts on it.
     std::optional<TBoardChoice> Board;
+    // A yes-or-no question (Erase, a close during a command): true for yes.
+    std::function<bool(const std::string& question)> Confirm;
 };
 
 // The main window. It owns the programmer state, HighResTimer1 (through the
@@ -225,6 +232,14 @@ private:
     // A pass over pending events inside a command: everything but input.
     void PassOverEvents();
     void ShowBusy(bool busy);
+    // The command has its result: the clock stops and Stop greys, before
+    // the message that says it.
+    void ResultIn();
+    // A yes-or-no question, answered with the window's input open.
+    bool Confirm(const std::string& question);
+    // What the gauge's label says during a command: "Programming" unless
+    // the command only reads.
+    void NameGauge(const QString& what);
     // Shows the calibration notice on screen before the GUI thread is held.
     void PaintNotice();
     void EndProgram(int status);
@@ -240,6 +255,8 @@ private:
     void ApplyPortChoice();
     // Where the port is chosen, as the advice for a silent chip names it.
     std::string PortHint() const;
+    // The program-memory words of the loaded file, as a stopped run counts them.
+    long ProgramWordsLoaded() const;
     TChipImageText ParseLoadedText() const;
     // The loaded text read as a chip image; nullopt after saying why.
     std::optional<TChipImage> LoadedImage();
@@ -272,6 +289,11 @@ private:
     bool RunCommandEnabled = false;
     bool Busy = false; // a line command is under way
     bool StopAsked = false;
+    bool CloseByUser = false; // the stop asked was the user's close, not a signal
+    TInputGate* Gate = nullptr; // while a pass over events is under way
+    // When the command's result came in (its message opened): the time
+    // shown ends there, and Stop is greyed.
+    std::optional<std::int64_t> ResultNs;
 };
 
 } // namespace tolvik

@@ -21,7 +21,8 @@ std::string EraseDoneText(const TPart& selected);
 std::string ResetDoneText();
 
 // The question asked when the window is closed during a command, and what
-// the chip holds once that command has stopped.
+// the chip holds once the window's run has stopped: done of total program
+// words written, after the erase or before it.
 std::string CloseDuringCommandQuestionText();
 std::string ChipAfterStopText(bool erased, long done, long total);
 
