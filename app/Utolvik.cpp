@@ -3,6 +3,7 @@
 #include "app/ChipView.h"
 #include "app/MissingPort.h"
 #include "app/Options.h"
+#include "app/Settings.h"
 #include "app/SpeedButton.h"
 #include "app/Unit4.h"
 #include "app/WindowPlace.h"
@@ -15,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -204,6 +206,17 @@ QToolButton* MakeSpeedButton(QWidget* parent, QRect place, const char* hint, con
     return button;
 }
 
+// What a file holds, to tell whether it changed since it was loaded; empty
+// for one that cannot be read.
+QByteArray FileDigest(const QString& name) {
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
 // The gauge's label during a chip command: what the command does to the chip.
 QString GaugeName(const QString& what) {
     static const std::pair<const char*, const char*> names[] = {
@@ -272,6 +285,7 @@ TForm1::TForm1(TPortBackend& port, std::unique_ptr<TLineTimer> timer, TForm1Hook
     // The other windows, created hidden in this order.
     Form3_ = std::make_unique<TForm3>(*this);
     Form2_ = std::make_unique<TForm2>(*this);
+    Form2_->Restore(LoadRemembered());
     if (Hooks.Board)
         Form2_->ChooseBoard(*Hooks.Board);
     Form4_ = std::make_unique<TForm4>(*this);
@@ -291,6 +305,8 @@ void TForm1::BuildMenu() {
     QMenu* file1 = menuBar()->addMenu(QStringLiteral("&File"));
     Open1 = file1->addAction(QStringLiteral(" &Open"));
     Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    Recent1 = file1->addMenu(QStringLiteral("Open &recent"));
+    connect(Recent1, &QMenu::aboutToShow, this, &TForm1::ListRecentFiles);
     N1 = file1->addSeparator();
     Exit1 = file1->addAction(QStringLiteral("&Exit"));
 
@@ -472,6 +488,11 @@ void TForm1::SelectPart(const TPart& part) {
 }
 
 std::optional<std::string> TForm1::ChooseHexFile() {
+    ChosenName = AskForHexFile();
+    return ChosenName;
+}
+
+std::optional<std::string> TForm1::AskForHexFile() {
     if (FileToOpen) {
         std::optional<std::string> name;
         name.swap(FileToOpen);
@@ -495,6 +516,9 @@ std::optional<std::string> TForm1::ChooseHexFile() {
         types->setItemText(0, QStringLiteral("Intel hex  file"));
         types->setItemText(1, QStringLiteral("All  files"));
     }
+    const QString folder = LoadRemembered().LastFolder;
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        openD1.setDirectory(folder);
     if (openD1.exec() != QDialog::Accepted || openD1.selectedFiles().isEmpty())
         return std::nullopt;
     return QFile::encodeName(openD1.selectedFiles().constFirst()).toStdString();
@@ -653,6 +677,7 @@ void TForm1::BeginCommand() {
     CommandRunning = true;
     StopPressed = false;
     ResultNs.reset();
+    CommandNote.clear();
     CommandStartNs = LineClock().NowNanoseconds();
     LastPassNs = CommandStartNs;
     LastPercent = -1;
@@ -683,6 +708,7 @@ void TForm1::ShowBusy(bool busy) {
     for (QRadioButton* r : {pic877, pic877a})
         r->setEnabled(!busy);
     OtherPart->SetEnabled(!busy);
+    Recent1->menuAction()->setEnabled(!busy);
     Program1->setEnabled(RunCommandEnabled && !busy);
     SpeedButton2->setEnabled(RunCommandEnabled && !busy);
     Verify1->setEnabled(RunCommandEnabled && !busy);
@@ -709,11 +735,62 @@ void TForm1::Open1Click() {
     if (CommandRunning)
         return;
     CommandRunning = true;
-    if (Hex.LoadHexFile())
-        LoadedIntoView();
+    LoadChosenFile();
     CommandRunning = false;
     if (StopAsked)
         close();
+}
+
+bool TForm1::LoadChosenFile() {
+    ChosenName.reset();
+    const bool loaded = Hex.LoadHexFile();
+    if (!ChosenName)
+        return loaded;
+    const QString name = QFile::decodeName(ChosenName->c_str());
+    if (!loaded) {
+        Loaded.reset();
+        if (!QFileInfo::exists(name))
+            ForgetRecent(name);
+        return false;
+    }
+    Loaded = TLoadedFile{*ChosenName, FileDigest(name)};
+    RememberOpened(QFileInfo(name).absoluteFilePath());
+    LoadedIntoView();
+    return true;
+}
+
+bool TForm1::ReloadIfChanged() {
+    if (!Loaded || FileDigest(QFile::decodeName(Loaded->Name.c_str())) == Loaded->Digest)
+        return true;
+    // What is on disk now is what the user means to program or compare.
+    FileToOpen = Loaded->Name;
+    const std::string name = Loaded->Name;
+    const bool loaded = LoadChosenFile();
+    FileToOpen.reset();
+    if (loaded)
+        CommandNote = QString::fromStdString(FileReloadedText(name));
+    return loaded;
+}
+
+void TForm1::OpenRecent(const QString& fullName) {
+    if (CommandRunning)
+        return;
+    FileToOpen = QFile::encodeName(fullName).toStdString();
+    Open1Click();
+    FileToOpen.reset();
+}
+
+void TForm1::ListRecentFiles() {
+    Recent1->clear();
+    const QStringList files = LoadRemembered().RecentFiles;
+    for (const QString& file : files)
+        connect(Recent1->addAction(file), &QAction::triggered, this,
+                [this, file] { OpenRecent(file); });
+    Recent1->menuAction()->setEnabled(!files.isEmpty() && !Busy);
+}
+
+void TForm1::SetTimePanel(const QString& text) {
+    StatusPanel1->setText(CommandNote.isEmpty() ? text : CommandNote + QStringLiteral("; ") + text);
 }
 
 void TForm1::Exit1Click() {
@@ -726,10 +803,15 @@ void TForm1::SpeedButton4Click() {
 
 void TForm1::SpeedButton1Click() {
     if (Form2_->WholeChipChosen()) {
-        RunLineCommand([this] { RunWholeChip(); });
+        RunLineCommand([this] {
+            if (ReloadIfChanged())
+                RunWholeChip();
+        });
         return;
     }
     RunLineCommand([this] {
+        if (!ReloadIfChanged())
+            return;
         // The run itself writes without asking which chip answers: a
         // PIC16F873 would take an 877 file and fold 0x1FFF onto 0x0FFF.
         // The device ID comes first, on the port the run is about to use.
@@ -893,11 +975,13 @@ void TForm1::ReadChip1Click() {
     if (Hooks.ChooseSaveFile) {
         path = Hooks.ChooseSaveFile();
     } else {
-        const QString name =
-            QFileDialog::getSaveFileName(this, QStringLiteral("Read chip into"), QString(),
-                                         QStringLiteral("Intel hex  file (*.hex);;All  files (*)"));
-        if (!name.isEmpty())
+        const QString name = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Read chip into"), LoadRemembered().LastFolder,
+            QStringLiteral("Intel hex  file (*.hex);;All  files (*)"));
+        if (!name.isEmpty()) {
             path = QFile::encodeName(name).toStdString();
+            RememberFolder(QFileInfo(name).absolutePath());
+        }
     }
     if (!path)
         return;
@@ -911,6 +995,8 @@ void TForm1::Verify1Click() {
     if (!RunCommandEnabled)
         return;
     RunLineCommand([this] {
+        if (!ReloadIfChanged())
+            return;
         const std::optional<TChipImage> image = LoadedImage();
         if (image)
             RunChipCommand(QStringLiteral("after Verify"),
@@ -971,7 +1057,7 @@ void TForm1::RunChipCommand(const QString& what,
     ResultIn();
     const double seconds = static_cast<double>(*ResultNs - CommandStartNs) / 1e9;
     if (!report.Status.empty())
-        StatusPanel1->setText(QStringLiteral("%1 (%2 s)")
+        SetTimePanel(QStringLiteral("%1 (%2 s)")
                                   .arg(QString::fromStdString(report.Status))
                                   .arg(seconds, 0, 'f', 1));
     if (!report.Chip.empty())
@@ -1060,14 +1146,13 @@ void TForm1::ShowRunTime(long done, long total) {
     if (StopPressed)
         return; // "Stopping..." stays until the command has ended
     if (done >= total) {
-        StatusPanel1->setText(
-            QStringLiteral("%1 s").arg(static_cast<double>(elapsedNs) / 1e9, 0, 'f', 1));
+        SetTimePanel(QStringLiteral("%1 s").arg(static_cast<double>(elapsedNs) / 1e9, 0, 'f', 1));
         return;
     }
     QString text = clock(elapsedNs);
     if (done > 0)
         text += QStringLiteral(", %1 left").arg(clock(elapsedNs * (total - done) / done));
-    StatusPanel1->setText(text);
+    SetTimePanel(text);
 }
 
 void TForm1::NoteLeftOut() {

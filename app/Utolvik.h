@@ -11,6 +11,7 @@
 #include "host/PortBackend.h"
 #include "icsp/ProgrammerState.h"
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QString>
 
@@ -29,6 +30,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QRadioButton;
 class QTimer;
@@ -170,6 +172,7 @@ public:
 
     // Components, named as on the form.
     QAction* Open1 = nullptr;
+    QMenu* Recent1 = nullptr; // the files opened last, newest first
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* Program1 = nullptr;
@@ -220,6 +223,17 @@ protected:
 
 private:
     void BuildMenu();
+    // Open's dialog (or the file given), and the load: a loaded file is
+    // remembered with what it held, and among the recent files.
+    std::optional<std::string> AskForHexFile();
+    bool LoadChosenFile();
+    // Before Program and Verify: a file changed on disk since it was loaded
+    // is loaded again; false when it no longer loads (the load said why).
+    bool ReloadIfChanged();
+    void OpenRecent(const QString& fullName);
+    void ListRecentFiles();
+    // The second status panel: the command's note (a reload) and its time.
+    void SetTimePanel(const QString& text);
     void BuildComponents();
     void FormCreate();
     // Runs a command that drives the lines, unless another one is under way.
@@ -284,6 +298,13 @@ private:
     int LastPercent = -1;
     bool StopPressed = false; // the Stop command, during a command
     std::optional<std::string> FileToOpen;
+    std::optional<std::string> ChosenName; // the name the last load was given
+    struct TLoadedFile {
+        std::string Name;
+        QByteArray Digest;
+    };
+    std::optional<TLoadedFile> Loaded;
+    QString CommandNote;
     bool StartupDone = false;
     bool CommandRunning = false;
     bool RunCommandEnabled = false;

@@ -38,6 +38,12 @@ std::string ResetDoneText() {
     return "Reset: the target runs";
 }
 
+std::string FileReloadedText(const std::string& name) {
+    const std::size_t slash = name.find_last_of("/\\");
+    return "Reloaded " + (slash == std::string::npos ? name : name.substr(slash + 1)) +
+           ": it changed on disk";
+}
+
 std::string CloseDuringCommandQuestionText() {
     return "A command is under way ! \n\rStop it at the next word and close TOLVIK?";
 }

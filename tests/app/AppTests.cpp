@@ -37,6 +37,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -290,6 +291,13 @@ class TAppTests final : public QObject {
     Q_OBJECT
 
 private slots:
+    // The remembered settings live in a folder of the tests' own, empty
+    // before each test.
+    void initTestCase() {
+        QVERIFY(SettingsFolder.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, SettingsFolder.path());
+    }
+    void init() { QSettings(QStringLiteral("tolvik"), QStringLiteral("tolvik")).clear(); }
     void ScreenTextShowsEveryLineBreakAsOne_data();
     void ScreenTextShowsEveryLineBreakAsOne();
     void StartUpStateAndCheck();
@@ -332,6 +340,11 @@ private slots:
     void SimulatedChipDumpedWhenTheWindowCloses();
     void BoardGivenAtStartWiresTheSimulatedChip();
     void SpecifiedRunIsTheDeviceIdReadThenTheExactRun();
+    void OptionsRememberedAcrossARestartAndCancelled_data();
+    void OptionsRememberedAcrossARestartAndCancelled();
+    void RecentFilesAndTheLastFolder();
+    void FileChangedOnDiskIsReloadedBeforeProgramAndVerify_data();
+    void FileChangedOnDiskIsReloadedBeforeProgramAndVerify();
     void OtherPartListReadsAndDropsDownAndTheChipViewFollows();
     void EraseAsksAndEraseAndResetSayWhatTheyDid_data();
     void EraseAsksAndEraseAndResetSayWhatTheyDid();
@@ -340,6 +353,9 @@ private slots:
     void MenusOpenDuringARunAndEscClosesThem();
     void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase_data();
     void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase();
+
+private:
+    QTemporaryDir SettingsFolder;
 };
 
 void TAppTests::ScreenTextShowsEveryLineBreakAsOne_data() {
@@ -552,10 +568,13 @@ void TAppTests::OptionsBlocksTheMainWindow() {
     QCOMPARE(f.Port.Writes.size(), mark);
     QVERIFY(w.isVisible());
 
-    // Esc does nothing; Enter is OK.
+    // Esc is Cancel: closed, nothing written; Enter is OK.
     TForm2& options = w.Form2();
     QTest::keyClick(&options, Qt::Key_Escape);
-    QVERIFY(options.isVisible());
+    QVERIFY(!options.isVisible());
+    QVERIFY(w.isEnabled());
+    QCOMPARE(w.StatusPanel0->text(), QStringLiteral("Driver successfully started !"));
+    w.Options1Click();
     QTest::keyClick(&options, Qt::Key_Return);
     QVERIFY(!options.isVisible());
     QVERIFY(w.isEnabled());
@@ -1141,8 +1160,8 @@ void TAppTests::CommandLine() {
     }
     QCOMPARE(int(line->Sim.Chip), chip);
     QCOMPARE(QString::fromStdString(line->OpenFile.value_or("")), file);
-    QCOMPARE(line->WholeChip, choices.contains(QStringLiteral("whole")));
-    QCOMPARE(line->FastTiming, choices.contains(QStringLiteral("fast")));
+    QCOMPARE(line->WholeChip.value_or(false), choices.contains(QStringLiteral("whole")));
+    QCOMPARE(line->FastTiming.value_or(false), choices.contains(QStringLiteral("fast")));
     QCOMPARE(line->Device ? QString::fromLatin1(line->Device->Name) : QString(), device);
     QVERIFY(CommandLineHelp().contains(QStringLiteral("--sim-chip")));
     QVERIFY(!CommandLineHelp().contains(QStringLiteral("--sim-device")));
@@ -1974,4 +1993,142 @@ void TAppTests::MenusOpenDuringARunAndEscClosesThem() {
     QVERIFY(!menu->isVisible());
     QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Interrupted));
     QVERIFY(w.State().WordsWritten >= 20 && w.State().WordsWritten < 40);
+}
+
+void TAppTests::OptionsRememberedAcrossARestartAndCancelled_data() {
+    QTest::addColumn<QString>("leave"); // how the changed Options window is left
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("OK") << "ok" << true;
+    QTest::newRow("close box") << "close" << true;
+    QTest::newRow("Cancel") << "cancel" << false;
+    QTest::newRow("Esc") << "esc" << false;
+}
+
+// The port, the programming mode, the timing and the board chosen in
+// Options come back at the next start; Cancel and Esc give back what the
+// window held when it opened and store nothing.
+void TAppTests::OptionsRememberedAcrossARestartAndCancelled() {
+    QFETCH(QString, leave);
+    QFETCH(bool, kept);
+    const QString board = QString::fromStdString(BoardPresets()[1].Name);
+    {
+        TFixture f;
+        TForm1& w = *f.Form;
+        f.Start();
+        w.Options1Click();
+        TForm2& o = w.Form2();
+        o.RadioButton2->setChecked(true);
+        o.ProgramWholeChip->setChecked(true);
+        o.TimingFast->setChecked(true);
+        o.BoardBox->setCurrentIndex(o.BoardBox->findText(board));
+        if (leave == "ok")
+            o.BitBtn1->click();
+        else if (leave == "close")
+            o.close();
+        else if (leave == "cancel")
+            o.CancelButton->click();
+        else
+            QTest::keyClick(&o, Qt::Key_Escape);
+        QVERIFY(!o.isVisible());
+        QVERIFY(w.isEnabled());
+        QCOMPARE(o.RadioButton2->isChecked(), kept);
+        QCOMPARE(o.WholeChipChosen(), kept);
+        QCOMPARE(o.BoardBox->currentText() == board, kept);
+    }
+    TFixture again;
+    const TForm2& o = again.Form->Form2();
+    QCOMPARE(o.SelectedPort(), kept ? 2 : 1);
+    QCOMPARE(o.WholeChipChosen(), kept);
+    QCOMPARE(o.FastTimingChosen(), kept);
+    QCOMPARE(o.BoardBox->currentText() == board, kept);
+}
+
+// Opened files are offered again from File, newest first, across a restart;
+// one that has gone leaves the list when it fails to open.
+void TAppTests::RecentFilesAndTheLastFolder() {
+    QTemporaryDir dir;
+    const std::string a = WriteFile(dir, "a.hex", SmallHex);
+    const std::string b = WriteFile(dir, "b.hex", WordsHex(8).c_str());
+    {
+        TFixture f;
+        f.Start();
+        for (const std::string& file : {a, b, a}) {
+            f.ChosenFile = file;
+            f.Form->Open1Click();
+        }
+    }
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    emit w.Recent1->aboutToShow();
+    QStringList listed;
+    for (QAction* action : w.Recent1->actions())
+        listed << action->text();
+    QCOMPARE(listed, (QStringList{QString::fromStdString(a), QString::fromStdString(b)}));
+    QCOMPARE(LoadRemembered().LastFolder, dir.path());
+    w.Recent1->actions().at(1)->trigger();
+    QCOMPARE(w.windowTitle(), QStringLiteral("TOLVIK - ") + QString::fromStdString(b));
+
+    QFile::remove(QString::fromStdString(a));
+    emit w.Recent1->aboutToShow();
+    TMessageCatcher catcher;
+    w.Recent1->actions().at(1)->trigger();
+    QCOMPARE(catcher.Texts.size(), 1); // the system's reason
+    QCOMPARE(LoadRemembered().RecentFiles, QStringList{QString::fromStdString(b)});
+}
+
+void TAppTests::FileChangedOnDiskIsReloadedBeforeProgramAndVerify_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("the window's run") << "run";
+    QTest::newRow("whole chip") << "whole";
+    QTest::newRow("verify") << "verify";
+    QTest::newRow("file gone") << "gone";
+}
+
+// The file loaded is overwritten on disk: Program writes what the file
+// holds now, and Verify compares with it, each saying it reloaded; a file
+// that no longer loads stops the command with the reason.
+void TAppTests::FileChangedOnDiskIsReloadedBeforeProgramAndVerify() {
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    const std::string b = WordsHex(12);
+    TSimSettings settings;
+    if (command == "verify")
+        settings.PreloadHexFile = WriteFile(dir, "b.hex", b.c_str());
+    TFixture f(settings);
+    TForm1& w = *f.Form;
+    w.Form2().ProgramWholeChip->setChecked(command == "whole");
+    f.Start();
+    const std::string a = WriteFile(dir, "a.hex", SmallHex);
+    f.ChosenFile = a;
+    w.Open1Click();
+    if (command == "gone")
+        QFile::remove(QString::fromStdString(a));
+    else
+        WriteFile(dir, "a.hex", b.c_str());
+    const std::string before = f.Sim.DumpHex();
+    TMessageCatcher catcher;
+    (command == "verify" ? w.Verify1 : w.Program1)->trigger();
+    QCOMPARE(catcher.Texts.size(), 1);
+    if (command == "gone") {
+        QVERIFY2(catcher.Texts.front().contains(QStringLiteral("No such file")),
+                 qPrintable(catcher.Texts.front()));
+        QCOMPARE(f.Sim.DumpHex(), before);
+        QVERIFY(!w.Program1->isEnabled());
+        return;
+    }
+    QVERIFY2(w.StatusPanel1->text().startsWith(QStringLiteral("Reloaded a.hex: it changed on disk")),
+             qPrintable(w.StatusPanel1->text()));
+    QCOMPARE(w.Edit1->text(), QStringLiteral("  12"));
+    if (command == "verify") {
+        QVERIFY2(catcher.Texts.front().startsWith(QStringLiteral("Verify OK: 12 program words")),
+                 qPrintable(catcher.Texts.front()));
+        return;
+    }
+    TWordImage cells = CellsOf(f.Sim.DumpHex());
+    cells.erase(DeviceIdAddress);
+    for (auto it = cells.begin(); it != cells.end();)
+        it = it->second == (it->first >= EepromWordBase ? 0xFF : 0x3FFF) ? cells.erase(it)
+                                                                         : std::next(it);
+    QVERIFY(cells == CellsOf(b));
 }
