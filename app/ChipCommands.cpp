@@ -1,6 +1,6 @@
 #include "app/ChipCommands.h"
 
-#include "hex/ImageProgrammer.h"
+#include "job/ImageProgrammer.h"
 #include "job/DeviceText.h"
 
 #include <cctype>
@@ -143,6 +143,7 @@ TCommandReport TChipCommands::ProgramWholeChip(const TChipImage& image) {
             "Programmed and verified " + CellsText(FileCells(image)) + " (" + Selected.Name + ")";
         report.Status = "Programmed and verified";
         break;
+    case TJobOutcome::NothingToProgram:
     case TJobOutcome::CellOutsideChip:
         return Refused(TCommandOutcome::BadFile,
                        OutsideText(result.OutsideByte.value_or(0), "nothing was written"),
