@@ -1,6 +1,6 @@
 #include "tests/job/JobRig.h"
 
-#include "icsp/LptPorts.h"
+#include "host/LptPorts.h"
 
 namespace tolvik::test {
 

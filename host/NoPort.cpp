@@ -1,4 +1,4 @@
-#include "icsp/HardwarePorts.h"
+#include "host/HardwarePorts.h"
 
 namespace tolvik {
 

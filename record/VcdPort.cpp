@@ -1,4 +1,4 @@
-#include "icsp/VcdPort.h"
+#include "record/VcdPort.h"
 
 namespace tolvik {
 namespace {

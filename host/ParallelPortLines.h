@@ -1,7 +1,7 @@
 #pragma once
 
-#include "icsp/PortBackend.h"
-#include "icsp/ProgrammingLines.h"
+#include "host/PortBackend.h"
+#include "host/ProgrammingLines.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "icsp/Trace.h"
+#include "record/Trace.h"
 
 #include <array>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "icsp/WinIoPort.h"
+#include "host/WinIoPort.h"
 
-#include "icsp/HardwarePorts.h"
+#include "host/HardwarePorts.h"
 #include "timing/WindowsApi.h"
 
 #include <array>

@@ -1,6 +1,6 @@
-#include "icsp/BoardFiles.h"
+#include "host/BoardFiles.h"
 
-#include "icsp/Boards.h"
+#include "host/Boards.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
-#include "icsp/PortBackend.h"
-#include "icsp/HardwarePorts.h"
+#include "host/PortBackend.h"
+#include "host/HardwarePorts.h"
 
 namespace tolvik {
 

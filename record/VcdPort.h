@@ -1,7 +1,7 @@
 #pragma once
 
-#include "icsp/ParallelPortLines.h"
-#include "icsp/PortBackend.h"
+#include "host/ParallelPortLines.h"
+#include "host/PortBackend.h"
 #include "timing/Clock.h"
 
 #include <array>

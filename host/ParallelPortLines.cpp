@@ -1,4 +1,4 @@
-#include "icsp/ParallelPortLines.h"
+#include "host/ParallelPortLines.h"
 
 namespace tolvik {
 

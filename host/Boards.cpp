@@ -1,4 +1,4 @@
-#include "icsp/Boards.h"
+#include "host/Boards.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "icsp/LptPorts.h"
-#include "icsp/PortBackend.h"
+#include "host/LptPorts.h"
+#include "host/PortBackend.h"
 
 #include <array>
 #include <cstdint>

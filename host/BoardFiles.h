@@ -1,6 +1,6 @@
 #pragma once
 
-#include "icsp/Wiring.h"
+#include "host/Wiring.h"
 
 #include <optional>
 #include <string>

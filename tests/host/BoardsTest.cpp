@@ -1,11 +1,13 @@
 // Board presets and the user's wiring text: what parses, what is refused
 // and why, and where a board name leads.
-#include "icsp/Boards.h"
-#include "icsp/BoardFiles.h"
-#include "icsp/ParallelPortLines.h"
+#include "host/Boards.h"
+#include "host/BoardFiles.h"
+#include "host/ParallelPortLines.h"
+#include "tests/support/BoardSchematics.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,25 @@ TEST(BoardPresets, EachListsAsAWiringThatReadsBackTheSame) {
     }
     EXPECT_TRUE(FindBoardPreset("tolvik")->Wiring == DefaultWiring);
     EXPECT_EQ(FindBoardPreset("Tolvik"), nullptr);
+}
+
+// Each preset is the wiring its board's schematic shows, and every preset
+// has a schematic: a line moved or its polarity flipped puts Vpp or power
+// at the wrong level on the real board.
+TEST(BoardPresets, EachIsItsBoardsSchematic) {
+    for (const test::TSchematicRow& row : test::BoardSchematics) {
+        const TBoard* preset = FindBoardPreset(row.Preset);
+        ASSERT_NE(preset, nullptr) << row.Preset;
+        const TWiring expected = test::SchematicWiring(row);
+        EXPECT_TRUE(preset->Wiring == expected)
+            << row.Preset << ": preset " << WiringText(preset->Wiring) << ", schematic "
+            << WiringText(expected);
+    }
+    for (const TBoard& board : BoardPresets())
+        EXPECT_TRUE(std::ranges::any_of(
+            test::BoardSchematics,
+            [&](const auto& row) { return row.Preset == std::string_view(board.Name); }))
+            << board.Name << " has no schematic row";
 }
 
 TEST(WiringText, FileFormatReadsMarksCommentsHoldsAndSecondPins) {
