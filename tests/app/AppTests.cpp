@@ -240,7 +240,7 @@ std::string WholeChipHex() {
 
 // The cells of a HEX text, as the chip view and the commands key them.
 TWordImage CellsOf(const std::string& text) {
-    return FileCells(ParseChipImage(text, 0xFF, WidestParts()).Image);
+    return TChipJob::FileCells(ParseChipImage(text, 0xFF, WidestParts()).Image);
 }
 
 bool AllOnPort(const std::vector<TWrite>& writes, std::uint16_t base) {
@@ -1160,9 +1160,9 @@ void TAppTests::ChipCommands_data() {
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("text"); // the start of the message
     const int done = int(TCommandOutcome::Done);
-    const int refused = int(TCommandOutcome::ChipRefused);
+    const int refused = int(TCommandOutcome::DeviceRefused);
     const int differ = int(TCommandOutcome::Disagrees);
-    const QString absent = QStringLiteral("no chip answers: the device ID reads 0x3FFF (nothing "
+    const QString absent = QStringLiteral("No chip answers: the device ID reads 0x3FFF (nothing "
                                           "drives the data line); check the target's power, the "
                                           "cable and the port (LPT ");
     const QString other = QStringLiteral("he chip is a PIC16F877A rev 0 (device ID 0x0E20), not "
@@ -1170,7 +1170,7 @@ void TAppTests::ChipCommands_data() {
     QTest::newRow("read") << "read" << false << true << "" << false << done
                           << "Read 8200 words and 256 data EEPROM bytes into ";
     QTest::newRow("read, another chip")
-        << "read" << true << false << "" << false << refused << QStringLiteral("t") + other;
+        << "read" << true << false << "" << false << refused << QStringLiteral("T") + other;
     QTest::newRow("verify, the chip holds the file")
         << "verify" << false << true << "" << false << done
         << "Verify OK: 9 program words and the configuration word match the file";
@@ -1180,10 +1180,11 @@ void TAppTests::ChipCommands_data() {
     QTest::newRow("verify, LPT 2")
         << "verify" << false << true << "" << true << refused << absent + "2 in Options)";
     QTest::newRow("blank check, blank chip")
-        << "blank" << false << false << "" << false << done << "Blank: all 8453 cells are erased";
+        << "blank" << false << false << "" << false << done << "Blank: all 8453 cells (8197 words and 256 data EEPROM bytes) are erased";
     QTest::newRow("blank check, programmed")
         << "blank" << false << true << "" << false << differ
-        << "Not blank: 10 of 8453 cells are not erased, the first at Address 0000H (0x1683)";
+        << "Not blank: 10 of 8453 cells (8197 words and 256 data EEPROM bytes) are not erased, "
+           "the first at 0x0000 (0x1683)";
     QTest::newRow("blank check, no chip")
         << "blank" << false << false << "absent1" << false << refused << absent + "1 in Options)";
     QTest::newRow("device ID") << "id" << false << false << "" << false << done
@@ -1265,12 +1266,12 @@ void TAppTests::WholeChipRun_data() {
     QTest::newRow("PIC16F877A, fast timing")
         << true << true << "" << true << int(TCommandOutcome::Done) << written + "PIC16F877A)";
     QTest::newRow("PIC16F877A found, PIC16F877 selected")
-        << true << false << "" << true << int(TCommandOutcome::ChipRefused)
-        << "the chip is a PIC16F877A rev 0 (device ID 0x0E20), not the selected PIC16F877; "
+        << true << false << "" << true << int(TCommandOutcome::DeviceRefused)
+        << "The chip is a PIC16F877A rev 0 (device ID 0x0E20), not the selected PIC16F877; "
            "nothing was erased or written";
     QTest::newRow("no chip") << false << false << "absent1" << true
-                             << int(TCommandOutcome::ChipRefused)
-                             << "no chip answers: the device ID reads 0x3FFF (nothing drives the "
+                             << int(TCommandOutcome::DeviceRefused)
+                             << "No chip answers: the device ID reads 0x3FFF (nothing drives the "
                                 "data line); check the target's power, the cable and the port "
                                 "(LPT 1 in Options); nothing was erased or written";
 }
@@ -1348,7 +1349,7 @@ void TAppTests::StopEndsACommandAtACellBoundary_data() {
         << "run" << true << " of 40 words written and verified; the chip is partly programmed";
     QTest::newRow("whole chip, Esc")
         << "whole" << false << " cells written and verified; the chip is partly programmed";
-    QTest::newRow("read, Stop button") << "read" << true << " cells read; nothing was written";
+    QTest::newRow("read, Stop button") << "read" << true << " words read; nothing was written";
 }
 
 // Stop given as a user gives it, through the passes a command makes: the
@@ -1397,7 +1398,7 @@ void TAppTests::StopEndsACommandAtACellBoundary() {
         QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Interrupted));
         QVERIFY(w.State().WordsWritten < 40);
     } else {
-        QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Stopped));
+        QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Interrupted));
     }
     QVERIFY(!f.EndStatus);
     QVERIFY(!f.Sim.InProgrammingMode());
