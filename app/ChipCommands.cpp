@@ -44,13 +44,12 @@ TChipJob TChipCommands::Job() {
 }
 
 std::optional<TCommandReport> TChipCommands::Refusal(const TDeviceCheck& check,
-                                                     const std::string& consequence) const {
+                                                     TChipCommand command) const {
     if (!check.Checked || check.Verdict == TDeviceVerdict::Accepted)
         return std::nullopt;
     return Report(TCommandOutcome::DeviceRefused,
-                  DeviceProblemText(check, Selected,
-                                    "LPT " + std::to_string(PortNumber) + " in Options") +
-                      consequence,
+                  DeviceRefusedText(check, Selected,
+                                    "LPT " + std::to_string(PortNumber) + " in Options", command),
                   check.Verdict == TDeviceVerdict::OtherPart ? "Another chip"
                   : check.Verdict == TDeviceVerdict::NoChip  ? "No chip"
                                                              : "No chip of ours");
@@ -58,7 +57,7 @@ std::optional<TCommandReport> TChipCommands::Refusal(const TDeviceCheck& check,
 
 TCommandReport TChipCommands::ProgramWholeChip(const TChipImage& image) {
     const TJobResult result = Job().Program(image, {Request(), false});
-    if (auto refused = Refusal(result.Device, "; nothing was erased or written"))
+    if (auto refused = Refusal(result.Device, TChipCommand::Program))
         return *refused;
     std::string text = ProgramText(result, image, ProgramName);
     switch (result.Outcome) {
@@ -96,7 +95,7 @@ TCommandReport TChipCommands::ReadChip(const std::string& path,
         return Report(TCommandOutcome::FileRefused, path + ": " + error + "; the chip was not read",
                       "Not read");
     const TReadResult result = Job().Read(Request());
-    if (auto refused = Refusal(result.Device, "; nothing was written, " + path + " is as it was"))
+    if (auto refused = Refusal(result.Device, TChipCommand::Read))
         return *refused;
     switch (result.Outcome) {
     case TCommandOutcome::Done:
@@ -129,7 +128,7 @@ TCommandReport TChipCommands::ReadChip(const std::string& path,
 
 TCommandReport TChipCommands::Verify(const TChipImage& image) {
     const TVerifyResult result = Job().Verify(image, true, Request());
-    if (auto refused = Refusal(result.Device, "; nothing was compared"))
+    if (auto refused = Refusal(result.Device, TChipCommand::Verify))
         return *refused;
     const std::string text = VerifyText(result, "the file", VerifyName);
     TCommandReport report;
@@ -154,7 +153,7 @@ TCommandReport TChipCommands::Verify(const TChipImage& image) {
 
 TCommandReport TChipCommands::BlankCheck() {
     const TBlankResult result = Job().BlankCheck(Request());
-    if (auto refused = Refusal(result.Device, "; nothing was read"))
+    if (auto refused = Refusal(result.Device, TChipCommand::BlankCheck))
         return *refused;
     const std::string text = BlankText(result, BlankName);
     TCommandReport report;
@@ -180,7 +179,7 @@ TCommandReport TChipCommands::DeviceId() {
     const TIdResult result = Job().DeviceId(Request(), Selected);
     if (result.Outcome == TCommandOutcome::Interrupted)
         return Report(result.Outcome, IdText(result, IdName), "Stopped");
-    if (auto refused = Refusal(result.Device, ""))
+    if (auto refused = Refusal(result.Device, TChipCommand::DeviceId))
         return *refused;
     TCommandReport report = Report(TCommandOutcome::Done, IdText(result, IdName),
                                    result.Device.Identity->Part->Name);

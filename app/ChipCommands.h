@@ -1,6 +1,7 @@
 #pragma once
 
 #include "job/ChipJob.h"
+#include "job/DeviceText.h"
 
 #include <functional>
 #include <optional>
@@ -45,8 +46,7 @@ private:
     TChipJob Job();
     TDeviceRequest Request() const { return {TDevicePolicy::Named, &Selected}; }
     // The device refusal as the window shows it, or nullopt for an accepted chip.
-    std::optional<TCommandReport> Refusal(const TDeviceCheck& check,
-                                          const std::string& consequence) const;
+    std::optional<TCommandReport> Refusal(const TDeviceCheck& check, TChipCommand command) const;
 
     TIcsp& Icsp;
     const TPart& Selected;

@@ -18,8 +18,9 @@ int IdCommand(TCliSession& session) {
     case TCommandOutcome::Interrupted:
         return ReportInterrupted(session, IdText(result, "id"));
     default:
-        session.Console().Error(DeviceProblemText(result.Device, *options.Device,
-                                                  "--port " + std::to_string(options.Port)));
+        session.Console().Error(DeviceRefusedText(result.Device, *options.Device,
+                                                  "--port " + std::to_string(options.Port),
+                                                  TChipCommand::DeviceId));
         return ExitStatus::ChipDisagrees;
     }
 }

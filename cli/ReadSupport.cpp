@@ -12,6 +12,23 @@ std::string NothingDoneText(const TCliSession& session) {
                                                             : "; nothing was written";
 }
 
+TChipCommand CommandOf(const TCliOptions& options) {
+    switch (options.Command) {
+    case TCliCommand::Verify:
+        return TChipCommand::Verify;
+    case TCliCommand::Read:
+        return TChipCommand::Read;
+    case TCliCommand::BlankCheck:
+        return TChipCommand::BlankCheck;
+    case TCliCommand::Erase:
+        return TChipCommand::Erase;
+    case TCliCommand::Id:
+        return TChipCommand::DeviceId;
+    default:
+        return TChipCommand::Program;
+    }
+}
+
 const char* StageLabel(TJobStage stage) {
     switch (stage) {
     case TJobStage::KeepEepromCheck:
@@ -55,16 +72,16 @@ int ReportDeviceCheck(TCliSession& session, const TDeviceCheck& check) {
         }
         return ExitStatus::Done;
     }
-    const std::string problem =
-        DeviceProblemText(check, *options.Device, "--port " + std::to_string(options.Port));
+    const std::string port = "--port " + std::to_string(options.Port);
     if (check.Forced) {
-        console.Error(problem + "; going on as a " + check.Part->Name + " (--force)");
+        console.Error(DeviceProblemText(check, *options.Device, port) + "; going on as a " +
+                      check.Part->Name + " (--force)");
         return ExitStatus::Done;
     }
     // Forcing goes past another part, never past a chip that does not answer.
     const bool forceHelps = !options.DeviceAuto && !options.Force &&
                             check.Verdict != TDeviceVerdict::NoChip;
-    console.Error(problem + (options.DeviceAuto ? "" : "; nothing was written") +
+    console.Error(DeviceRefusedText(check, *options.Device, port, CommandOf(options)) +
                   (forceHelps ? " (--force goes on)" : ""));
     return ExitStatus::ChipDisagrees;
 }

@@ -28,4 +28,29 @@ std::string DeviceProblemText(const TDeviceCheck& check, const TPart& selected,
     return {};
 }
 
+std::string DeviceRefusedText(const TDeviceCheck& check, const TPart& selected,
+                              const std::string& portHint, TChipCommand command) {
+    const char* undone = "";
+    switch (command) {
+    case TChipCommand::Program:
+        undone = "; nothing was erased or written";
+        break;
+    case TChipCommand::Verify:
+        undone = "; nothing was compared";
+        break;
+    case TChipCommand::Read:
+        undone = "; nothing was written";
+        break;
+    case TChipCommand::BlankCheck:
+        undone = "; nothing was read";
+        break;
+    case TChipCommand::Erase:
+        undone = "; nothing was erased";
+        break;
+    case TChipCommand::DeviceId:
+        break;
+    }
+    return DeviceProblemText(check, selected, portHint) + undone;
+}
+
 } // namespace tolvik

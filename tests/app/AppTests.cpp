@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -167,6 +168,10 @@ struct TFixture {
         if (!openDialog)
             hooks.ChooseFile = [this] { return ChosenFile; };
         hooks.ChooseSaveFile = [this] { return SaveFile; };
+        hooks.SaveProtected = [this](const std::string& reason) {
+            ProtectedReason = reason;
+            return SaveProtected;
+        };
         hooks.EndProgram = [this](int status) { EndStatus = status; };
         Timer->OnCalibrate = [this] { NoticeShownWhileCalibrating = Form->Form4().isVisible(); };
         Form = std::make_unique<TForm1>(Port, std::move(timer), hooks);
@@ -183,6 +188,8 @@ struct TFixture {
     TVirtualLineTimer* Timer = nullptr;
     std::optional<std::string> ChosenFile;
     std::optional<std::string> SaveFile;
+    bool SaveProtected = false;      // the answer to Read chip's question on a protected chip
+    std::string ProtectedReason;     // the question's reason, once asked
     std::optional<int> EndStatus;
     bool NoticeShownWhileCalibrating = false;
     std::unique_ptr<TForm1> Form;
@@ -284,6 +291,10 @@ private slots:
     void CommandLine();
     void FileOnTheCommandLineOpensAfterStartUp();
     void ToolButtonPicturesAtTheirOwnSize();
+    void ReadKeepsTheFileUnlessTheReadSucceeds_data();
+    void ReadKeepsTheFileUnlessTheReadSucceeds();
+    void WindowAndCommandLineAgree_data();
+    void WindowAndCommandLineAgree();
     void ChipCommands_data();
     void ChipCommands();
     void WholeChipRun_data();
@@ -1250,6 +1261,110 @@ void TAppTests::ChipCommands() {
         read.erase(DeviceIdAddress);
         QVERIFY(read == CellsOf(SmallHex));
     }
+}
+
+void TAppTests::ReadKeepsTheFileUnlessTheReadSucceeds_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("save");   // the answer to the question on a protected chip
+    QTest::addColumn<bool>("written");
+    QTest::newRow("no chip") << "absent1" << false << false;
+    QTest::newRow("protected, not saved") << "protected" << false << false;
+    QTest::newRow("protected, saved") << "protected" << true << true;
+    QTest::newRow("the chip read") << "" << false << true;
+}
+
+// Read chip into an existing file: the file is replaced only by a read
+// that succeeded; a protected chip is saved only when the user says so,
+// after the reason.
+void TAppTests::ReadKeepsTheFileUnlessTheReadSucceeds() {
+    QFETCH(QString, fault);
+    QFETCH(bool, save);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    TSimSettings settings;
+    if (!fault.isEmpty())
+        QVERIFY(ApplySimFault(fault.toStdString(), settings, nullptr));
+    TFixture f(settings);
+    TForm1& w = *f.Form;
+    f.Start();
+    f.SaveFile = WriteFile(dir, "keep.hex", "an earlier backup\n");
+    f.SaveProtected = save;
+    TMessageCatcher catcher;
+    w.ReadChip1->trigger();
+    QCOMPARE(catcher.Texts.size(), 1);
+    std::ifstream in(*f.SaveFile, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), {});
+    QCOMPARE(after != "an earlier backup\n", written);
+    QCOMPARE(catcher.Texts.constFirst().startsWith(QStringLiteral("Read ")), written);
+    QCOMPARE(f.ProtectedReason.starts_with("The chip is protected (configuration word "),
+             fault == "protected");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.hex")});
+}
+
+void TAppTests::WindowAndCommandLineAgree_data() {
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<QString>("command");
+    for (const char* chip : {"right", "other", "absent", "protected"})
+        for (const char* command : {"blank", "verify", "id"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 chip, %2").arg(chip, command)))
+                << chip << command;
+}
+
+// The same command on the same simulated chip gives the same verdict in
+// the window as in tolvik-cli, in the same words where both show them.
+void TAppTests::WindowAndCommandLineAgree() {
+    QFETCH(QString, chip);
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    const std::string small = WriteFile(dir, "small.hex", SmallHex);
+    TSimSettings settings;
+    QStringList args{QStringLiteral("--backend"), QStringLiteral("sim"),
+                     QStringLiteral("--virtual-time"), QStringLiteral("--device"),
+                     QStringLiteral("877"), QStringLiteral("--sim-load"),
+                     QString::fromStdString(small)};
+    settings.PreloadHexFile = small;
+    if (chip == "other") {
+        settings.Chip = TSimChip::PIC16F877A;
+        args << QStringLiteral("--sim-chip") << QStringLiteral("877a");
+    } else if (chip != "right") {
+        const QString fault = chip == "absent" ? QStringLiteral("absent1") : chip;
+        QVERIFY(ApplySimFault(fault.toStdString(), settings, nullptr));
+        args << QStringLiteral("--sim-fault") << fault;
+    }
+    args << (command == "blank"    ? QStringList{QStringLiteral("blank-check")}
+             : command == "verify" ? QStringList{QStringLiteral("verify"),
+                                                 QString::fromStdString(small)}
+                                   : QStringList{QStringLiteral("id")});
+    QProcess cli;
+    cli.start(QStringLiteral(TOLVIK_CLI_PATH), args);
+    QVERIFY(cli.waitForFinished(60000));
+    const QString said = QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError());
+
+    TFixture f(settings);
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = small;
+    w.Open1Click();
+    TMessageCatcher catcher;
+    QAction* action = command == "blank"    ? w.BlankCheck1
+                      : command == "verify" ? w.Verify1
+                                            : w.DeviceId1;
+    action->trigger();
+    QCOMPARE(catcher.Texts.size(), 1);
+    QVERIFY(w.LastCommandReport());
+    const TCommandOutcome outcome = w.LastCommandReport()->Outcome;
+    const int windowVerdict = outcome == TCommandOutcome::Done ? 0 : 1;
+    QVERIFY2(outcome == TCommandOutcome::Done || outcome == TCommandOutcome::Disagrees ||
+                 outcome == TCommandOutcome::DeviceRefused,
+             qPrintable(catcher.Texts.constFirst()));
+    QCOMPARE(cli.exitCode(), windowVerdict);
+    // The port hint and the file's name are each front end's own.
+    QString sentence = catcher.Texts.constFirst().section(QStringLiteral(" (LPT"), 0, 0);
+    sentence = sentence.section(QStringLiteral(" match "), 0, 0);
+    sentence[0] = sentence[0].toLower();
+    QVERIFY2(said.contains(sentence, Qt::CaseSensitive) ||
+                 said.contains(catcher.Texts.constFirst().section(QStringLiteral(" match "), 0, 0)),
+             qPrintable(said + " / " + catcher.Texts.constFirst()));
 }
 
 void TAppTests::WholeChipRun_data() {
