@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/LineTimer.h"
-#include "icsp/BoardFiles.h"
-#include "icsp/PortBackend.h"
+#include "host/BoardFiles.h"
+#include "host/PortBackend.h"
 #include "sim/SimulatedTarget.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 #include "app/Unit4.h"
 #include "app/WindowPlace.h"
 #include "app/help.h"
-#include "icsp/LptPorts.h"
+#include "host/LptPorts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,8 +7,8 @@
 #include "hex/HexProgrammer.h"
 #include "icsp/Icsp.h"
 #include "icsp/LineStack.h"
-#include "icsp/BoardFiles.h"
-#include "icsp/PortBackend.h"
+#include "host/BoardFiles.h"
+#include "host/PortBackend.h"
 #include "icsp/ProgrammerState.h"
 
 #include <QMainWindow>

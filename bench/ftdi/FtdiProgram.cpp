@@ -19,6 +19,7 @@
 namespace {
 
 using namespace tolvik;
+using namespace tolvik::ftdi_standin;
 
 constexpr std::uint16_t ProgramWords = 0x2000;
 constexpr std::uint32_t ByteRate = 1'000'000;

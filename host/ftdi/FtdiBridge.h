@@ -1,9 +1,9 @@
 #pragma once
 
 #include "host/ftdi/FtdiLines.h"
-#include "icsp/LptPorts.h"
-#include "icsp/ParallelPortLines.h"
-#include "icsp/PortBackend.h"
+#include "host/LptPorts.h"
+#include "host/ParallelPortLines.h"
+#include "host/PortBackend.h"
 #include "timing/Clock.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "host/ftdi/FtdiAdapter.h"
 #include "host/ftdi/FtdiWiring.h"
-#include "icsp/ProgrammingLines.h"
+#include "host/ProgrammingLines.h"
 
 #include <cstdint>
 #include <vector>

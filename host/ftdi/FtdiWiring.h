@@ -1,6 +1,6 @@
 #pragma once
 
-#include "icsp/ProgrammingLines.h"
+#include "host/ProgrammingLines.h"
 
 #include <array>
 #include <cstdint>

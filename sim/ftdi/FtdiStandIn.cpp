@@ -1,6 +1,6 @@
 #include "sim/ftdi/FtdiStandIn.h"
 
-#include "icsp/LptPorts.h"
+#include "host/LptPorts.h"
 #include "timing/Clock.h"
 
 #include <ftdi.h>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <sstream>
 
-namespace tolvik {
+namespace tolvik::ftdi_standin {
 
 namespace {
 
@@ -251,11 +251,11 @@ TSimulatedTarget* FtdiStandInChip() {
     return StandIn().Chip.get();
 }
 
-} // namespace tolvik
+} // namespace tolvik::ftdi_standin
 
-using tolvik::Refuse;
-using tolvik::StandIn;
-using tolvik::TStandInAdapter;
+using tolvik::ftdi_standin::Refuse;
+using tolvik::ftdi_standin::StandIn;
+using tolvik::ftdi_standin::TStandInAdapter;
 
 extern "C" {
 
@@ -266,7 +266,7 @@ ftdi_context* ftdi_new(void) {
     ftdi->type = TYPE_BM;
     ftdi->error_str = "";
     if (!StandIn().Chip)
-        StandIn().Start(tolvik::SetupFromEnvironment());
+        StandIn().Start(tolvik::ftdi_standin::SetupFromEnvironment());
     return ftdi;
 }
 
@@ -278,7 +278,7 @@ int ftdi_usb_open_desc_index(ftdi_context* ftdi, int vendor, int product, const 
                              const char* serial, unsigned int index) {
     if (ftdi == nullptr)
         return Refuse(ftdi, -11, "ftdi context invalid");
-    tolvik::TStandIn& standIn = StandIn();
+    tolvik::ftdi_standin::TStandIn& standIn = StandIn();
     switch (standIn.Setup.Adapter) {
     case TStandInAdapter::Absent:
         return Refuse(ftdi, -3, "device not found");
@@ -308,11 +308,11 @@ int ftdi_usb_open_desc_index(ftdi_context* ftdi, int vendor, int product, const 
 }
 
 int ftdi_usb_close(ftdi_context* ftdi) {
-    tolvik::TStandIn& standIn = StandIn();
+    tolvik::ftdi_standin::TStandIn& standIn = StandIn();
     if (ftdi != nullptr && ftdi->usb_dev != nullptr) {
         standIn.Open = false;
         ftdi->usb_dev = nullptr;
-        tolvik::DumpChip(standIn);
+        tolvik::ftdi_standin::DumpChip(standIn);
     }
     return 0;
 }
@@ -320,7 +320,7 @@ int ftdi_usb_close(ftdi_context* ftdi) {
 int ftdi_set_baudrate(ftdi_context* ftdi, int baudrate) {
     if (ftdi == nullptr || ftdi->usb_dev == nullptr)
         return Refuse(ftdi, -3, "USB device unavailable");
-    tolvik::TStandIn& standIn = StandIn();
+    tolvik::ftdi_standin::TStandIn& standIn = StandIn();
     // libftdi's own rule: a rate set while bit-bang is on is multiplied by 4.
     const long long baud = ftdi->bitbang_enabled ? 4LL * baudrate : baudrate;
     if (baud <= 0 || baud > standIn.Facts.MaxBaud)
@@ -350,7 +350,7 @@ int ftdi_tcioflush(ftdi_context* ftdi) {
 int ftdi_set_bitmode(ftdi_context* ftdi, unsigned char bitmask, unsigned char mode) {
     if (ftdi == nullptr || ftdi->usb_dev == nullptr)
         return Refuse(ftdi, -2, "USB device unavailable");
-    tolvik::TStandIn& standIn = StandIn();
+    tolvik::ftdi_standin::TStandIn& standIn = StandIn();
     standIn.Direction = bitmask;
     standIn.Mode = mode;
     ftdi->bitbang_enabled = mode == BITMODE_RESET ? 0 : 1;
@@ -362,7 +362,7 @@ int ftdi_set_bitmode(ftdi_context* ftdi, unsigned char bitmask, unsigned char mo
 int ftdi_write_data(ftdi_context* ftdi, const unsigned char* buf, int size) {
     if (ftdi == nullptr || ftdi->usb_dev == nullptr)
         return Refuse(ftdi, -666, "USB device unavailable");
-    tolvik::TStandIn& standIn = StandIn();
+    tolvik::ftdi_standin::TStandIn& standIn = StandIn();
     if (standIn.Mode != BITMODE_SYNCBB) {
         standIn.Fault("bytes written outside synchronous bit-bang mode");
         return Refuse(ftdi, -1, "usb bulk write failed");
@@ -395,7 +395,7 @@ int ftdi_write_data(ftdi_context* ftdi, const unsigned char* buf, int size) {
 int ftdi_read_data(ftdi_context* ftdi, unsigned char* buf, int size) {
     if (ftdi == nullptr || ftdi->usb_dev == nullptr)
         return Refuse(ftdi, -666, "USB device unavailable");
-    tolvik::TStandIn& standIn = StandIn();
+    tolvik::ftdi_standin::TStandIn& standIn = StandIn();
     int count = 0;
     while (count < size && !standIn.Samples.empty()) {
         buf[count++] = standIn.Samples.front();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvik {
+namespace tolvik::ftdi_standin {
 
 // The stand-in of libftdi1: the functions the FTDI host calls, with a
 // simulated chip behind one adapter's bit-bang bus. Loaded in place of the
@@ -57,4 +57,4 @@ const TStandInStats& FtdiStandInStats();
 // The chip behind the bus; null before the first ftdi_new.
 TSimulatedTarget* FtdiStandInChip();
 
-} // namespace tolvik
+} // namespace tolvik::ftdi_standin

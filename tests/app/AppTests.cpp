@@ -12,7 +12,7 @@
 #include "app/help.h"
 #include "hex/ChipImage.h"
 #include "hex/HexProgrammer.h"
-#include "icsp/Boards.h"
+#include "host/Boards.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 
