@@ -663,12 +663,8 @@ void TForm1::SpeedButton1Click() {
         if (LastOutcome == TRunOutcome::Completed)
             NoteLeftOut();
         else if (LastOutcome == TRunOutcome::Interrupted)
-            ShowMessageBox(this, Hex.ChipErased()
-                                     ? std::to_string(State_.WordsWritten) + " of " +
-                                           std::to_string(State_.WordTotal) +
-                                           " words written and verified; the chip is partly "
-                                           "programmed"
-                                     : "Stopped before the erase: the chip is as it was");
+            ShowMessageBox(this, RunStoppedText("The run", Hex.ChipErased(), State_.WordsWritten,
+                                                State_.WordTotal));
     });
 }
 
@@ -806,12 +802,10 @@ void TForm1::ReadChip1Click() {
     if (!path)
         return;
     RunLineCommand([this, file = *path] {
-        RunChipCommand(QStringLiteral("after Read"),
-                       [this, &file](TChipCommands& job) {
-                           return job.ReadChip(file, [this](const std::string& reason) {
-                               return AskSaveProtected(reason);
-                           });
-                       });
+        RunChipCommand(QStringLiteral("after Read"), [this, &file](TChipCommands& job) {
+            return job.ReadChip(
+                file, [this](const std::string& reason) { return AskSaveProtected(reason); });
+        });
     });
 }
 
@@ -911,19 +905,16 @@ std::string TForm1::PortHint() const {
     return "LPT " + std::to_string(State_.LptNumber) + " in Options";
 }
 
-TChipImageText TForm1::ParseLoadedText() const {
-    // The text as Open loaded it; the part is checked against it later.
+THexReadResult TForm1::ReadLoadedText() const {
+    // The text as Open loaded it, through the loader the command line uses.
     const std::string text(State_.HexBuffer.data(),
                            static_cast<std::size_t>(std::max(State_.HexLast + 1, 0)));
-    return ParseChipImage(text, 0xFF, WidestParts());
+    return ReadHexText(text);
 }
 
 std::optional<TChipImage> TForm1::LoadedImage() {
-    // The text as Open loaded it, through the loader the command line uses,
-    // with the same doubts; the part is checked against it later.
-    const std::string text(State_.HexBuffer.data(),
-                           static_cast<std::size_t>(std::max(State_.HexLast + 1, 0)));
-    const THexReadResult file = ReadHexText(text);
+    // With the command line's doubts; the part is checked against it later.
+    const THexReadResult file = ReadLoadedText();
     std::string problem;
     switch (file.Error) {
     case THexReadError::None:
@@ -1019,8 +1010,8 @@ void TForm1::NoteLeftOut() {
 }
 
 void TForm1::LoadedIntoView() {
-    const TChipImageText parsed = ParseLoadedText();
-    ChipView_->SetFile(TChipJob::FileCells(parsed.Image), windowTitle().section(QStringLiteral(" - "), 1));
+    ChipView_->SetFile(TChipJob::FileCells(ReadLoadedText().Image),
+                       windowTitle().section(QStringLiteral(" - "), 1));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ChipCommands.h"
+#include "job/HexFile.h"
 #include "app/LineTimer.h"
 #include "app/OtherPartChoice.h"
 #include "hex/FrontEndServices.h"
@@ -244,7 +245,7 @@ private:
     void ApplyPortChoice();
     // Where the port is chosen, as the advice for a silent chip names it.
     std::string PortHint() const;
-    TChipImageText ParseLoadedText() const;
+    THexReadResult ReadLoadedText() const;
     // The loaded text read as a chip image; nullopt after saying why.
     std::optional<TChipImage> LoadedImage();
     void JobProgress(long done, long total);
