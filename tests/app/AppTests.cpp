@@ -871,7 +871,7 @@ void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
     QVERIFY(hex.LoadHexFile());
     // The window's run reads the device ID first.
     const TDeviceCheck check =
-        TWholeChipJob(icsp).CheckDevice({TDevicePolicy::Named, &PartNamed("PIC16F877")});
+        TWholeChipJob(stack.Icsp()).CheckDevice({TDevicePolicy::Named, &PartNamed("PIC16F877")});
     QCOMPARE(check.Verdict, TDeviceVerdict::Accepted);
     QCOMPARE(hex.RunProgramming(), TRunOutcome::Completed);
     const std::vector<TWrite> inWindow = f.WritesSince(mark);
