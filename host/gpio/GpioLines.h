@@ -1,8 +1,8 @@
 #pragma once
 
+#include "host/ProgrammingLines.h"
 #include "host/gpio/GpioAccess.h"
 #include "host/gpio/GpioWiring.h"
-#include "host/ProgrammingLines.h"
 
 #include <array>
 #include <memory>

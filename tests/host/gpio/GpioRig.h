@@ -20,8 +20,8 @@ public:
     void Out(std::uint16_t address, std::uint8_t value) override {
         if (address == Lpt1Base)
             Lines.Set(std::array<TLineLevel, 3>{{{TLine::Clock, (value & 0x01) != 0},
-                                                  {TLine::Vdd, (value & 0x02) != 0},
-                                                  {TLine::Vpp, (value & 0x08) != 0}}});
+                                                 {TLine::Vdd, (value & 0x02) != 0},
+                                                 {TLine::Vpp, (value & 0x08) != 0}}});
         else if (address == Lpt1Base + 2)
             Lines.Set(std::array<TLineLevel, 1>{{{TLine::DataOut, (value & 0x01) == 0}}});
     }

@@ -1,5 +1,5 @@
-#include "host/gpio/GpioBoards.h"
 #include "host/gpio/GpioWiring.h"
+#include "host/gpio/GpioBoards.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +7,16 @@ namespace tolvik {
 namespace {
 
 TEST(GpioWiringFile, ReadsEveryFormOfEntry) {
-    const TGpioWiringRead read = ParseGpioWiringFile("# a Pi board\n"
-                                                     "vpp = !gpiochip0:6\n"
-                                                     "vdd /dev/gpiochip1:3   # the target's supply\n"
-                                                     "clock pinctrl-bcm2711:GPIO17\n"
-                                                     "data=gpiochip0:27\n"
-                                                     "data-in gpiochip0:22\n"
-                                                     "hold !gpiochip0:5\n"
-                                                     "hold gpiochip0:12\n",
-                                                     "pi");
+    const TGpioWiringRead read =
+        ParseGpioWiringFile("# a Pi board\n"
+                            "vpp = !gpiochip0:6\n"
+                            "vdd /dev/gpiochip1:3   # the target's supply\n"
+                            "clock pinctrl-bcm2711:GPIO17\n"
+                            "data=gpiochip0:27\n"
+                            "data-in gpiochip0:22\n"
+                            "hold !gpiochip0:5\n"
+                            "hold gpiochip0:12\n",
+                            "pi");
     ASSERT_TRUE(read.Wiring) << read.Error;
     const TGpioWiring& w = *read.Wiring;
     EXPECT_EQ(w.Of(TLine::Vpp), (TGpioPin{"gpiochip0", "6", true}));
@@ -56,7 +57,8 @@ TEST(GpioWiringFile, NamesTheLineAndTheReason) {
         EXPECT_NE(read.Error.find(bad.Says), std::string::npos) << read.Error;
     }
     const TGpioWiringRead option = ParseGpioWiringOption("vpp=!gpiochip0:6,clock");
-    EXPECT_EQ(option.Error, "--wiring 'clock': expected SIGNAL=CHIP:LINE, as in clock=gpiochip0:17");
+    EXPECT_EQ(option.Error,
+              "--wiring 'clock': expected SIGNAL=CHIP:LINE, as in clock=gpiochip0:17");
 }
 
 TEST(GpioWiring, MovesABoardToAnotherChip) {
