@@ -13,15 +13,12 @@ namespace {
 TEST(GpioStandIn, PreloadedItDrivesAChipOfItsOwnOnTheRealClock) {
     const TGpioBoard* preset = FindGpioBoardPreset("gpio2pic");
     ASSERT_NE(preset, nullptr);
-    std::string error;
-    auto lines = TGpioLines::Open(preset->Wiring, &error);
-    ASSERT_NE(lines, nullptr) << error;
-    TPortToGpio port(*lines);
     TMonotonicClock clock;
-    ProgrammerState state;
-    state.LptBase = Lpt1Base;
+    std::string error;
+    auto lines = TGpioLines::Open(preset->Wiring, clock, &error);
+    ASSERT_NE(lines, nullptr) << error;
     TFixedDevice device(PartNamed("PIC16F877A"));
-    TIcsp icsp(state, port, clock, device, FastTimingProfile());
+    TIcsp icsp(*lines, device, FastTimingProfile());
     EXPECT_EQ(icsp.ReadDeviceId() & 0x3FE0, 0x0E20);
     icsp.EnterProgramMode();
     icsp.ProgramCycle(PartNamed("PIC16F877A"), 0x2ABC);
