@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ChipCommands.h"
+#include "job/HexFile.h"
 #include "app/LineTimer.h"
 #include "app/OtherPartChoice.h"
 #include "hex/FrontEndServices.h"
@@ -160,6 +161,7 @@ public:
     void ChipView1Click();
 
     ProgrammerState& State() { return State_; }
+    TIcsp& Programmer() { return Icsp; }
     TClock& LineClock() { return Timer_->Clock(); }
     // True once the start-up check has calibrated the timer.
     bool StartupCheckDone() const { return StartupDone; }
@@ -275,7 +277,9 @@ private:
     std::string PortHint() const;
     // The program-memory words of the loaded file, as a stopped run counts them.
     long ProgramWordsLoaded() const;
-    TChipImageText ParseLoadedText() const;
+    // The text as Open loaded it.
+    std::string LoadedText() const;
+    THexReadResult ReadLoadedText() const;
     // The loaded text read as a chip image; nullopt after saying why.
     std::optional<TChipImage> LoadedImage();
     void JobProgress(long done, long total);

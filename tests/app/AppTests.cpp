@@ -413,8 +413,8 @@ void TAppTests::StartUpStateAndCheck() {
     // timer is not enabled yet).
     QCOMPARE(w.State().LptNumber, 1);
     QCOMPARE(w.State().LptBase, std::uint16_t{0x378});
-    QVERIFY(w.State().ShadowD1);
-    QVERIFY(!w.State().ShadowD3);
+    QVERIFY(w.Programmer().ModeVdd());
+    QVERIFY(!w.Programmer().ModeVpp());
     const std::vector<TWrite> expected{{0x378, 0x08, 0}, {0x378, 0x00, 0}, {0x378, 0x02, 0}};
     QVERIFY(f.Port.Writes == expected);
     QCOMPARE(f.Port.Writes.back().TimeNs, f.Port.Writes.front().TimeNs);
@@ -912,13 +912,13 @@ void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
     TRecordingPort port(sim, clock);
     TPlainFrontEnd plain(file);
     ProgrammerState state;
-    TIcsp icsp(state, port, clock, plain);
-    THexProgrammer hex(state, plain, icsp);
     state.LptBase = 0x378;
+    TLineStack stack(state, port, clock, plain);
+    THexProgrammer hex(state, plain, stack.Icsp());
     QVERIFY(hex.LoadHexFile());
     // The window's run reads the device ID first.
     const TDeviceCheck check =
-        TWholeChipJob(icsp).CheckDevice({TDevicePolicy::Named, &PartNamed("PIC16F877")});
+        TWholeChipJob(stack.Icsp()).CheckDevice({TDevicePolicy::Named, &PartNamed("PIC16F877")});
     QCOMPARE(check.Verdict, TDeviceVerdict::Accepted);
     QCOMPARE(hex.RunProgramming(), TRunOutcome::Completed);
     const std::vector<TWrite> inWindow = f.WritesSince(mark);
@@ -1362,7 +1362,7 @@ void TAppTests::ChipCommands() {
 
 void TAppTests::ReadKeepsTheFileUnlessTheReadSucceeds_data() {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<bool>("save");   // the answer to the question on a protected chip
+    QTest::addColumn<bool>("save"); // the answer to the question on a protected chip
     QTest::addColumn<bool>("written");
     QTest::newRow("no chip") << "absent1" << false << false;
     QTest::newRow("protected, not saved") << "protected" << false << false;
@@ -1415,10 +1415,10 @@ void TAppTests::WindowAndCommandLineAgree() {
     QTemporaryDir dir;
     const std::string small = WriteFile(dir, "small.hex", SmallHex);
     TSimSettings settings;
-    QStringList args{QStringLiteral("--backend"), QStringLiteral("sim"),
-                     QStringLiteral("--virtual-time"), QStringLiteral("--device"),
-                     QStringLiteral("877"), QStringLiteral("--sim-load"),
-                     QString::fromStdString(small)};
+    QStringList args{
+        QStringLiteral("--backend"),  QStringLiteral("sim"), QStringLiteral("--virtual-time"),
+        QStringLiteral("--device"),   QStringLiteral("877"), QStringLiteral("--sim-load"),
+        QString::fromStdString(small)};
     settings.PreloadHexFile = small;
     if (chip == "other") {
         settings.Chip = TSimChip::PIC16F877A;
@@ -1428,14 +1428,15 @@ void TAppTests::WindowAndCommandLineAgree() {
         QVERIFY(ApplySimFault(fault.toStdString(), settings, nullptr));
         args << QStringLiteral("--sim-fault") << fault;
     }
-    args << (command == "blank"    ? QStringList{QStringLiteral("blank-check")}
-             : command == "verify" ? QStringList{QStringLiteral("verify"),
-                                                 QString::fromStdString(small)}
-                                   : QStringList{QStringLiteral("id")});
+    args << (command == "blank" ? QStringList{QStringLiteral("blank-check")}
+             : command == "verify"
+                 ? QStringList{QStringLiteral("verify"), QString::fromStdString(small)}
+                 : QStringList{QStringLiteral("id")});
     QProcess cli;
     cli.start(QStringLiteral(TOLVIK_CLI_PATH), args);
     QVERIFY(cli.waitForFinished(60000));
-    const QString said = QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError());
+    const QString said =
+        QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError());
 
     TFixture f(settings);
     TForm1& w = *f.Form;
