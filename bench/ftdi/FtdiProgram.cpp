@@ -34,14 +34,13 @@ bool Run(const TPart& part, const char* name) {
     ParseStandInBoard("vpp=0,clock=4,data=1,data-in=1,hold=3", setup, nullptr);
     setup.Chip.Chip = *SimChipNamed(part.Name);
     SetUpFtdiStandIn(setup);
-    const TFtdiOpened opened =
-        OpenFtdiAdapter({}, FtdiOutputMask(board.Wiring), FtdiRestingByte(board.Wiring), ByteRate);
-    if (!opened.Transport) {
+    const TFtdiHost::TOpened opened = TFtdiHost::Open("", board.Wiring, ByteRate);
+    if (!opened.Host) {
         std::fprintf(stderr, "%s\n", opened.Refusal.c_str());
         return false;
     }
     const TFixedDevice device(part);
-    TFtdiStack stack(*opened.Transport, board.Wiring, device, FastTimingProfile());
+    TFtdiStack stack(*opened.Host, device, FastTimingProfile());
 
     TChipImage image;
     for (std::uint16_t a = 0; a < ProgramWords; ++a)
@@ -50,7 +49,7 @@ bool Run(const TPart& part, const char* name) {
     request.Device = {TDevicePolicy::Named, &part};
     const TJobResult result = TWholeChipJob(stack.Icsp()).Program(image, request);
     stack.Finish();
-    const TFtdiLines& lines = stack.BusLines();
+    const TFtdiLines& lines = opened.Host->Lines();
 
     const TSimulatedTarget& chip = *FtdiStandInChip();
     const TStandInStats& stats = FtdiStandInStats();

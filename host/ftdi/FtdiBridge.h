@@ -1,9 +1,9 @@
 #pragma once
 
-#include "host/ftdi/FtdiLines.h"
 #include "host/LptPorts.h"
 #include "host/ParallelPortLines.h"
 #include "host/PortBackend.h"
+#include "host/ftdi/FtdiLines.h"
 #include "timing/Clock.h"
 
 #include <array>

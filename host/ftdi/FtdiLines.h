@@ -1,8 +1,8 @@
 #pragma once
 
+#include "host/ProgrammingLines.h"
 #include "host/ftdi/FtdiAdapter.h"
 #include "host/ftdi/FtdiWiring.h"
-#include "host/ProgrammingLines.h"
 
 #include <cstdint>
 #include <vector>

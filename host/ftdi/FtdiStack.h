@@ -1,37 +1,35 @@
 #pragma once
 
-#include "host/ftdi/FtdiBridge.h"
+#include "host/ftdi/FtdiHost.h"
 #include "icsp/Icsp.h"
 
 namespace tolvik {
 
-// TIcsp on an opened FTDI adapter through a board's wiring: the byte
-// stream, its clock and the port TIcsp writes, over the parallel port's
-// default wiring that only the bridge sees. The lines start released
-// (programming mode left, the target running).
+// TIcsp on an FTDI host: the port TIcsp writes, over the parallel port's
+// default wiring that only the bridge sees, carried onto the host's byte
+// stream, and the host's bus clock. The lines start released (programming
+// mode left, the target running).
 class TFtdiStack {
 public:
-    TFtdiStack(TFtdiTransport& transport, const TFtdiWiring& wiring, const TDeviceSelection& device,
-               const TTimingProfile& timing)
-        : Lines(transport, wiring), Clock(Lines), Port(Lines, DefaultWiring),
-          Icsp_((State.LptBase = Lpt1Base, State), Port, Clock, device, timing, DefaultWiring) {
+    TFtdiStack(TFtdiHost& host, const TDeviceSelection& device, const TTimingProfile& timing)
+        : Host(host), Port(host.Lines(), DefaultWiring),
+          Icsp_((State.LptBase = Lpt1Base, State), Port, host.Clock(), device, timing,
+                DefaultWiring) {
         Icsp_.ExitProgramMode();
     }
     TFtdiStack(const TFtdiStack&) = delete;
     TFtdiStack& operator=(const TFtdiStack&) = delete;
 
     TIcsp& Icsp() { return Icsp_; }
-    TFtdiLines& BusLines() { return Lines; }
     // Releases the lines and sends what is still queued; false when the
-    // adapter failed on the way (BusLines().Error() says why).
+    // adapter failed on the way (the lines' Error says why).
     bool Finish() {
         Icsp_.ReleaseLines();
-        return Lines.Flush();
+        return Host.Lines().Flush();
     }
 
 private:
-    TFtdiLines Lines;
-    TFtdiClock Clock;
+    TFtdiHost& Host;
     TFtdiPortBridge Port;
     ProgrammerState State;
     TIcsp Icsp_;

@@ -50,18 +50,17 @@ TRoundTrip RunBoard(const TFtdiBoard& board, const char* publishedWiring, const 
     SetUpFtdiStandIn(setup);
 
     TRoundTrip trip;
-    const TFtdiOpened opened =
-        OpenFtdiAdapter({}, FtdiOutputMask(board.Wiring), FtdiRestingByte(board.Wiring));
-    EXPECT_TRUE(opened.Transport) << opened.Refusal;
-    if (!opened.Transport)
+    const TFtdiHost::TOpened opened = TFtdiHost::Open("", board.Wiring);
+    EXPECT_TRUE(opened.Host) << opened.Refusal;
+    if (!opened.Host)
         return trip;
     const TFixedDevice device(part);
-    TFtdiStack stack(*opened.Transport, board.Wiring, device, FastTimingProfile());
+    TFtdiStack stack(*opened.Host, device, FastTimingProfile());
     TJobRequest request;
     request.Device = {TDevicePolicy::Named, &part};
     trip.Program = TWholeChipJob(stack.Icsp()).Program(image, request);
     trip.ReadBack = TChipReader(stack.Icsp(), {}).Read(TReadPlan::Everything(part));
-    EXPECT_TRUE(stack.Finish()) << stack.BusLines().Error();
+    EXPECT_TRUE(stack.Finish()) << opened.Host->Lines().Error();
     trip.Violations = FtdiStandInChip()->Violations();
     trip.Faults = FtdiStandInStats().Faults;
     return trip;
