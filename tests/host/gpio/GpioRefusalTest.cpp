@@ -55,7 +55,7 @@ TEST_P(GpioRefusal, RefusesWithTheReasonAndDrivesNothing) {
     gpiod_standin::Connect({chip}, *gpiod_standin::BoardNamed("gpio2pic"), watch);
 
     std::string error;
-    EXPECT_EQ(TGpioLines::Open(*wiring.Wiring, &error), nullptr);
+    EXPECT_EQ(TGpioLines::Open(*wiring.Wiring, clock, &error), nullptr);
     for (const std::string& text : refusal.Says)
         EXPECT_NE(error.find(text), std::string::npos) << error << "\nlacks: " << text;
     EXPECT_FALSE(watch.Moved);
@@ -73,14 +73,21 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, GpioRefusal,
     ::testing::Values(
         TRefusal{"LineInUse",
-                 "vpp=!gpiochip0:6,clock=!gpiochip0:17,data=gpiochip0:27,hold=!gpiochip0:5", 5,
+                 "vpp=!gpiochip0:6,clock=!gpiochip0:17,data=gpiochip0:27,hold=!gpiochip0:5",
+                 5,
                  {"hold", "gpiochip0:5", "Device or resource busy", "\"spi0 CS0\""}},
-        TRefusal{"ChipAbsent", "vpp=!gpiochip0:6,clock=!/dev/gpiochip9:17,data=gpiochip0:27", 99,
+        TRefusal{"ChipAbsent",
+                 "vpp=!gpiochip0:6,clock=!/dev/gpiochip9:17,data=gpiochip0:27",
+                 99,
                  {"clock", "/dev/gpiochip9", "No such file or directory"}},
-        TRefusal{"NoLineOfThatName", "vpp=!gpiochip0:6,clock=!gpiochip0:17,data=gpiochip0:PGD",
-                 99, {"data", "gpiochip0:PGD", "no line of that name"}},
-        TRefusal{"OffsetBeyondTheChip", "vpp=!gpiochip0:6,clock=!gpiochip0:17,data=gpiochip0:58",
-                 99, {"data", "gpiochip0:58", "no such line (the chip has 58)"}}),
+        TRefusal{"NoLineOfThatName",
+                 "vpp=!gpiochip0:6,clock=!gpiochip0:17,data=gpiochip0:PGD",
+                 99,
+                 {"data", "gpiochip0:PGD", "no line of that name"}},
+        TRefusal{"OffsetBeyondTheChip",
+                 "vpp=!gpiochip0:6,clock=!gpiochip0:17,data=gpiochip0:58",
+                 99,
+                 {"data", "gpiochip0:58", "no such line (the chip has 58)"}}),
     [](const ::testing::TestParamInfo<TRefusal>& info) { return std::string(info.param.Case); });
 
 // Chips by path, name, number or label, and lines by name, reach the same
@@ -94,7 +101,7 @@ TEST(GpioLines, FindsLinesByEveryNameAndHandsThemBack) {
         "vpp=!/dev/gpiochip0:GPIO6,clock=!pinctrl-bcm2711:17,data=0:27,hold=!gpiochip0:GPIO5");
     ASSERT_TRUE(wiring.Wiring) << wiring.Error;
     std::string error;
-    auto lines = TGpioLines::Open(*wiring.Wiring, &error);
+    auto lines = TGpioLines::Open(*wiring.Wiring, clock, &error);
     ASSERT_NE(lines, nullptr) << error;
     for (unsigned offset : {5U, 6U, 17U, 27U}) {
         EXPECT_TRUE(gpiod_standin::LineState("gpiochip0", offset).Requested) << offset;
