@@ -59,7 +59,7 @@ TCliSession::TCliSession(const TCliOptions& options)
       ConsolePtr(std::make_unique<TConsole>(options, *StatePtr)) {}
 
 TCliSession::~TCliSession() {
-    SetSignalReleasePort(nullptr, 0); // the back end goes with the session
+    SetEmergencyRelease(nullptr); // the back end goes with the session
 }
 
 TIcsp& TCliSession::Icsp() {
@@ -162,7 +162,6 @@ int TCliSession::Start() {
         }
         recorders.Vcd = &VcdFile;
         recorders.VcdClock = StampClock;
-        recorders.VcdBase = Opts.Port == 2 ? Lpt2Base : Lpt1Base;
     }
     if (!Opts.TracePath.empty()) {
         TraceFile.open(Opts.TracePath, std::ios::binary | std::ios::trunc);
@@ -179,7 +178,8 @@ int TCliSession::Start() {
     // the timer is not yet enabled (its waits return at once), then the timer.
     State().LptNumber = Opts.Port;
     State().LptBase = Opts.Port == 2 ? Lpt2Base : Lpt1Base;
-    SetSignalReleasePort(Backend.get(), State().LptBase, BoardInUse.Wiring);
+    Release = std::make_unique<TPortEmergencyRelease>(*Backend, State().LptBase, BoardInUse.Wiring);
+    SetEmergencyRelease(Release.get());
     // The pin test writes nothing but what the user asks for: the start-up
     // state would raise Vpp for a moment.
     if (Opts.Command != TCliCommand::Pins)
@@ -198,7 +198,7 @@ int TCliSession::Finish() {
     int status = ExitStatus::Done;
     if (Stack)
         Icsp().ReleaseLines(); // as the window leaves them when it closes
-    SetSignalReleasePort(nullptr, 0);
+    SetEmergencyRelease(nullptr);
     if (TraceFile.is_open()) {
         TraceFile.flush();
         if (!TraceFile) {
