@@ -9,7 +9,8 @@
 // the lines only hold longer in those. Exit status 1 when the chip does not
 // hold the image or the chip or the library's rules were broken.
 #include "host/ftdi/FtdiBoards.h"
-#include "host/ftdi/FtdiStack.h"
+#include "host/ftdi/FtdiHost.h"
+#include "icsp/LineStack.h"
 #include "job/WholeChipJob.h"
 #include "sim/ftdi/FtdiStandIn.h"
 
@@ -40,7 +41,8 @@ bool Run(const TPart& part, const char* name) {
         return false;
     }
     const TFixedDevice device(part);
-    TFtdiStack stack(*opened.Host, device, FastTimingProfile());
+    TLineStack stack(opened.Host->Lines(), opened.Host->Clock(), device, {}, FastTimingProfile());
+    stack.Icsp().ExitProgramMode();
 
     TChipImage image;
     for (std::uint16_t a = 0; a < ProgramWords; ++a)
@@ -48,7 +50,7 @@ bool Run(const TPart& part, const char* name) {
     TJobRequest request;
     request.Device = {TDevicePolicy::Named, &part};
     const TJobResult result = TWholeChipJob(stack.Icsp()).Program(image, request);
-    stack.Finish();
+    stack.Icsp().ReleaseLines();
     const TFtdiLines& lines = opened.Host->Lines();
 
     const TSimulatedTarget& chip = *FtdiStandInChip();

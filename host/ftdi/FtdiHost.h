@@ -1,13 +1,28 @@
 #pragma once
 
-#include "host/ftdi/FtdiBridge.h"
 #include "host/ftdi/FtdiLines.h"
+#include "timing/Clock.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace tolvik {
+
+// The clock of an FTDI bus: its time is bus time (the bytes queued and sent,
+// one byte time each), and a wait holds the bus. It stamps what watches
+// the lines (a VCD) on the time the chip sees.
+class TFtdiClock final : public TClock {
+public:
+    explicit TFtdiClock(TFtdiLines& lines) : Lines(lines) {}
+    void WaitMicroseconds(std::uint32_t us) override {
+        Lines.HoldUntil(Lines.NowNs() + std::int64_t{us} * 1000);
+    }
+    std::int64_t NowNanoseconds() override { return Lines.NowNs(); }
+
+private:
+    TFtdiLines& Lines;
+};
 
 // The FTDI host as a front end opens it: the adapter named after "ftdi" in
 // --host (see ParseFtdiSelector), in synchronous bit-bang on a board's

@@ -4,8 +4,9 @@
 // from the table below, taken from each board's published wiring, not from
 // the preset.
 #include "host/ftdi/FtdiBoards.h"
-#include "host/ftdi/FtdiStack.h"
+#include "host/ftdi/FtdiHost.h"
 #include "icsp/ChipReader.h"
+#include "icsp/LineStack.h"
 #include "job/WholeChipJob.h"
 #include "sim/ftdi/FtdiStandIn.h"
 
@@ -55,12 +56,14 @@ TRoundTrip RunBoard(const TFtdiBoard& board, const char* publishedWiring, const 
     if (!opened.Host)
         return trip;
     const TFixedDevice device(part);
-    TFtdiStack stack(*opened.Host, device, FastTimingProfile());
+    TLineStack stack(opened.Host->Lines(), opened.Host->Clock(), device, {}, FastTimingProfile());
+    stack.Icsp().ExitProgramMode();
     TJobRequest request;
     request.Device = {TDevicePolicy::Named, &part};
     trip.Program = TWholeChipJob(stack.Icsp()).Program(image, request);
     trip.ReadBack = TChipReader(stack.Icsp(), {}).Read(TReadPlan::Everything(part));
-    EXPECT_TRUE(stack.Finish()) << opened.Host->Lines().Error();
+    stack.Icsp().ReleaseLines();
+    EXPECT_FALSE(opened.Host->Lines().Failed()) << opened.Host->Lines().Error();
     trip.Violations = FtdiStandInChip()->Violations();
     trip.Faults = FtdiStandInStats().Faults;
     return trip;
