@@ -41,6 +41,7 @@ struct TRoundTrip {
     TWordImage ReadBack;
     std::vector<TSimViolation> Violations;
     std::vector<std::string> Faults;
+    std::uint64_t ReadBackFlushes = 0;
 };
 
 TRoundTrip RunBoard(const TFtdiBoard& board, const char* publishedWiring, const TPart& part,
@@ -61,7 +62,9 @@ TRoundTrip RunBoard(const TFtdiBoard& board, const char* publishedWiring, const 
     TJobRequest request;
     request.Device = {TDevicePolicy::Named, &part};
     trip.Program = TWholeChipJob(stack.Icsp()).Program(image, request);
+    const std::uint64_t before = opened.Host->Lines().Flushes();
     trip.ReadBack = TChipReader(stack.Icsp(), {}).Read(TReadPlan::Everything(part));
+    trip.ReadBackFlushes = opened.Host->Lines().Flushes() - before;
     stack.Icsp().ReleaseLines();
     EXPECT_FALSE(opened.Host->Lines().Failed()) << opened.Host->Lines().Error();
     trip.Violations = FtdiStandInChip()->Violations();
@@ -101,6 +104,8 @@ TEST(FtdiRoundTrip, EveryPresetProgramsVerifiesAndReadsBackTheEepromExample) {
                 ASSERT_TRUE(trip.ReadBack.contains(key)) << cell;
                 EXPECT_EQ(trip.ReadBack.at(key), byte) << cell;
             }
+            // Reads go in runs: no round trip per word.
+            EXPECT_LE(trip.ReadBackFlushes, trip.ReadBack.size() / TIcsp::ReadRunWords + 4);
             for (const TSimViolation& v : trip.Violations)
                 ADD_FAILURE() << v.TimeNs << " ns: " << v.Reason;
             for (const std::string& fault : trip.Faults)
