@@ -467,7 +467,7 @@ void TForm1::BuildComponents() {
 void TForm1::FormCreate() {
     State_.LptBase = Lpt1Base;
     if (Hooks.Board)
-        Icsp.SetWiring(Hooks.Board->Wiring);
+        Lines.SetWiring(Hooks.Board->Wiring);
     Icsp.ExitProgramMode();
     State_.LptNumber = 1;
 }
@@ -670,7 +670,7 @@ void TForm1::RunLineCommand(std::function<void()> command) {
     BeginCommand();
     // The board chosen in Options, for the run, Erase and Reset alike.
     if (Form2_)
-        Icsp.SetWiring(Form2_->SelectedWiring());
+        Lines.SetWiring(Form2_->SelectedWiring());
     command();
     EndCommand();
 }
@@ -863,9 +863,9 @@ void TForm1::SpeedButton5Click() {
 // once rather than at the next command. The same board writes nothing.
 void TForm1::UseChosenBoard() {
     const TWiring& wiring = Form2_->SelectedWiring();
-    if (CommandRunning || !StartupDone || wiring == Icsp.Wiring())
+    if (CommandRunning || !StartupDone || wiring == Lines.Wiring())
         return;
-    Icsp.SetWiring(wiring);
+    Lines.SetWiring(wiring);
     Icsp.ExitProgramMode();
 }
 

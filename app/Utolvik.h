@@ -160,6 +160,7 @@ public:
     void ChipView1Click();
 
     ProgrammerState& State() { return State_; }
+    TIcsp& Programmer() { return Icsp; }
     TClock& LineClock() { return Timer_->Clock(); }
     // True once the start-up check has calibrated the timer.
     bool StartupCheckDone() const { return StartupDone; }

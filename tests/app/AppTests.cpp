@@ -413,8 +413,8 @@ void TAppTests::StartUpStateAndCheck() {
     // timer is not enabled yet).
     QCOMPARE(w.State().LptNumber, 1);
     QCOMPARE(w.State().LptBase, std::uint16_t{0x378});
-    QVERIFY(w.State().ShadowD1);
-    QVERIFY(!w.State().ShadowD3);
+    QVERIFY(w.Programmer().ModeVdd());
+    QVERIFY(!w.Programmer().ModeVpp());
     const std::vector<TWrite> expected{{0x378, 0x08, 0}, {0x378, 0x00, 0}, {0x378, 0x02, 0}};
     QVERIFY(f.Port.Writes == expected);
     QCOMPARE(f.Port.Writes.back().TimeNs, f.Port.Writes.front().TimeNs);
@@ -912,13 +912,13 @@ void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
     TRecordingPort port(sim, clock);
     TPlainFrontEnd plain(file);
     ProgrammerState state;
-    TIcsp icsp(state, port, clock, plain);
-    THexProgrammer hex(state, plain, icsp);
     state.LptBase = 0x378;
+    TLineStack stack(state, port, clock, plain);
+    THexProgrammer hex(state, plain, stack.Icsp());
     QVERIFY(hex.LoadHexFile());
     // The window's run reads the device ID first.
     const TDeviceCheck check =
-        TWholeChipJob(icsp).CheckDevice({TDevicePolicy::Named, &PartNamed("PIC16F877")});
+        TWholeChipJob(stack.Icsp()).CheckDevice({TDevicePolicy::Named, &PartNamed("PIC16F877")});
     QCOMPARE(check.Verdict, TDeviceVerdict::Accepted);
     QCOMPARE(hex.RunProgramming(), TRunOutcome::Completed);
     const std::vector<TWrite> inWindow = f.WritesSince(mark);
