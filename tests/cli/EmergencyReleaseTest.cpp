@@ -1,13 +1,15 @@
 // The last guard against Vpp left on: a second stop signal while the first
 // one's clean-up is under way releases the lines from the signal handler and
 // ends the process at once. A child process installs the command line's
-// handlers over a back end that records each write into a pipe (write(2)
-// may be called from a handler), holds the lines, takes a first signal and
-// then hangs as a clean-up that never ends would; the second signal must
-// leave the lines released in the pipe and the exit status of that signal.
+// handlers with the parallel port's emergency release over a back end that
+// records each write into a pipe (write(2) may be called from a handler),
+// holds the lines, takes a first signal and then hangs as a clean-up that
+// never ends would; the second signal must leave the lines released in the
+// pipe and the exit status of that signal.
 #include "cli/Interrupt.h"
 #include "host/Boards.h"
 #include "host/LptPorts.h"
+#include "host/ParallelPortLines.h"
 #include "sim/SimulatedTarget.h"
 #include "tests/support/BoardSchematics.h"
 
@@ -87,7 +89,8 @@ TChildRun RunChild(const TWiring& wiring, std::uint16_t base, bool signalSafe, i
         ::close(ready[0]);
         InstallStopSignals();
         static TPipePort pipePort(port[1], signalSafe);
-        SetSignalReleasePort(&pipePort, base, wiring);
+        static const TPortEmergencyRelease release(pipePort, base, wiring);
+        SetEmergencyRelease(&release);
         [[maybe_unused]] ssize_t n = ::write(ready[1], "r", 1);
         while (StopSignal() == 0)
             ::usleep(1000);
