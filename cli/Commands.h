@@ -6,6 +6,7 @@
 #include "icsp/ChipReader.h"
 #include "job/WholeChipJob.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -44,8 +45,10 @@ int ReportDeviceCheck(TCliSession& session, const TDeviceCheck& check);
 // Prints why the erase cannot spare data EEPROM: Done, BadInput, or the
 // interrupted status when a stop signal ended the read.
 int ReportKeepEeprom(TCliSession& session, const TPart& part, const TKeepEepromCheck& check);
-// The whole-chip job with the progress bar running, one bar a stage.
-TWholeChipJob JobWithProgress(TCliSession& session);
+// The whole-chip job with the progress bar, one per stage; atStage is told
+// of each stage first.
+TWholeChipJob JobWithProgress(TCliSession& session,
+                              std::function<void(TJobStage)> atStage = {});
 
 // "8453 cells (8197 words and 256 data EEPROM bytes)", of a blank check.
 std::string CellsCountedText(const TBlankCheck& check);

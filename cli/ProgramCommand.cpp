@@ -87,9 +87,10 @@ std::string WrittenText(const TImageResult& image) {
     return written + ", " + std::to_string(image.Done) + " of them verified";
 }
 
-// Said before the chip is touched: once that configuration word is in, the
-// chip reads its protected memories as 0.
-void NoteProtection(TCliSession& session, const TChipImage& image) {
+// Said before anything is written: once that configuration word is in, the
+// chip reads its protected memories as 0. Under --device auto the part is
+// the one the device ID named.
+void NoteProtection(TCliSession& session, const TChipImage& image, const TPart& part) {
     const auto config = image.Words.find(ConfigWordAddress);
     if (config == image.Words.end()) {
         session.Console().Error(session.Options().File +
@@ -97,18 +98,12 @@ void NoteProtection(TCliSession& session, const TChipImage& image) {
                                 WordText(BlankWord) + ")");
         return;
     }
-    // Under --device auto the part is not known yet: any part it protects on.
-    for (const TPart& part : Parts()) {
-        if (!session.Options().DeviceAuto && &part != session.Options().Device)
-            continue;
-        const TProtection protection = TWholeChipJob::ProtectionOf(part, config->second);
-        if (!protection.Any())
-            continue;
-        session.Console().Error("note: the file's configuration word " + WordText(config->second) +
-                                " turns on " + ProtectionText(protection) + " (" + part.Name +
-                                "); it is written last, after everything else is verified");
+    const TProtection protection = TWholeChipJob::ProtectionOf(part, config->second);
+    if (!protection.Any())
         return;
-    }
+    session.Console().Error("note: the file's configuration word " + WordText(config->second) +
+                            " turns on " + ProtectionText(protection) + " (" + part.Name +
+                            "); it is written last, after everything else is verified");
 }
 
 } // namespace
@@ -132,11 +127,17 @@ int ProgramCommand(TCliSession& session) {
                              NamedPart(options));
         status != ExitStatus::Done)
         return status;
-    NoteProtection(session, file.Image);
     TJobRequest request;
     request.Device = DeviceRequestOf(options);
     request.KeepEeprom = options.KeepEeprom;
-    const TJobResult result = JobWithProgress(session).Program(file.Image, request);
+    const bool hasConfig = file.Image.Words.contains(ConfigWordAddress);
+    if (!hasConfig) // warned now; a configuration word is noted once the part is known
+        NoteProtection(session, file.Image, *options.Device);
+    const TJobResult result =
+        JobWithProgress(session, [&](TJobStage stage) {
+            if (stage == TJobStage::Program && hasConfig)
+                NoteProtection(session, file.Image, session.Icsp().SelectedPart());
+        }).Program(file.Image, request);
     if (console.Progress().Active())
         console.Progress().Finish();
     if (result.Device.Checked) {

@@ -148,7 +148,7 @@ void StartStageBar(TCliSession& session, TJobStage stage) {
     bar.Start(label, &session.Clock());
 }
 
-TWholeChipJob JobWithProgress(TCliSession& session) {
+TWholeChipJob JobWithProgress(TCliSession& session, std::function<void(TJobStage)> atStage) {
     TConsole& console = session.Console();
     TProgressBar& bar = console.Progress();
     return TWholeChipJob(
@@ -157,7 +157,11 @@ TWholeChipJob JobWithProgress(TCliSession& session) {
             bar.Update(total == 0 ? 100 : static_cast<int>(done * 100 / total), done, total);
         },
         [&console] { return console.StopRequested(); },
-        [&session](TJobStage stage) { StartStageBar(session, stage); });
+        [&session, atStage = std::move(atStage)](TJobStage stage) {
+            if (atStage)
+                atStage(stage);
+            StartStageBar(session, stage);
+        });
 }
 
 std::string CellsCountedText(const TBlankCheck& check) {

@@ -48,8 +48,9 @@ void TIcsp::DriveModeLines() {
 
 void TIcsp::EnterProgramMode() {
     // Clock and data stay low from here on while the target is stopped,
-    // powered and then given Vpp: the chip's high-voltage entry, after
-    // which its address counter is 0.
+    // powered and then given Vpp (or, for a Vpp-first part, given Vpp and
+    // then powered): the chip's high-voltage entry, after which its address
+    // counter is 0.
     Counter.AtEntry();
     LongDelay();
     DriveDataLow();
@@ -57,14 +58,26 @@ void TIcsp::EnterProgramMode() {
     State.ShadowD3 = false;
     DriveModeLines();
     LongDelay();
-    State.ShadowD1 = true;
-    DriveModeLines();
-    LongDelay();
-    State.ShadowD3 = true;
+    if (SelectedPart().Family->Entry == TEntryOrder::VppFirst) {
+        State.ShadowD3 = true;
+        DriveModeLines();
+        LongDelay();
+        State.ShadowD1 = true;
+    } else {
+        State.ShadowD1 = true;
+        DriveModeLines();
+        LongDelay();
+        State.ShadowD3 = true;
+    }
     DriveModeLines();
     Pause(Timing.VppToClockUs);
     DriveDataLow();
     Pause(Timing.VppToClockUs);
+}
+
+bool TIcsp::CanEnter(const TPart& part) const {
+    return part.Family->Entry != TEntryOrder::VppFirst ||
+           PortLines.Map().RegisterOf(TLine::Vdd).has_value();
 }
 
 void TIcsp::ExitProgramMode() {

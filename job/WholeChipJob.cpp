@@ -2,6 +2,22 @@
 
 namespace tolvik {
 
+namespace {
+// The job's part for every step of TIcsp that takes none (the entry order
+// above all), for as long as one job step runs.
+class TPartInUse {
+public:
+    TPartInUse(TIcsp& icsp, const TPart* part) : Icsp(icsp), Before(icsp.UsePart(part)) {}
+    ~TPartInUse() { Icsp.UsePart(Before); }
+    TPartInUse(const TPartInUse&) = delete;
+    TPartInUse& operator=(const TPartInUse&) = delete;
+
+private:
+    TIcsp& Icsp;
+    const TPart* Before;
+};
+} // namespace
+
 bool TWholeChipJob::AllowsBlockWrites(const TTimingProfile& timing) {
     return !(timing == SpecTimingProfile);
 }
@@ -12,6 +28,8 @@ void TWholeChipJob::Begin(TJobStage stage) {
 }
 
 TDeviceCheck TWholeChipJob::CheckDevice(const TDeviceRequest& request) {
+    // A named part is entered its own way; under auto the selection's.
+    const TPartInUse inUse(Icsp, request.Policy == TDevicePolicy::Auto ? nullptr : request.Part);
     const std::uint16_t deviceId = Icsp.ReadDeviceId();
     Icsp.ResetTarget();
     return JudgeDeviceId(deviceId, request);
@@ -45,6 +63,7 @@ TKeepEepromCheck TWholeChipJob::CheckKeepEeprom(const TPart& part) {
         return check;
     }
     Begin(TJobStage::KeepEepromCheck);
+    const TPartInUse inUse(Icsp, &part);
     TReadPlan plan(part);
     plan.Config.set(ConfigWordAddress - ConfigSpaceStart);
     TChipReader reader(Icsp, Progress, Stop);
@@ -92,6 +111,7 @@ TProtection TWholeChipJob::ProtectionOf(const TPart& part, std::uint16_t config)
 TBlankCheck TWholeChipJob::CheckBlank(const TPart& part, bool eeprom) {
     const TReadPlan plan = TReadPlan::ErasedCells(part, eeprom);
     Begin(TJobStage::BlankCheck);
+    const TPartInUse inUse(Icsp, &part);
     TChipReader reader(Icsp, Progress, Stop);
     const TWordImage read = reader.Read(plan);
     TBlankCheck check;
@@ -115,6 +135,7 @@ TBlankCheck TWholeChipJob::CheckBlank(const TPart& part, bool eeprom) {
 
 TEraseResult TWholeChipJob::Erase(const TPart& part, bool keepEeprom) {
     TEraseResult result;
+    const TPartInUse inUse(Icsp, &part);
     Icsp.EraseWholeChip(part, keepEeprom);
     Icsp.ResetTarget();
     if (!AllowsBlockWrites(Icsp.GetTiming()))
@@ -143,6 +164,7 @@ TJobResult TWholeChipJob::Program(const TChipImage& image, const TJobRequest& re
     }
     const TPart& part = *result.Device.Part;
     result.Part = &part;
+    const TPartInUse inUse(Icsp, &part);
     if (outside(part.Memory()))
         return result;
     if (request.KeepEeprom) {

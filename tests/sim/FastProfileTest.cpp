@@ -96,8 +96,7 @@ TEST_P(FastFullImage, ErasedWordsAreOnlyReadBack) {
     EXPECT_EQ(erased.WordsVerified, ProgramWords);
     // Every programming cycle but the one of word 0x0100's block is saved.
     const TTimingProfile fast = FastTimingProfile();
-    const std::int64_t cycleUs =
-        GetParam()->WritesBlocks() ? fast.ProgramCycle877AUs : fast.ProgramCycle877Us;
+    const std::int64_t cycleUs = GetParam()->Family->Waits(fast.Cycles).ProgramWord;
     const std::int64_t blocks = ProgramWords / GetParam()->WriteLatchWords;
     EXPECT_GE(fullUs - erasedUs, (blocks - 1) * cycleUs);
 
@@ -191,7 +190,8 @@ TEST(FastProfile, StopEndsAtABlockBoundaryWithTheTargetReset) {
 struct TShortWait {
     const char* name;
     const TPart* variant;
-    std::function<void(TTimingProfile&)> shorten;
+    // The profile's waits, and the fast cycle waits of the part's family.
+    std::function<void(TTimingProfile&, TCycleWaits&)> shorten;
     const char* reason;
 };
 
@@ -203,29 +203,29 @@ void PrintTo(const TShortWait& c, std::ostream* os) {
 // AfterFrameUs + CommandToDataUs + HalfBitUs + DataSetupUs, the first clock
 // after Vpp 2 x VppToClockUs + HalfBitUs, a cycle's end its wait + 2 us.
 const TShortWait ShortWaits[] = {
-    {"Setup", Pic877A, [](TTimingProfile& t) { t.ClockHighUs = 0; }, "setup: at least 100 ns"},
-    {"Hold", Pic877A, [](TTimingProfile& t) { t.HalfBitUs = 0; }, "hold: at least 100 ns"},
-    {"DataOutValid", Pic877A, [](TTimingProfile& t) { t.ClockHighUs = 0; }, "(valid after 80 ns)"},
+    {"Setup", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.ClockHighUs = 0; }, "setup: at least 100 ns"},
+    {"Hold", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.HalfBitUs = 0; }, "hold: at least 100 ns"},
+    {"DataOutValid", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.ClockHighUs = 0; }, "(valid after 80 ns)"},
     {"FrameGap", Pic877A,
-     [](TTimingProfile& t) {
+     [](TTimingProfile& t, TCycleWaits&) {
          t.AfterFrameUs = 0;
          t.HalfBitUs = 0;
          t.DataSetupUs = 0;
      },
      "between two frames (at least 1 us)"},
-    {"VppToFirstClock", Pic877A, [](TTimingProfile& t) { t.VppToClockUs = 1; },
+    {"VppToFirstClock", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.VppToClockUs = 1; },
      "after Vpp rose (at least 5 us)"},
-    {"ProgrammingOnly877A", Pic877A, [](TTimingProfile& t) { t.ProgramCycle877AUs = 997; },
+    {"ProgrammingOnly877A", Pic877A, [](TTimingProfile&, TCycleWaits& w) { w.ProgramWord = 997; },
      "(at least 1.000 ms)"},
-    {"Discharge877A", Pic877A, [](TTimingProfile& t) { t.EndProgrammingRecoveryUs = 97; },
+    {"Discharge877A", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.EndProgrammingRecoveryUs = 97; },
      "after End Programming (at least 100.000 us)"},
-    {"ChipErase877A", Pic877A, [](TTimingProfile& t) { t.ChipEraseCycleUs = 7997; }, "Chip Erase"},
-    {"ConfigWord877A", Pic877A, [](TTimingProfile& t) { t.ConfigCycle877AUs = 7997; },
+    {"ChipErase877A", Pic877A, [](TTimingProfile&, TCycleWaits& w) { w.EraseCycle = 7997; }, "Chip Erase"},
+    {"ConfigWord877A", Pic877A, [](TTimingProfile&, TCycleWaits& w) { w.ConfigWord = 7997; },
      "Begin Erase/Programming"},
-    {"ProgramWord877", Pic877, [](TTimingProfile& t) { t.ProgramCycle877Us = 3997; },
+    {"ProgramWord877", Pic877, [](TTimingProfile&, TCycleWaits& w) { w.ProgramWord = 3997; },
      "Begin Programming Only"},
-    {"BulkErase877", Pic877, [](TTimingProfile& t) { t.BulkEraseCycleUs = 7997; }, "bulk erase"},
-    {"ConfigWord877", Pic877, [](TTimingProfile& t) { t.ConfigCycle877Us = 3997; },
+    {"BulkErase877", Pic877, [](TTimingProfile&, TCycleWaits& w) { w.EraseCycle = 7997; }, "bulk erase"},
+    {"ConfigWord877", Pic877, [](TTimingProfile&, TCycleWaits& w) { w.ConfigWord = 3997; },
      "Begin Programming Only"},
 };
 
@@ -234,14 +234,17 @@ class FastWaitOneStepShort : public ::testing::TestWithParam<TShortWait> {};
 TEST_P(FastWaitOneStepShort, IsCaught) {
     const TShortWait& c = GetParam();
     TTimingProfile timing = FastTimingProfile();
-    c.shorten(timing);
-    TFastRig rig(c.variant, {}, timing);
+    TPartFamily family = *c.variant->Family;
+    c.shorten(timing, family.FastWaits);
+    TPart part = *c.variant;
+    part.Family = &family;
+    TFastRig rig(&part, {}, timing);
     TWordImage image;
     for (std::uint16_t a = 0; a < 0x10; ++a)
         image[a] = ValueAt(a);
     rig.Bench.Erase();
     rig.Bench.Icsp->MoveCounterTo(0);
-    TProgramMemoryWriter(*rig.Bench.Icsp, *c.variant).Write(image);
+    TProgramMemoryWriter(*rig.Bench.Icsp, part).Write(image);
     rig.Bench.ProgramConfiguration(0x3F32);
     rig.Bench.Icsp->ResetTarget();
     EXPECT_NE(rig.Bench.AllViolations().find(c.reason), std::string::npos)
