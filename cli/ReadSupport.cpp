@@ -101,6 +101,12 @@ int ReportDeviceCheck(TCliSession& session, const TDeviceCheck& check) {
         return ExitStatus::Done;
     }
     const std::string problem = DeviceProblemText(options, check);
+    if (check.Verdict == TDeviceVerdict::CannotEnter) {
+        // No --force helps here: a board that powers the target throughout
+        // can only enter Vdd first.
+        console.Error(problem + "; nothing was written (choose a board that switches Vdd)");
+        return ExitStatus::BadInput;
+    }
     if (check.Forced) {
         console.Error(problem + "; going on as a " + check.Part->Name + " (--force)");
         return ExitStatus::Done;

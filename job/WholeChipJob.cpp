@@ -28,11 +28,26 @@ void TWholeChipJob::Begin(TJobStage stage) {
 }
 
 TDeviceCheck TWholeChipJob::CheckDevice(const TDeviceRequest& request) {
-    // A named part is entered its own way; under auto the selection's.
-    const TPartInUse inUse(Icsp, request.Policy == TDevicePolicy::Auto ? nullptr : request.Part);
+    const auto cannotEnter = [](TDeviceCheck check, const TPart& part) {
+        check.Checked = true;
+        check.Verdict = TDeviceVerdict::CannotEnter;
+        check.Part = nullptr;
+        check.Forced = false;
+        check.Unenterable = &part;
+        return check;
+    };
+    // A named part is entered its own way (and not at all where the board
+    // cannot); under auto the selection's.
+    const bool named = request.Policy != TDevicePolicy::Auto && request.Part != nullptr;
+    if (named && !Icsp.CanEnter(*request.Part))
+        return cannotEnter({}, *request.Part);
+    const TPartInUse inUse(Icsp, named ? request.Part : nullptr);
     const std::uint16_t deviceId = Icsp.ReadDeviceId();
     Icsp.ResetTarget();
-    return JudgeDeviceId(deviceId, request);
+    TDeviceCheck check = JudgeDeviceId(deviceId, request);
+    if (check.Part != nullptr && !Icsp.CanEnter(*check.Part))
+        return cannotEnter(check, *check.Part);
+    return check;
 }
 
 TDeviceCheck TWholeChipJob::JudgeDeviceId(std::uint16_t deviceId, const TDeviceRequest& request) {
