@@ -8,6 +8,8 @@
 #include "app/WindowPlace.h"
 #include "app/help.h"
 #include "host/LptPorts.h"
+#include "job/HexFile.h"
+#include "job/ResultText.h"
 #include "job/WindowTexts.h"
 
 #include <QAction>
@@ -805,7 +807,11 @@ void TForm1::ReadChip1Click() {
         return;
     RunLineCommand([this, file = *path] {
         RunChipCommand(QStringLiteral("after Read"),
-                       [&file](TChipCommands& job) { return job.ReadChip(file); });
+                       [this, &file](TChipCommands& job) {
+                           return job.ReadChip(file, [this](const std::string& reason) {
+                               return AskSaveProtected(reason);
+                           });
+                       });
     });
 }
 
@@ -913,18 +919,52 @@ TChipImageText TForm1::ParseLoadedText() const {
 }
 
 std::optional<TChipImage> TForm1::LoadedImage() {
-    const TChipImageText parsed = ParseLoadedText();
+    // The text as Open loaded it, through the loader the command line uses,
+    // with the same doubts; the part is checked against it later.
+    const std::string text(State_.HexBuffer.data(),
+                           static_cast<std::size_t>(std::max(State_.HexLast + 1, 0)));
+    const THexReadResult file = ReadHexText(text);
     std::string problem;
-    if (parsed.Error == TIntelHexError::ChecksumError)
+    switch (file.Error) {
+    case THexReadError::None:
+        break;
+    case THexReadError::ChecksumError:
         problem = ChecksumErrorText;
-    else if (parsed.Error != TIntelHexError::None)
+        break;
+    case THexReadError::NotIntelHex:
         problem = NotIntelHexText;
-    else if (!parsed.EndRecord)
-        problem = "The file ends without an end record; nothing was written";
-    if (problem.empty())
-        return parsed.Image;
-    ShowMessageBox(this, problem, parsed.Detail);
-    return std::nullopt;
+        break;
+    case THexReadError::FileError:
+    case THexReadError::TooLarge:
+    case THexReadError::Doubtful:
+        ShowMessageBox(this, "The file cannot be taken: " + file.Detail + "; nothing was written");
+        return std::nullopt;
+    }
+    if (problem.empty() && !file.EndRecord) {
+        TImageCheck check;
+        check.Problem = TImageProblem::NoEndRecord;
+        problem = "The " + ImageProblemText(check, TImageUse::Program, nullptr);
+    }
+    if (!problem.empty()) {
+        ShowMessageBox(this, problem, file.Detail);
+        return std::nullopt;
+    }
+    if (!file.Warnings.empty()) {
+        std::string text = "Taken, but perhaps not as meant:";
+        for (const std::string& warning : file.Warnings)
+            text += "\n" + warning;
+        ShowMessageBox(this, text);
+    }
+    return file.Image;
+}
+
+bool TForm1::AskSaveProtected(const std::string& reason) {
+    if (Hooks.SaveProtected)
+        return Hooks.SaveProtected(reason);
+    return QMessageBox::question(this, windowTitle(),
+                                 ScreenText(reason + ".\nSave what the chip shows all the same?"),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TForm1::JobProgress(long done, long total) {
@@ -968,19 +1008,10 @@ void TForm1::NoteLeftOut() {
     const std::optional<TChipImage> image = LoadedImage();
     if (!image)
         return;
-    std::size_t ids = 0;
-    for (const auto& [address, word] : image->Words)
-        ids += address >= ConfigSpaceStart && address < ConfigSpaceStart + IdWords ? 1 : 0;
-    const std::size_t bytes = image->Eeprom.size();
-    if (ids == 0 && bytes == 0)
+    const std::string leftOut = LeftOutText(*image);
+    if (leftOut.empty())
         return;
-    std::string parts;
-    if (bytes > 0)
-        parts = std::to_string(bytes) + (bytes == 1 ? " data EEPROM byte" : " data EEPROM bytes");
-    if (ids > 0)
-        parts += (parts.empty() ? "" : " and ") + std::to_string(ids) +
-                 (ids == 1 ? " ID word" : " ID words");
-    ShowMessageBox(this, "Not written: the file's " + parts +
+    ShowMessageBox(this, "Not written: " + leftOut +
                              ". This run programs program memory and the configuration word "
                              "only, and its erase may have cleared what the chip held there.\n"
                              "To write them, choose \"whole chip\" under Programming in Options "
@@ -989,7 +1020,7 @@ void TForm1::NoteLeftOut() {
 
 void TForm1::LoadedIntoView() {
     const TChipImageText parsed = ParseLoadedText();
-    ChipView_->SetFile(FileCells(parsed.Image), windowTitle().section(QStringLiteral(" - "), 1));
+    ChipView_->SetFile(TChipJob::FileCells(parsed.Image), windowTitle().section(QStringLiteral(" - "), 1));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -76,6 +76,9 @@ struct TForm1Hooks {
     std::function<std::optional<std::string>()> ChooseFile;
     // The save dialog of Read chip: the file's full name, or nullopt.
     std::function<std::optional<std::string>()> ChooseSaveFile;
+    // Read chip found the chip protected: the reason; whether to save what
+    // the chip shows all the same. Empty: a question box.
+    std::function<bool(const std::string& reason)> SaveProtected;
     // Ends the program with the status given (QCoreApplication::exit).
     std::function<void(int status)> EndProgram;
     // The message shown when the port is out of reach; the port's own
@@ -232,6 +235,7 @@ private:
     void RunWholeChip();
     // After the window's own run: what the file holds that it left out.
     void NoteLeftOut();
+    bool AskSaveProtected(const std::string& reason);
     // The body of a chip command under way: the port and timing of
     // Options, the gauge and the time panel, then its report in a message
     // box, the status bar and the chip view.

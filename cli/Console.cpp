@@ -146,7 +146,8 @@ void TConsole::Detail(const std::string& text) {
     if (Options.Verbosity != TVerbosity::Verbose)
         return;
     Bar.Finish();
-    PrintLine(stdout, text);
+    // Diagnostics: standard output may be carrying the data (read -).
+    PrintLine(stderr, text);
 }
 
 void TConsole::Error(const std::string& text) {

@@ -65,7 +65,7 @@ public:
 
     void Result(const std::string& text); // stdout, unless quiet
     void Answer(const std::string& text); // stdout, even quiet: what the command was asked
-    void Detail(const std::string& text); // stdout, verbose only
+    void Detail(const std::string& text); // stderr, verbose only
     void Error(const std::string& text);  // stderr, always
     TProgressBar& Progress() { return Bar; }
     void SetClock(TClock* clock) { Clock = clock; }

@@ -5,6 +5,7 @@
 #include "host/Boards.h"
 #include "host/LptPorts.h"
 #include "icsp/LineStack.h"
+#include "job/OutputFile.h"
 #include "sim/BackendChoice.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/HighResTimer.h"
@@ -22,21 +23,6 @@ namespace {
 // command does well with a fifth of a second.
 constexpr std::uint32_t CalibrationMilliseconds = 200;
 constexpr std::size_t ViolationsShown = 10;
-
-bool WriteWholeFile(const std::string& path, const std::string& text, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = std::strerror(errno);
-        return false;
-    }
-    out << text;
-    out.flush();
-    if (!out) {
-        error = "write failed";
-        return false;
-    }
-    return true;
-}
 
 // Whether a file can be written at the end of the run, asked before the
 // chip is touched so that the run is not wasted; nothing is created.
@@ -155,22 +141,22 @@ int TCliSession::Start() {
 
     TLineRecorders recorders;
     if (!Opts.VcdPath.empty()) {
-        VcdFile.open(Opts.VcdPath, std::ios::binary | std::ios::trunc);
-        if (!VcdFile) {
-            Console().Error(Opts.VcdPath + ": " + std::strerror(errno));
+        VcdFile = std::make_unique<TOutputFile>(Opts.VcdPath, TOutputKind::Growing);
+        if (const std::string error = VcdFile->Open(); !error.empty()) {
+            Console().Error(Opts.VcdPath + ": " + error);
             return ExitStatus::BadInput;
         }
-        recorders.Vcd = &VcdFile;
+        recorders.Vcd = &VcdFile->Stream();
         recorders.VcdClock = StampClock;
         recorders.VcdBase = Opts.Port == 2 ? Lpt2Base : Lpt1Base;
     }
     if (!Opts.TracePath.empty()) {
-        TraceFile.open(Opts.TracePath, std::ios::binary | std::ios::trunc);
-        if (!TraceFile) {
-            Console().Error(Opts.TracePath + ": " + std::strerror(errno));
+        TraceFile = std::make_unique<TOutputFile>(Opts.TracePath, TOutputKind::Growing);
+        if (const std::string error = TraceFile->Open(); !error.empty()) {
+            Console().Error(Opts.TracePath + ": " + error);
             return ExitStatus::BadInput;
         }
-        recorders.Trace = &TraceFile;
+        recorders.Trace = &TraceFile->Stream();
     }
     Stack = std::make_unique<TLineStack>(State(), *Backend, *BaseClock, Console(), recorders,
                                          TimingProfileOf(Opts), BoardInUse.Wiring);
@@ -199,26 +185,24 @@ int TCliSession::Finish() {
     if (Stack)
         Icsp().ReleaseLines(); // as the window leaves them when it closes
     SetSignalReleasePort(nullptr, 0);
-    if (TraceFile.is_open()) {
-        TraceFile.flush();
-        if (!TraceFile) {
-            Console().Error(Opts.TracePath + ": write failed");
+    if (TraceFile && TraceFile->IsOpen()) {
+        if (const std::string error = TraceFile->Commit(); !error.empty()) {
+            Console().Error(Opts.TracePath + ": " + error + "; the trace was not written");
             status = ExitStatus::BadInput;
         }
     }
-    if (VcdFile.is_open()) {
+    if (VcdFile && VcdFile->IsOpen()) {
         Stack->FinishRecording();
-        VcdFile.flush();
-        if (!VcdFile) {
-            Console().Error(Opts.VcdPath + ": write failed");
+        if (const std::string error = VcdFile->Commit(); !error.empty()) {
+            Console().Error(Opts.VcdPath + ": " + error + "; the VCD was not written");
             status = ExitStatus::BadInput;
         }
     }
     if (Sim != nullptr) {
         if (!Opts.SimDump.empty()) {
-            std::string error;
-            if (!WriteWholeFile(Opts.SimDump, Sim->DumpHex(), error)) {
-                Console().Error(Opts.SimDump + ": " + error);
+            if (const std::string error = WriteOutputFile(Opts.SimDump, Sim->DumpHex());
+                !error.empty()) {
+                Console().Error(Opts.SimDump + ": " + error + "; the dump was not written");
                 status = ExitStatus::BadInput;
             }
         }

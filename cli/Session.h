@@ -7,7 +7,6 @@
 #include "icsp/ProgrammerState.h"
 #include "timing/Clock.h"
 
-#include <fstream>
 #include <memory>
 
 namespace tolvik {
@@ -15,6 +14,7 @@ namespace tolvik {
 class THighResTimer;
 class TLineStack;
 class TSimulatedTarget;
+class TOutputFile;
 
 // Exit statuses of tolvik-cli.
 namespace ExitStatus {
@@ -71,8 +71,8 @@ private:
     std::unique_ptr<TPortBackend> Backend;
     TSimulatedTarget* Sim = nullptr; // Backend, when it is the simulated chip
 
-    std::ofstream TraceFile;
-    std::ofstream VcdFile;
+    std::unique_ptr<TOutputFile> TraceFile;
+    std::unique_ptr<TOutputFile> VcdFile;
     std::unique_ptr<TLineStack> Stack;
 };
 

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
@@ -181,6 +182,10 @@ struct TFixture {
         if (!openDialog)
             hooks.ChooseFile = [this] { return ChosenFile; };
         hooks.ChooseSaveFile = [this] { return SaveFile; };
+        hooks.SaveProtected = [this](const std::string& reason) {
+            ProtectedReason = reason;
+            return SaveProtected;
+        };
         hooks.EndProgram = [this](int status) { EndStatus = status; };
         Timer->OnCalibrate = [this] { NoticeShownWhileCalibrating = Form->Form4().isVisible(); };
         Form = std::make_unique<TForm1>(Port, std::move(timer), hooks);
@@ -207,6 +212,8 @@ struct TFixture {
     TVirtualLineTimer* Timer = nullptr;
     std::optional<std::string> ChosenFile;
     std::optional<std::string> SaveFile;
+    bool SaveProtected = false;      // the answer to Read chip's question on a protected chip
+    std::string ProtectedReason;     // the question's reason, once asked
     std::optional<int> EndStatus;
     bool NoticeShownWhileCalibrating = false;
     std::unique_ptr<TForm1> Form;
@@ -264,7 +271,7 @@ std::string WholeChipHex() {
 
 // The cells of a HEX text, as the chip view and the commands key them.
 TWordImage CellsOf(const std::string& text) {
-    return FileCells(ParseChipImage(text, 0xFF, WidestParts()).Image);
+    return TChipJob::FileCells(ParseChipImage(text, 0xFF, WidestParts()).Image);
 }
 
 bool AllOnPort(const std::vector<TWrite>& writes, std::uint16_t base) {
@@ -308,6 +315,10 @@ private slots:
     void CommandLine();
     void FileOnTheCommandLineOpensAfterStartUp();
     void ToolButtonPicturesAtTheirOwnSize();
+    void ReadKeepsTheFileUnlessTheReadSucceeds_data();
+    void ReadKeepsTheFileUnlessTheReadSucceeds();
+    void WindowAndCommandLineAgree_data();
+    void WindowAndCommandLineAgree();
     void ChipCommands_data();
     void ChipCommands();
     void WholeChipRun_data();
@@ -1202,9 +1213,9 @@ void TAppTests::ChipCommands_data() {
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("text"); // the start of the message
     const int done = int(TCommandOutcome::Done);
-    const int refused = int(TCommandOutcome::ChipRefused);
+    const int refused = int(TCommandOutcome::DeviceRefused);
     const int differ = int(TCommandOutcome::Disagrees);
-    const QString absent = QStringLiteral("no chip answers: the device ID reads 0x3FFF (nothing "
+    const QString absent = QStringLiteral("No chip answers: the device ID reads 0x3FFF (nothing "
                                           "drives the data line); check the target's power, the "
                                           "cable and the port (LPT ");
     const QString other = QStringLiteral("he chip is a PIC16F877A rev 0 (device ID 0x0E20), not "
@@ -1212,7 +1223,7 @@ void TAppTests::ChipCommands_data() {
     QTest::newRow("read") << "read" << false << true << "" << false << done
                           << "Read 8200 words and 256 data EEPROM bytes into ";
     QTest::newRow("read, another chip")
-        << "read" << true << false << "" << false << refused << QStringLiteral("t") + other;
+        << "read" << true << false << "" << false << refused << QStringLiteral("T") + other;
     QTest::newRow("verify, the chip holds the file")
         << "verify" << false << true << "" << false << done
         << "Verify OK: 9 program words and the configuration word match the file";
@@ -1222,10 +1233,11 @@ void TAppTests::ChipCommands_data() {
     QTest::newRow("verify, LPT 2")
         << "verify" << false << true << "" << true << refused << absent + "2 in Options)";
     QTest::newRow("blank check, blank chip")
-        << "blank" << false << false << "" << false << done << "Blank: all 8453 cells are erased";
+        << "blank" << false << false << "" << false << done << "Blank: all 8453 cells (8197 words and 256 data EEPROM bytes) are erased";
     QTest::newRow("blank check, programmed")
         << "blank" << false << true << "" << false << differ
-        << "Not blank: 10 of 8453 cells are not erased, the first at Address 0000H (0x1683)";
+        << "Not blank: 10 of 8453 cells (8197 words and 256 data EEPROM bytes) are not erased, "
+           "the first at 0x0000 (0x1683)";
     QTest::newRow("blank check, no chip")
         << "blank" << false << false << "absent1" << false << refused << absent + "1 in Options)";
     QTest::newRow("device ID") << "id" << false << false << "" << false << done
@@ -1293,6 +1305,110 @@ void TAppTests::ChipCommands() {
     }
 }
 
+void TAppTests::ReadKeepsTheFileUnlessTheReadSucceeds_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("save");   // the answer to the question on a protected chip
+    QTest::addColumn<bool>("written");
+    QTest::newRow("no chip") << "absent1" << false << false;
+    QTest::newRow("protected, not saved") << "protected" << false << false;
+    QTest::newRow("protected, saved") << "protected" << true << true;
+    QTest::newRow("the chip read") << "" << false << true;
+}
+
+// Read chip into an existing file: the file is replaced only by a read
+// that succeeded; a protected chip is saved only when the user says so,
+// after the reason.
+void TAppTests::ReadKeepsTheFileUnlessTheReadSucceeds() {
+    QFETCH(QString, fault);
+    QFETCH(bool, save);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    TSimSettings settings;
+    if (!fault.isEmpty())
+        QVERIFY(ApplySimFault(fault.toStdString(), settings, nullptr));
+    TFixture f(settings);
+    TForm1& w = *f.Form;
+    f.Start();
+    f.SaveFile = WriteFile(dir, "keep.hex", "an earlier backup\n");
+    f.SaveProtected = save;
+    TMessageCatcher catcher;
+    w.ReadChip1->trigger();
+    QCOMPARE(catcher.Texts.size(), 1);
+    std::ifstream in(*f.SaveFile, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), {});
+    QCOMPARE(after != "an earlier backup\n", written);
+    QCOMPARE(catcher.Texts.constFirst().startsWith(QStringLiteral("Read ")), written);
+    QCOMPARE(f.ProtectedReason.starts_with("The chip is protected (configuration word "),
+             fault == "protected");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.hex")});
+}
+
+void TAppTests::WindowAndCommandLineAgree_data() {
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<QString>("command");
+    for (const char* chip : {"right", "other", "absent", "protected"})
+        for (const char* command : {"blank", "verify", "id"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 chip, %2").arg(chip, command)))
+                << chip << command;
+}
+
+// The same command on the same simulated chip gives the same verdict in
+// the window as in tolvik-cli, in the same words where both show them.
+void TAppTests::WindowAndCommandLineAgree() {
+    QFETCH(QString, chip);
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    const std::string small = WriteFile(dir, "small.hex", SmallHex);
+    TSimSettings settings;
+    QStringList args{QStringLiteral("--backend"), QStringLiteral("sim"),
+                     QStringLiteral("--virtual-time"), QStringLiteral("--device"),
+                     QStringLiteral("877"), QStringLiteral("--sim-load"),
+                     QString::fromStdString(small)};
+    settings.PreloadHexFile = small;
+    if (chip == "other") {
+        settings.Chip = TSimChip::PIC16F877A;
+        args << QStringLiteral("--sim-chip") << QStringLiteral("877a");
+    } else if (chip != "right") {
+        const QString fault = chip == "absent" ? QStringLiteral("absent1") : chip;
+        QVERIFY(ApplySimFault(fault.toStdString(), settings, nullptr));
+        args << QStringLiteral("--sim-fault") << fault;
+    }
+    args << (command == "blank"    ? QStringList{QStringLiteral("blank-check")}
+             : command == "verify" ? QStringList{QStringLiteral("verify"),
+                                                 QString::fromStdString(small)}
+                                   : QStringList{QStringLiteral("id")});
+    QProcess cli;
+    cli.start(QStringLiteral(TOLVIK_CLI_PATH), args);
+    QVERIFY(cli.waitForFinished(60000));
+    const QString said = QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError());
+
+    TFixture f(settings);
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = small;
+    w.Open1Click();
+    TMessageCatcher catcher;
+    QAction* action = command == "blank"    ? w.BlankCheck1
+                      : command == "verify" ? w.Verify1
+                                            : w.DeviceId1;
+    action->trigger();
+    QCOMPARE(catcher.Texts.size(), 1);
+    QVERIFY(w.LastCommandReport());
+    const TCommandOutcome outcome = w.LastCommandReport()->Outcome;
+    const int windowVerdict = outcome == TCommandOutcome::Done ? 0 : 1;
+    QVERIFY2(outcome == TCommandOutcome::Done || outcome == TCommandOutcome::Disagrees ||
+                 outcome == TCommandOutcome::DeviceRefused,
+             qPrintable(catcher.Texts.constFirst()));
+    QCOMPARE(cli.exitCode(), windowVerdict);
+    // The port hint and the file's name are each front end's own.
+    QString sentence = catcher.Texts.constFirst().section(QStringLiteral(" (LPT"), 0, 0);
+    sentence = sentence.section(QStringLiteral(" match "), 0, 0);
+    sentence[0] = sentence[0].toLower();
+    QVERIFY2(said.contains(sentence, Qt::CaseSensitive) ||
+                 said.contains(catcher.Texts.constFirst().section(QStringLiteral(" match "), 0, 0)),
+             qPrintable(said + " / " + catcher.Texts.constFirst()));
+}
+
 void TAppTests::WholeChipRun_data() {
     QTest::addColumn<bool>("chip877a");
     QTest::addColumn<bool>("select877a");
@@ -1307,12 +1423,12 @@ void TAppTests::WholeChipRun_data() {
     QTest::newRow("PIC16F877A, fast timing")
         << true << true << "" << true << int(TCommandOutcome::Done) << written + "PIC16F877A)";
     QTest::newRow("PIC16F877A found, PIC16F877 selected")
-        << true << false << "" << true << int(TCommandOutcome::ChipRefused)
-        << "the chip is a PIC16F877A rev 0 (device ID 0x0E20), not the selected PIC16F877; "
+        << true << false << "" << true << int(TCommandOutcome::DeviceRefused)
+        << "The chip is a PIC16F877A rev 0 (device ID 0x0E20), not the selected PIC16F877; "
            "nothing was erased or written";
     QTest::newRow("no chip") << false << false << "absent1" << true
-                             << int(TCommandOutcome::ChipRefused)
-                             << "no chip answers: the device ID reads 0x3FFF (nothing drives the "
+                             << int(TCommandOutcome::DeviceRefused)
+                             << "No chip answers: the device ID reads 0x3FFF (nothing drives the "
                                 "data line); check the target's power, the cable and the port "
                                 "(LPT 1 in Options); nothing was erased or written";
 }
@@ -1390,7 +1506,7 @@ void TAppTests::StopEndsACommandAtACellBoundary_data() {
         << "run" << true << " of 40 words written and verified; the chip is partly programmed";
     QTest::newRow("whole chip, Esc")
         << "whole" << false << " cells written and verified; the chip is partly programmed";
-    QTest::newRow("read, Stop button") << "read" << true << " cells read; nothing was written";
+    QTest::newRow("read, Stop button") << "read" << true << " words read; nothing was written";
 }
 
 // Stop given as a user gives it, through the passes a command makes: the
@@ -1439,7 +1555,7 @@ void TAppTests::StopEndsACommandAtACellBoundary() {
         QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Interrupted));
         QVERIFY(w.State().WordsWritten < 40);
     } else {
-        QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Stopped));
+        QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Interrupted));
     }
     QVERIFY(!f.EndStatus);
     QVERIFY(!f.Sim.InProgrammingMode());
