@@ -45,7 +45,7 @@ TCliSession::TCliSession(const TCliOptions& options)
       ConsolePtr(std::make_unique<TConsole>(options, *StatePtr)) {}
 
 TCliSession::~TCliSession() {
-    SetSignalReleasePort(nullptr, 0); // the back end goes with the session
+    SetEmergencyRelease(nullptr); // the back end goes with the session
 }
 
 TIcsp& TCliSession::Icsp() {
@@ -148,7 +148,6 @@ int TCliSession::Start() {
         }
         recorders.Vcd = &VcdFile->Stream();
         recorders.VcdClock = StampClock;
-        recorders.VcdBase = Opts.Port == 2 ? Lpt2Base : Lpt1Base;
     }
     if (!Opts.TracePath.empty()) {
         TraceFile = std::make_unique<TOutputFile>(Opts.TracePath, TOutputKind::Growing);
@@ -165,7 +164,8 @@ int TCliSession::Start() {
     // the timer is not yet enabled (its waits return at once), then the timer.
     State().LptNumber = Opts.Port;
     State().LptBase = Opts.Port == 2 ? Lpt2Base : Lpt1Base;
-    SetSignalReleasePort(Backend.get(), State().LptBase, BoardInUse.Wiring);
+    Release = std::make_unique<TPortEmergencyRelease>(*Backend, State().LptBase, BoardInUse.Wiring);
+    SetEmergencyRelease(Release.get());
     // The pin test writes nothing but what the user asks for: the start-up
     // state would raise Vpp for a moment.
     if (Opts.Command != TCliCommand::Pins)
@@ -184,7 +184,7 @@ int TCliSession::Finish() {
     int status = ExitStatus::Done;
     if (Stack)
         Icsp().ReleaseLines(); // as the window leaves them when it closes
-    SetSignalReleasePort(nullptr, 0);
+    SetEmergencyRelease(nullptr);
     if (TraceFile && TraceFile->IsOpen()) {
         if (const std::string error = TraceFile->Commit(); !error.empty()) {
             Console().Error(Opts.TracePath + ": " + error + "; the trace was not written");

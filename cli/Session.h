@@ -69,7 +69,8 @@ private:
     std::int64_t StartNs = 0;     // StampClock when the back end opened
 
     std::unique_ptr<TPortBackend> Backend;
-    TSimulatedTarget* Sim = nullptr; // Backend, when it is the simulated chip
+    std::unique_ptr<TEmergencyRelease> Release; // what a second stop signal does
+    TSimulatedTarget* Sim = nullptr;            // Backend, when it is the simulated chip
 
     std::unique_ptr<TOutputFile> TraceFile;
     std::unique_ptr<TOutputFile> VcdFile;

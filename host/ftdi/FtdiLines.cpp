@@ -35,17 +35,17 @@ void TFtdiLines::HoldUntil(std::int64_t busNs) {
     MarkNs = std::max(MarkNs, busNs);
 }
 
-void TFtdiLines::Hold(std::int64_t ns) {
+void TFtdiLines::HoldNs(std::int64_t ns) {
     HoldUntil(MarkNs + ns);
 }
 
-std::size_t TFtdiLines::Sample() {
+std::size_t TFtdiLines::QueueSample() {
     Samples.push_back(true);
     Pending.push_back({Queue.size(), Samples.size() - 1});
     return Samples.size() - 1;
 }
 
-bool TFtdiLines::Flush() {
+bool TFtdiLines::Send() {
     if (Failed)
         return false;
     // A sample of the bus as it stands needs one more byte to come back with.
@@ -75,9 +75,17 @@ bool TFtdiLines::Flush() {
     return true;
 }
 
+const TSamples& TFtdiLines::Flush() {
+    Send();
+    Delivered.Clear();
+    for (; Undelivered < Samples.size(); ++Undelivered)
+        Delivered.Add(Samples[Undelivered]);
+    return Delivered;
+}
+
 bool TFtdiLines::DataIn() {
-    const std::size_t sample = Sample();
-    Flush();
+    const std::size_t sample = QueueSample();
+    Send();
     return SampleLevel(sample);
 }
 

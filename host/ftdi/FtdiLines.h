@@ -19,7 +19,8 @@ namespace tolvik {
 //
 // Time is bus time: nanoseconds from the first byte, one byte time per
 // byte, so a wait is a count of bytes. The gaps between transfers only hold
-// the bus longer.
+// the bus longer. An adapter that fails stops the stream: nothing more goes
+// out, and Error says why.
 class TFtdiLines final : public TProgrammingLines {
 public:
     TFtdiLines(TFtdiTransport& transport, const TFtdiWiring& wiring);
@@ -31,16 +32,21 @@ public:
     void HoldUntil(std::int64_t busNs);
     // The bus as it stands for at least ns more, counted from the last Set
     // and the holds since.
-    void Hold(std::int64_t ns);
+    void HoldNs(std::int64_t ns);
+    void Hold(std::uint32_t us) override { HoldNs(std::int64_t{us} * 1000); }
     // Data in, read once everything queued so far is on the bus. The level
-    // is known after the Flush that sends it (SampleLevel).
-    std::size_t Sample();
+    // is known after the Send that sends it (SampleLevel).
+    std::size_t QueueSample();
     bool SampleLevel(std::size_t sample) const { return Samples.at(sample); }
+    void Sample() override { QueueSample(); }
     // Sends what is queued; false (and nothing more goes out) when the
     // adapter fails: Error says why.
-    bool Flush();
-    // Samples and flushes at once, for a caller that needs the level now.
-    bool DataIn() override;
+    bool Send();
+    // Sends what is queued and returns the samples since the last flush.
+    const TSamples& Flush() override;
+    bool Switches(TLine line) const override { return Wiring.Of(line).Present(); }
+    // Samples and sends at once, for a caller that needs the level now.
+    bool DataIn();
 
     // Where the next byte goes out, in bus time, and where the last Set or
     // hold left the waits.
@@ -68,6 +74,8 @@ private:
     };
     std::vector<TPendingSample> Pending;
     std::vector<bool> Samples;
+    std::size_t Undelivered = 0; // the first sample no Flush has returned yet
+    TSamples Delivered;
     std::int64_t FlushedNs = 0; // bus time of the bytes already sent
     std::int64_t MarkNs = 0;
     std::uint64_t Sent = 0;

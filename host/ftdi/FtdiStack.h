@@ -1,20 +1,18 @@
 #pragma once
 
-#include "host/ftdi/FtdiBridge.h"
+#include "host/ftdi/FtdiLines.h"
 #include "icsp/Icsp.h"
 
 namespace tolvik {
 
 // TIcsp on an opened FTDI adapter through a board's wiring: the byte
-// stream, its clock and the port TIcsp writes, over the parallel port's
-// default wiring that only the bridge sees. The lines start released
-// (programming mode left, the target running).
+// stream, whose bytes are the waits. The lines start released (programming
+// mode left, the target running).
 class TFtdiStack {
 public:
     TFtdiStack(TFtdiTransport& transport, const TFtdiWiring& wiring, const TDeviceSelection& device,
                const TTimingProfile& timing)
-        : Lines(transport, wiring), Clock(Lines), Port(Lines, DefaultWiring),
-          Icsp_((State.LptBase = Lpt1Base, State), Port, Clock, device, timing, DefaultWiring) {
+        : Lines(transport, wiring), Icsp_(Lines, device, timing) {
         Icsp_.ExitProgramMode();
     }
     TFtdiStack(const TFtdiStack&) = delete;
@@ -26,14 +24,11 @@ public:
     // adapter failed on the way (BusLines().Error() says why).
     bool Finish() {
         Icsp_.ReleaseLines();
-        return Lines.Flush();
+        return Lines.Send();
     }
 
 private:
     TFtdiLines Lines;
-    TFtdiClock Clock;
-    TFtdiPortBridge Port;
-    ProgrammerState State;
     TIcsp Icsp_;
 };
 

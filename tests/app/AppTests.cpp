@@ -29,6 +29,8 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -36,6 +38,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,6 +140,8 @@ public:
     }
     QStringList Texts;
     QStringList Details;
+    // Called with each box before it is answered: what else is on screen.
+    std::function<void(QMessageBox&)> OnBox;
     bool OkOnly = true; // every box had one button, OK
     // A box with details: they are opened first, then the box is answered
     // with Enter on the details button, as a user would after clicking it.
@@ -150,6 +155,8 @@ private:
                 continue;
             Texts << box->text();
             Details << box->detailedText();
+            if (OnBox)
+                OnBox(*box);
             OkOnly = OkOnly && box->standardButtons() == QMessageBox::Ok;
             if (!box->detailedText().isEmpty() && AnswerWithEnter(*box))
                 continue;
@@ -187,6 +194,10 @@ struct TFixture {
             return SaveProtected;
         };
         hooks.EndProgram = [this](int status) { EndStatus = status; };
+        hooks.Confirm = [this](const std::string& question) {
+            Questions.push_back(question);
+            return Answer;
+        };
         Timer->OnCalibrate = [this] { NoticeShownWhileCalibrating = Form->Form4().isVisible(); };
         Form = std::make_unique<TForm1>(Port, std::move(timer), hooks);
     }
@@ -215,6 +226,8 @@ struct TFixture {
     bool SaveProtected = false;      // the answer to Read chip's question on a protected chip
     std::string ProtectedReason;     // the question's reason, once asked
     std::optional<int> EndStatus;
+    std::vector<std::string> Questions; // every yes-or-no question asked
+    bool Answer = true;                 // and the answer given
     bool NoticeShownWhileCalibrating = false;
     std::unique_ptr<TForm1> Form;
 };
@@ -285,6 +298,13 @@ class TAppTests final : public QObject {
     Q_OBJECT
 
 private slots:
+    // The remembered settings live in a folder of the tests' own, empty
+    // before each test.
+    void initTestCase() {
+        QVERIFY(SettingsFolder.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, SettingsFolder.path());
+    }
+    void init() { QSettings(QStringLiteral("tolvik"), QStringLiteral("tolvik")).clear(); }
     void ScreenTextShowsEveryLineBreakAsOne_data();
     void ScreenTextShowsEveryLineBreakAsOne();
     void StartUpStateAndCheck();
@@ -331,9 +351,22 @@ private slots:
     void SimulatedChipDumpedWhenTheWindowCloses();
     void BoardGivenAtStartWiresTheSimulatedChip();
     void SpecifiedRunIsTheDeviceIdReadThenTheExactRun();
+    void OptionsRememberedAcrossARestartAndCancelled_data();
+    void OptionsRememberedAcrossARestartAndCancelled();
+    void RecentFilesAndTheLastFolder();
+    void FileChangedOnDiskIsReloadedBeforeProgramAndVerify_data();
+    void FileChangedOnDiskIsReloadedBeforeProgramAndVerify();
     void OtherPartListReadsAndDropsDownAndTheChipViewFollows();
+    void EraseAsksAndEraseAndResetSayWhatTheyDid_data();
+    void EraseAsksAndEraseAndResetSayWhatTheyDid();
+    void ResultMessageStopsTheClockAndGreysStop_data();
+    void ResultMessageStopsTheClockAndGreysStop();
+    void MenusOpenDuringARunAndEscClosesThem();
     void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase_data();
     void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase();
+
+private:
+    QTemporaryDir SettingsFolder;
 };
 
 void TAppTests::ScreenTextShowsEveryLineBreakAsOne_data() {
@@ -380,8 +413,8 @@ void TAppTests::StartUpStateAndCheck() {
     // timer is not enabled yet).
     QCOMPARE(w.State().LptNumber, 1);
     QCOMPARE(w.State().LptBase, std::uint16_t{0x378});
-    QVERIFY(w.State().ShadowD1);
-    QVERIFY(!w.State().ShadowD3);
+    QVERIFY(w.Programmer().ModeVdd());
+    QVERIFY(!w.Programmer().ModeVpp());
     const std::vector<TWrite> expected{{0x378, 0x08, 0}, {0x378, 0x00, 0}, {0x378, 0x02, 0}};
     QVERIFY(f.Port.Writes == expected);
     QCOMPARE(f.Port.Writes.back().TimeNs, f.Port.Writes.front().TimeNs);
@@ -546,10 +579,13 @@ void TAppTests::OptionsBlocksTheMainWindow() {
     QCOMPARE(f.Port.Writes.size(), mark);
     QVERIFY(w.isVisible());
 
-    // Esc does nothing; Enter is OK.
+    // Esc is Cancel: closed, nothing written; Enter is OK.
     TForm2& options = w.Form2();
     QTest::keyClick(&options, Qt::Key_Escape);
-    QVERIFY(options.isVisible());
+    QVERIFY(!options.isVisible());
+    QVERIFY(w.isEnabled());
+    QCOMPARE(w.StatusPanel0->text(), QStringLiteral("Driver successfully started !"));
+    w.Options1Click();
     QTest::keyClick(&options, Qt::Key_Return);
     QVERIFY(!options.isVisible());
     QVERIFY(w.isEnabled());
@@ -876,13 +912,13 @@ void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
     TRecordingPort port(sim, clock);
     TPlainFrontEnd plain(file);
     ProgrammerState state;
-    TIcsp icsp(state, port, clock, plain);
-    THexProgrammer hex(state, plain, icsp);
     state.LptBase = 0x378;
+    TLineStack stack(state, port, clock, plain);
+    THexProgrammer hex(state, plain, stack.Icsp());
     QVERIFY(hex.LoadHexFile());
     // The window's run reads the device ID first.
     const TDeviceCheck check =
-        TWholeChipJob(icsp).CheckDevice({TDevicePolicy::Named, &PartNamed("PIC16F877")});
+        TWholeChipJob(stack.Icsp()).CheckDevice({TDevicePolicy::Named, &PartNamed("PIC16F877")});
     QCOMPARE(check.Verdict, TDeviceVerdict::Accepted);
     QCOMPARE(hex.RunProgramming(), TRunOutcome::Completed);
     const std::vector<TWrite> inWindow = f.WritesSince(mark);
@@ -896,15 +932,19 @@ void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
 
 void TAppTests::StopRequestDuringARunEndsItThenCloses_data() {
     QTest::addColumn<int>("how"); // 0: the close box, else the signal
-    QTest::newRow("close box") << 0;
-    QTest::newRow("SIGTERM") << int{SIGTERM};
-    QTest::newRow("SIGHUP") << int{SIGHUP};
+    QTest::addColumn<bool>("answer"); // to the close box's question
+    QTest::newRow("close box") << 0 << true;
+    QTest::newRow("close box, answered no") << 0 << false;
+    QTest::newRow("SIGTERM") << int{SIGTERM} << true;
+    QTest::newRow("SIGHUP") << int{SIGHUP} << true;
 }
 
 void TAppTests::StopRequestDuringARunEndsItThenCloses() {
     QFETCH(int, how);
+    QFETCH(bool, answer);
     QTemporaryDir dir;
     TFixture f;
+    f.Answer = answer;
     TForm1& w = *f.Form;
     TStopSignals stopSignals;
     QObject::connect(&stopSignals, &TStopSignals::Arrived, &w, [&w] { w.RequestStop(true); });
@@ -927,13 +967,28 @@ void TAppTests::StopRequestDuringARunEndsItThenCloses() {
     TMessageCatcher catcher;
     w.SpeedButton1Click();
     QVERIFY(asked);
+    // The close box asks first (a signal has nobody to ask); a no leaves
+    // the run to its end and the window open.
+    QCOMPARE(f.Questions.size(), std::size_t{how == 0 ? 1U : 0U});
+    if (!answer) {
+        QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Completed));
+        QCOMPARE(catcher.Texts, QStringList{QStringLiteral("Down load data 40 words complete")});
+        QVERIFY(!f.EndStatus);
+        QCOMPARE(f.Sim.ProgramWord(39), std::uint16_t{0x2800 + 39});
+        return;
+    }
     QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Interrupted));
-    QVERIFY(catcher.Texts.isEmpty());
     QCOMPARE(f.EndStatus, std::optional<int>(0));
     // Stopped at a word boundary: the words before it written, the rest
     // erased, no frame cut short; then the target reset and the lines
-    // released, the last things on the port.
+    // released, the last things on the port. The user who closed the
+    // window is told what the chip holds.
     const std::uint16_t written = w.State().WordsWritten;
+    QCOMPARE(catcher.Texts,
+             how == 0 ? QStringList{QStringLiteral("%1 of 40 words written and verified; the "
+                                                   "chip is partly programmed")
+                                        .arg(written)}
+                      : QStringList{});
     QVERIFY(written >= 10 && written < 40);
     for (std::uint16_t a = 0; a < 40; ++a)
         QCOMPARE(f.Sim.ProgramWord(a), a < written ? std::uint16_t(0x2800 + a) : 0x3FFF);
@@ -1116,8 +1171,8 @@ void TAppTests::CommandLine() {
     }
     QCOMPARE(int(line->Sim.Chip), chip);
     QCOMPARE(QString::fromStdString(line->OpenFile.value_or("")), file);
-    QCOMPARE(line->WholeChip, choices.contains(QStringLiteral("whole")));
-    QCOMPARE(line->FastTiming, choices.contains(QStringLiteral("fast")));
+    QCOMPARE(line->WholeChip.value_or(false), choices.contains(QStringLiteral("whole")));
+    QCOMPARE(line->FastTiming.value_or(false), choices.contains(QStringLiteral("fast")));
     QCOMPARE(line->Device ? QString::fromLatin1(line->Device->Name) : QString(), device);
     QVERIFY(CommandLineHelp().contains(QStringLiteral("--sim-chip")));
     QVERIFY(!CommandLineHelp().contains(QStringLiteral("--sim-device")));
@@ -1918,4 +1973,278 @@ void TAppTests::OtherPartListReadsAndDropsDownAndTheChipViewFollows() {
     QVERIFY(w.ChipView().Heading->text().startsWith(QStringLiteral("PIC16F877:")));
     w.OtherPart->Button->click();
     QVERIFY(w.ChipView().Heading->text().startsWith(QStringLiteral("PIC16F870:")));
+}
+
+void TAppTests::EraseAsksAndEraseAndResetSayWhatTheyDid_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("erased");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("Erase, yes") << "erase" << true << true
+                                << "Erased the PIC16F877 (Blank check reads it back)";
+    QTest::newRow("Erase, no") << "erase" << false << false << "";
+    QTest::newRow("Reset") << "reset" << true << false << "Reset: the target runs";
+}
+
+// Erase asks before it clears the chip, and a no leaves the lines alone;
+// Erase and Reset each say in the status bar what they did.
+void TAppTests::EraseAsksAndEraseAndResetSayWhatTheyDid() {
+    QFETCH(QString, command);
+    QFETCH(bool, answer);
+    QFETCH(bool, erased);
+    QFETCH(QString, status);
+    QTemporaryDir dir;
+    TSimSettings settings;
+    settings.PreloadHexFile = WriteFile(dir, "small.hex", SmallHex);
+    TFixture f(settings);
+    f.Answer = answer;
+    TForm1& w = *f.Form;
+    f.Start();
+    const std::size_t before = f.Port.Writes.size();
+    (command == "erase" ? w.Erase1 : w.Reset1)->trigger();
+    QCOMPARE(f.Questions.size(), std::size_t{command == "erase" ? 1U : 0U});
+    if (command == "erase")
+        QVERIFY(QString::fromStdString(f.Questions.front()).startsWith("Erase the PIC16F877?"));
+    QCOMPARE(w.StatusPanel1->text(), status);
+    QCOMPARE(f.Sim.ProgramWord(0), erased ? std::uint16_t{0x3FFF} : std::uint16_t{0x1683});
+    QCOMPARE(f.Port.Writes.size() == before, command == "erase" && !answer);
+    QVERIFY(f.Sim.Violations().empty());
+}
+
+void TAppTests::ResultMessageStopsTheClockAndGreysStop_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("gauge"); // the gauge's label while it runs
+    QTest::newRow("the window's run") << "run" << "Programming";
+    QTest::newRow("verify") << "verify" << "Verifying";
+    QTest::newRow("read") << "read" << "Reading";
+    QTest::newRow("blank check") << "blank" << "Blank checking";
+}
+
+// While a command's result is on screen the command is over: the time in
+// the status bar is the command's, however long the message stays open,
+// Stop is greyed, and the gauge is named after what the command does.
+void TAppTests::ResultMessageStopsTheClockAndGreysStop() {
+    QFETCH(QString, command);
+    QFETCH(QString, gauge);
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = WriteFile(dir, "words.hex", WordsHex(16).c_str());
+    f.SaveFile = dir.filePath(QStringLiteral("read.hex")).toStdString();
+    w.Open1Click();
+    QString gaugeSeen;
+    QObject::connect(w.Gau1, &QProgressBar::valueChanged, &w,
+                     [&] { gaugeSeen = w.Label1->text(); });
+    bool stopGreyed = true;
+    QString timeShown;
+    TMessageCatcher catcher;
+    catcher.OnBox = [&](QMessageBox&) {
+        stopGreyed = !w.StopButton->isEnabled() && !w.Stop1->isEnabled();
+        timeShown = w.StatusPanel1->text();
+        f.Clock.WaitMicroseconds(60'000'000); // the user reads the message for a minute
+    };
+    QAction* action = command == "run"      ? w.Program1
+                      : command == "verify" ? w.Verify1
+                      : command == "read"   ? w.ReadChip1
+                                            : w.BlankCheck1;
+    const std::int64_t start = f.Clock.NowNanoseconds();
+    action->trigger();
+    QVERIFY(!catcher.Texts.isEmpty());
+    QVERIFY(stopGreyed);
+    QCOMPARE(gaugeSeen, gauge);
+    QCOMPARE(w.Label1->text(), QStringLiteral("Programming"));
+    const double took = static_cast<double>(f.Clock.NowNanoseconds() - start) / 1e9 - 60.0;
+    const QString after = w.StatusPanel1->text();
+    QVERIFY2(after.contains(QStringLiteral("%1 s").arg(took, 0, 'f', 1)), qPrintable(after));
+    QVERIFY2(!after.contains(QStringLiteral("60.")) && !after.contains(QStringLiteral("61.")),
+             qPrintable(after));
+}
+
+// During a run the menu bar opens its menus: Esc closes an open menu and
+// the run goes on; Stop in the Run menu stops it.
+void TAppTests::MenusOpenDuringARunAndEscClosesThem() {
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = WriteFile(dir, "words.hex", WordsHex(40).c_str());
+    w.Open1Click();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QMenuBar* bar = w.menuBar();
+    QAction* runMenu = w.Program1->associatedObjects().isEmpty()
+                           ? nullptr
+                           : qobject_cast<QMenu*>(w.Program1->associatedObjects().front())
+                                 ->menuAction();
+    QVERIFY(runMenu != nullptr);
+    QMenu* menu = runMenu->menu();
+    // At the tenth word the menu is opened and closed with Esc; at the
+    // twentieth it is opened again and Stop chosen.
+    // A timer's events come inside the run's passes over events, where input
+    // is gated.
+    int step = 0;
+    bool stopOffered = false;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, &w, [&] {
+        const int words = w.State().WordsWritten;
+        if ((step == 0 && words >= 10) || (step == 1 && words >= 20)) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(runMenu).center());
+            stopOffered = menu->isVisible() && w.Stop1->isEnabled() && !w.Program1->isEnabled();
+            if (step == 0)
+                QTest::keyClick(menu, Qt::Key_Escape);
+            else
+                QTest::mouseClick(menu, Qt::LeftButton, {},
+                                  menu->actionGeometry(w.Stop1).center());
+            ++step;
+        }
+    });
+    tick.start();
+    TMessageCatcher catcher;
+    w.Program1->trigger();
+    tick.stop();
+    QCOMPARE(step, 2);
+    QVERIFY(stopOffered);
+    QVERIFY(!menu->isVisible());
+    QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Interrupted));
+    QVERIFY(w.State().WordsWritten >= 20 && w.State().WordsWritten < 40);
+}
+
+void TAppTests::OptionsRememberedAcrossARestartAndCancelled_data() {
+    QTest::addColumn<QString>("leave"); // how the changed Options window is left
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("OK") << "ok" << true;
+    QTest::newRow("close box") << "close" << true;
+    QTest::newRow("Cancel") << "cancel" << false;
+    QTest::newRow("Esc") << "esc" << false;
+}
+
+// The port, the programming mode, the timing and the board chosen in
+// Options come back at the next start; Cancel and Esc give back what the
+// window held when it opened and store nothing.
+void TAppTests::OptionsRememberedAcrossARestartAndCancelled() {
+    QFETCH(QString, leave);
+    QFETCH(bool, kept);
+    const QString board = QString::fromStdString(BoardPresets()[1].Name);
+    {
+        TFixture f;
+        TForm1& w = *f.Form;
+        f.Start();
+        w.Options1Click();
+        TForm2& o = w.Form2();
+        o.RadioButton2->setChecked(true);
+        o.ProgramWholeChip->setChecked(true);
+        o.TimingFast->setChecked(true);
+        o.BoardBox->setCurrentIndex(o.BoardBox->findText(board));
+        if (leave == "ok")
+            o.BitBtn1->click();
+        else if (leave == "close")
+            o.close();
+        else if (leave == "cancel")
+            o.CancelButton->click();
+        else
+            QTest::keyClick(&o, Qt::Key_Escape);
+        QVERIFY(!o.isVisible());
+        QVERIFY(w.isEnabled());
+        QCOMPARE(o.RadioButton2->isChecked(), kept);
+        QCOMPARE(o.WholeChipChosen(), kept);
+        QCOMPARE(o.BoardBox->currentText() == board, kept);
+    }
+    TFixture again;
+    const TForm2& o = again.Form->Form2();
+    QCOMPARE(o.SelectedPort(), kept ? 2 : 1);
+    QCOMPARE(o.WholeChipChosen(), kept);
+    QCOMPARE(o.FastTimingChosen(), kept);
+    QCOMPARE(o.BoardBox->currentText() == board, kept);
+}
+
+// Opened files are offered again from File, newest first, across a restart;
+// one that has gone leaves the list when it fails to open.
+void TAppTests::RecentFilesAndTheLastFolder() {
+    QTemporaryDir dir;
+    const std::string a = WriteFile(dir, "a.hex", SmallHex);
+    const std::string b = WriteFile(dir, "b.hex", WordsHex(8).c_str());
+    {
+        TFixture f;
+        f.Start();
+        for (const std::string& file : {a, b, a}) {
+            f.ChosenFile = file;
+            f.Form->Open1Click();
+        }
+    }
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    emit w.Recent1->aboutToShow();
+    QStringList listed;
+    for (QAction* action : w.Recent1->actions())
+        listed << action->text();
+    QCOMPARE(listed, (QStringList{QString::fromStdString(a), QString::fromStdString(b)}));
+    QCOMPARE(LoadRemembered().LastFolder, dir.path());
+    w.Recent1->actions().at(1)->trigger();
+    QCOMPARE(w.windowTitle(), QStringLiteral("TOLVIK - ") + QString::fromStdString(b));
+
+    QFile::remove(QString::fromStdString(a));
+    emit w.Recent1->aboutToShow();
+    TMessageCatcher catcher;
+    w.Recent1->actions().at(1)->trigger();
+    QCOMPARE(catcher.Texts.size(), 1); // the system's reason
+    QCOMPARE(LoadRemembered().RecentFiles, QStringList{QString::fromStdString(b)});
+}
+
+void TAppTests::FileChangedOnDiskIsReloadedBeforeProgramAndVerify_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("the window's run") << "run";
+    QTest::newRow("whole chip") << "whole";
+    QTest::newRow("verify") << "verify";
+    QTest::newRow("file gone") << "gone";
+}
+
+// The file loaded is overwritten on disk: Program writes what the file
+// holds now, and Verify compares with it, each saying it reloaded; a file
+// that no longer loads stops the command with the reason.
+void TAppTests::FileChangedOnDiskIsReloadedBeforeProgramAndVerify() {
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    const std::string b = WordsHex(12);
+    TSimSettings settings;
+    if (command == "verify")
+        settings.PreloadHexFile = WriteFile(dir, "b.hex", b.c_str());
+    TFixture f(settings);
+    TForm1& w = *f.Form;
+    w.Form2().ProgramWholeChip->setChecked(command == "whole");
+    f.Start();
+    const std::string a = WriteFile(dir, "a.hex", SmallHex);
+    f.ChosenFile = a;
+    w.Open1Click();
+    if (command == "gone")
+        QFile::remove(QString::fromStdString(a));
+    else
+        WriteFile(dir, "a.hex", b.c_str());
+    const std::string before = f.Sim.DumpHex();
+    TMessageCatcher catcher;
+    (command == "verify" ? w.Verify1 : w.Program1)->trigger();
+    QCOMPARE(catcher.Texts.size(), 1);
+    if (command == "gone") {
+        QVERIFY2(catcher.Texts.front().contains(QStringLiteral("No such file")),
+                 qPrintable(catcher.Texts.front()));
+        QCOMPARE(f.Sim.DumpHex(), before);
+        QVERIFY(!w.Program1->isEnabled());
+        return;
+    }
+    QVERIFY2(w.StatusPanel1->text().startsWith(QStringLiteral("Reloaded a.hex: it changed on disk")),
+             qPrintable(w.StatusPanel1->text()));
+    QCOMPARE(w.Edit1->text(), QStringLiteral("  12"));
+    if (command == "verify") {
+        QVERIFY2(catcher.Texts.front().startsWith(QStringLiteral("Verify OK: 12 program words")),
+                 qPrintable(catcher.Texts.front()));
+        return;
+    }
+    TWordImage cells = CellsOf(f.Sim.DumpHex());
+    cells.erase(DeviceIdAddress);
+    for (auto it = cells.begin(); it != cells.end();)
+        it = it->second == (it->first >= EepromWordBase ? 0xFF : 0x3FFF) ? cells.erase(it)
+                                                                         : std::next(it);
+    QVERIFY(cells == CellsOf(b));
 }

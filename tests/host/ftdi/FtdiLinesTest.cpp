@@ -51,12 +51,12 @@ TEST(FtdiLines, SamplesAreTheBusAfterEverythingBeforeThemNotOneByteEarlier) {
     TLoopbackBus bus(64, 1, 3);
     TFtdiLines lines(bus, Board);
     Set(lines, TLine::DataOut, true);
-    const std::size_t high = lines.Sample();
+    const std::size_t high = lines.QueueSample();
     Set(lines, TLine::DataOut, false);
-    const std::size_t low = lines.Sample();
+    const std::size_t low = lines.QueueSample();
     Set(lines, TLine::DataOut, true);
-    const std::size_t last = lines.Sample(); // nothing after it: the flush adds a byte
-    ASSERT_TRUE(lines.Flush());
+    const std::size_t last = lines.QueueSample(); // nothing after it: the flush adds a byte
+    ASSERT_TRUE(lines.Send());
     EXPECT_TRUE(lines.SampleLevel(high));
     EXPECT_FALSE(lines.SampleLevel(low));
     EXPECT_TRUE(lines.SampleLevel(last));
@@ -71,13 +71,13 @@ TEST(FtdiLines, HoldsAreBytesAtTheRateAndUnchangedLevelsSendNothing) {
     TFtdiLines lines(bus, Board);
     ASSERT_EQ(lines.ByteNs(), 1000);
     Set(lines, TLine::Clock, true); // out at 0
-    lines.Hold(2500);               // the next change not before 2500 ns: bytes at 1000 and 2000
+    lines.HoldNs(2500);               // the next change not before 2500 ns: bytes at 1000 and 2000
     // No change: no byte, but the next hold counts from here (3000 ns, where
     // the next byte would go out), not from the last change.
     Set(lines, TLine::Clock, true);
-    lines.Hold(500);
+    lines.HoldNs(500);
     Set(lines, TLine::Clock, false); // out at 4000
-    ASSERT_TRUE(lines.Flush());
+    ASSERT_TRUE(lines.Send());
     const std::uint8_t high = 0x10;
     EXPECT_EQ(bus.Sent, (std::vector<std::uint8_t>{high, high, high, high, 0x00}));
     EXPECT_EQ(lines.NowNs(), 5000);
@@ -92,10 +92,10 @@ TEST(FtdiLines, AFlushGoesOutInTransfersNoLargerThanTheChipsBuffer) {
     std::vector<std::size_t> samples;
     for (int i = 0; i < 5; ++i) {
         Set(lines, TLine::DataOut, i % 2 == 0);
-        samples.push_back(lines.Sample());
+        samples.push_back(lines.QueueSample());
         Set(lines, TLine::Clock, i % 2 == 0);
     }
-    ASSERT_TRUE(lines.Flush());
+    ASSERT_TRUE(lines.Send());
     EXPECT_EQ(bus.Sizes, (std::vector<std::size_t>{4, 4, 2}));
     EXPECT_EQ(lines.Flushes(), 1U);
     // Samples that straddle two transfers still land on their bytes.
