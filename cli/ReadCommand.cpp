@@ -47,7 +47,8 @@ int ReadCommand(TCliSession& session) {
     file.Write(FormatChipImage(result.Image, false));
     if (const std::string error = file.Commit(); !error.empty()) {
         console.Error((toStdout ? std::string("standard output") : path) + ": " + error +
-                      "; the file was not written" + (toStdout ? "" : ", " + path + " is as it was"));
+                      "; the file was not written" +
+                      (toStdout ? "" : ", " + path + " is as it was"));
         return ExitStatus::BadInput;
     }
     if (toStdout)

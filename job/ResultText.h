@@ -1,6 +1,7 @@
 #pragma once
 
 #include "job/ChipJob.h"
+#include "job/DeviceText.h"
 
 #include <cstdint>
 #include <string>
@@ -75,6 +76,13 @@ std::string BlankText(const TBlankResult& result, const std::string& command);
 std::string EraseText(const TEraseCommandResult& result, const std::string& command);
 // "PIC16F877A rev 0 (device ID 0x0E20)", or the stop.
 std::string IdText(const TIdResult& result, const std::string& command);
+
+// The window's record-by-record run (and --exact) ended by a stop: before
+// the erase, or after it with the words written so far.
+std::string RunStoppedText(const std::string& command, bool erased, long done, long total);
+
+// A few words for a status bar: "Verify OK", "Not blank", "Stopped".
+std::string ShortResultText(TChipCommand command, TCommandOutcome outcome);
 
 // "read stopped after 389 of 8453 words read"
 std::string ReadStoppedText(const std::string& command, const TReadStop& stop);
