@@ -91,8 +91,7 @@ TCommandReport TChipCommands::ReadChip(const std::string& path,
     // read of the chip. Nothing is replaced until the read has succeeded.
     TOutputFile file(path);
     if (const std::string error = file.Open(); !error.empty())
-        return Report(Command, TCommandOutcome::FileRefused,
-                      path + ": " + error + "; the chip was not read");
+        return Report(Command, TCommandOutcome::FileRefused, OutputRefusedText(path, error));
     const TReadResult result = Job().Read(Request());
     if (auto refused = Refusal(result.Device, Command))
         return *refused;
@@ -107,9 +106,7 @@ TCommandReport TChipCommands::ReadChip(const std::string& path,
         return Report(Command, result.Outcome, ReadText(result, path, ReadName));
     file.Write(FormatChipImage(result.Image, false));
     if (const std::string error = file.Commit(); !error.empty())
-        return Report(Command, TCommandOutcome::FileRefused,
-                      path + ": " + error + "; the file was not written, " + path +
-                          " is as it was");
+        return Report(Command, TCommandOutcome::FileRefused, OutputFailedText(path, error));
     TReadResult done = result;
     done.Outcome = TCommandOutcome::Done;
     TCommandReport report = Report(Command, TCommandOutcome::Done, ReadText(done, path, ReadName));

@@ -257,6 +257,17 @@ std::string ShortResultText(TChipCommand command, TCommandOutcome outcome) {
     return {};
 }
 
+std::string OutputRefusedText(const std::string& path, const std::string& error) {
+    return (path == "-" ? std::string("standard output") : path) + ": " + error +
+           "; the chip was not read";
+}
+
+std::string OutputFailedText(const std::string& path, const std::string& error) {
+    if (path == "-")
+        return "standard output: " + error + "; the file was not written";
+    return path + ": " + error + "; the file was not written, " + path + " is as it was";
+}
+
 std::string ReadStoppedText(const std::string& command, const TReadStop& stop) {
     return command + " stopped after " + std::to_string(stop.WordsRead) + " of " +
            std::to_string(stop.WordsPlanned) + " words read";

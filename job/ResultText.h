@@ -84,6 +84,13 @@ std::string RunStoppedText(const std::string& command, bool erased, long done, l
 // A few words for a status bar: "Verify OK", "Not blank", "Stopped".
 std::string ShortResultText(TChipCommand command, TCommandOutcome outcome);
 
+// The file a read was to go into cannot be opened ("chip.hex: Permission
+// denied; the chip was not read"), or its writing failed ("chip.hex: No
+// space left on device; the file was not written, chip.hex is as it was").
+// "-" is standard output.
+std::string OutputRefusedText(const std::string& path, const std::string& error);
+std::string OutputFailedText(const std::string& path, const std::string& error);
+
 // "read stopped after 389 of 8453 words read"
 std::string ReadStoppedText(const std::string& command, const TReadStop& stop);
 
