@@ -4,6 +4,7 @@
 #include "app/CommandLog.h"
 #include "app/MissingPort.h"
 #include "app/Options.h"
+#include "app/Platform.h"
 #include "app/Settings.h"
 #include "app/SpeedButton.h"
 #include "app/Unit4.h"
@@ -53,10 +54,6 @@
 #include <QUrl>
 #include <QWindow>
 
-#include <cerrno>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 // The pictures live in a static library: register them before first use.
 static void InitPictures() {
@@ -233,16 +230,6 @@ QString GaugeName(const QString& what) {
         if (what == QLatin1String(command))
             return QString::fromLatin1(name);
     return QStringLiteral("Programming");
-}
-
-// One step above normal for the calling thread: lines and waits all run on
-// the GUI thread. Raising may be refused without privileges; that is fine.
-void RaiseGuiThreadPriority() {
-    const auto thread = static_cast<id_t>(gettid());
-    errno = 0;
-    const int now = getpriority(PRIO_PROCESS, thread);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, thread, now - 1);
 }
 
 } // namespace
