@@ -42,6 +42,13 @@ struct TTimingProfile {
     std::uint32_t EndProgrammingRecoveryUs; // after End Programming, before the next command
     std::uint32_t EepromCycleUs;            // a data EEPROM byte (erase + program, at most 8 ms)
 
+    // A bit's data set in the step that raises its clock, the low half-bit
+    // before it held only where the bit before needs its hold (the data
+    // changes) or a frame starts; and no step for lines already at their
+    // levels. The clock's own low and high times (100 ns) are then at least
+    // one step of the host (see TProgrammingLines).
+    bool DataWithClockRise = false;
+
     friend bool operator==(const TTimingProfile&, const TTimingProfile&) = default;
 };
 
@@ -92,9 +99,11 @@ constexpr TTimingProfile FastTimingProfile(std::uint32_t bitDelayUs = FastBitDel
         .DataSetupUs = 0,
         .ClockHighUs = bitDelayUs,
         // The chip's bit is valid 80 ns after the rising edge; the sample
-        // comes a high time after it, then the clock stays low a bit delay.
+        // comes a high time after it, at the falling edge. The clock then
+        // stays low a bit delay, or at the shortest bit delay one step of
+        // the host (see DataWithClockRise).
         .ReadSampleUs = 0,
-        .ReadAfterSampleUs = bitDelayUs,
+        .ReadAfterSampleUs = bitDelayUs == FastBitDelayUs ? 0 : bitDelayUs,
         .ReadBitLeadUs = 0,
         // With the next frame's leading half-bit: 1 us + the bit delay.
         .AfterFrameUs = 1,
@@ -117,6 +126,9 @@ constexpr TTimingProfile FastTimingProfile(std::uint32_t bitDelayUs = FastBitDel
         .ConfigCycle877AUs = 8800,
         .EndProgrammingRecoveryUs = 110,
         .EepromCycleUs = 8800,
+        // A longer bit delay is for long or slow cables: there each half of
+        // the clock keeps it.
+        .DataWithClockRise = bitDelayUs == FastBitDelayUs,
     };
 }
 
