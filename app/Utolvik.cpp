@@ -1195,10 +1195,12 @@ void TForm1::ShowRunTime(long done, long total) {
 }
 
 void TForm1::NoteLeftOut() {
-    const std::optional<TChipImage> image = LoadedImage();
-    if (!image)
+    // After the run, which has said all it has to say of the file: a file
+    // the loader doubts gets no second word here.
+    const THexReadResult file = ReadLoadedText();
+    if (file.Error != THexReadError::None)
         return;
-    const std::string leftOut = LeftOutText(*image);
+    const std::string leftOut = LeftOutText(file.Image);
     if (leftOut.empty())
         return;
     ShowMessageBox(this, "Not written: " + leftOut +

@@ -1577,7 +1577,7 @@ void TAppTests::StopEndsACommandAtACellBoundary() {
     TForm1& w = *f.Form;
     f.Start();
     f.ChosenFile = WriteFile(dir, "words.hex", WordsHex(40).c_str());
-    f.SaveFile = dir.filePath(QStringLiteral("read.hex")).toStdString();
+    f.SaveFile = WriteFile(dir, "read.hex", "an earlier backup\n");
     w.Open1Click();
     w.Form2().ProgramWholeChip->setChecked(command == "whole");
     w.show();
@@ -1613,6 +1613,10 @@ void TAppTests::StopEndsACommandAtACellBoundary() {
     } else {
         QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Interrupted));
     }
+    // A stopped read replaces nothing.
+    std::ifstream saved(*f.SaveFile, std::ios::binary);
+    QCOMPARE(std::string((std::istreambuf_iterator<char>(saved)), {}),
+             std::string("an earlier backup\n"));
     QVERIFY(!f.EndStatus);
     QVERIFY(!f.Sim.InProgrammingMode());
     QVERIFY(f.Sim.Violations().empty());
