@@ -6,22 +6,10 @@ void TIcsp::Drive(std::initializer_list<TLineLevel> levels) {
     Drive(std::span<const TLineLevel>(levels.begin(), levels.size()));
 }
 
-// Under DataWithClockRise a step carries only the lines it changes, and a
-// step that changes none is left out.
 void TIcsp::Drive(std::span<const TLineLevel> levels) {
-    std::array<TLineLevel, LineCount> changed{};
-    std::size_t count = 0;
-    for (const TLineLevel& level : levels) {
-        std::int8_t& known = Known[static_cast<std::size_t>(level.Line)];
-        const std::int8_t wanted = level.High ? 1 : 0;
-        if (known != wanted && count < changed.size())
-            changed[count++] = level;
-        known = wanted;
-    }
-    if (!Timing.DataWithClockRise)
-        Lines_.Set(levels);
-    else if (count != 0)
-        Lines_.Set(std::span<const TLineLevel>(changed.data(), count));
+    for (const TLineLevel& level : levels)
+        Known[static_cast<std::size_t>(level.Line)] = level.High ? 1 : 0;
+    Lines_.Set(levels);
 }
 
 void TIcsp::Flush() {

@@ -33,13 +33,18 @@ void TIcsp::SendBit(int bit) {
 // high time as its setup, and the bit before it keeps its hold through the
 // low half-bit, which only a change of the data needs. A frame's first bit
 // keeps it too: with the wait after the frame before, it is the gap between
-// frames.
+// frames. On a parallel port a bit whose data stays is two writes (the
+// clock's register up and down), and three where the data changes.
 void TIcsp::SendBitWithClockRise(bool high, bool firstOfFrame) {
-    if (firstOfFrame || Known[static_cast<std::size_t>(TLine::DataOut)] != (high ? 1 : 0))
+    const bool changes = Known[static_cast<std::size_t>(TLine::DataOut)] != (high ? 1 : 0);
+    if (firstOfFrame || changes)
         ShortDelay();
-    const std::array<TLineLevel, 4> rise{{{TLine::DataOut, high}, ClockRises[0], ClockRises[1],
-                                          ClockRises[2]}};
-    Drive(rise);
+    // The data line only where it changes: no write that changes no line.
+    if (changes)
+        Drive(std::array<TLineLevel, 4>{
+            {{TLine::DataOut, high}, ClockRises[0], ClockRises[1], ClockRises[2]}});
+    else
+        Drive(ClockRises);
     Pause(Timing.ClockHighUs);
     Drive(ClockFalls);
 }

@@ -40,11 +40,11 @@ struct TTimingProfile {
     std::uint32_t EndProgrammingRecoveryUs; // after End Programming, before the next command
     TCycleWaitSet Cycles;                   // the families' cycle waits this profile takes
 
-    // A bit's data set in the step that raises its clock, the low half-bit
-    // before it held only where the bit before needs its hold (the data
-    // changes) or a frame starts; and no step for lines already at their
-    // levels. Where no hold is needed the clock's low time is then one step
-    // of the host (the chips give no limit for it).
+    // A bit's data set in the step that raises its clock, and only where it
+    // changes; the low half-bit before it held only where the bit before
+    // needs its hold (the data changes) or a frame starts. Where no hold is
+    // needed the clock's low time is then one step of the host (the chips
+    // give no limit for it).
     bool DataWithClockRise = false;
 
     friend bool operator==(const TTimingProfile&, const TTimingProfile&) = default;
