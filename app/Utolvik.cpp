@@ -1,8 +1,10 @@
 #include "app/Utolvik.h"
 
 #include "app/ChipView.h"
+#include "app/CommandLog.h"
 #include "app/MissingPort.h"
 #include "app/Options.h"
+#include "app/Platform.h"
 #include "app/Settings.h"
 #include "app/SpeedButton.h"
 #include "app/Unit4.h"
@@ -46,15 +48,11 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
-
-#include <cerrno>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 // The pictures live in a static library: register them before first use.
 static void InitPictures() {
@@ -62,101 +60,6 @@ static void InitPictures() {
 }
 
 namespace tolvik {
-
-TInputGate::TInputGate(QWidget* stopButton, std::function<void()> onStop)
-    : StopButton(stopButton), OnStop(std::move(onStop)) {
-    QCoreApplication::instance()->installEventFilter(this);
-}
-
-TInputGate::~TInputGate() {
-    QCoreApplication::instance()->removeEventFilter(this);
-}
-
-bool TInputGate::AsksToStop(QObject* watched, QEvent* event) const {
-    if (!OnStop)
-        return false;
-    // A window system's key comes first as a shortcut override: dropped,
-    // it never becomes a key press.
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
-        return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
-    // Taken where the window system delivers it, before any widget sees it.
-    if (event->type() != QEvent::MouseButtonPress || StopButton == nullptr ||
-        qobject_cast<QWindow*>(watched) == nullptr)
-        return false;
-    const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
-    const QWidget* hit = QApplication::widgetAt(global.toPoint());
-    return hit != nullptr && (hit == StopButton || StopButton->isAncestorOf(hit));
-}
-
-bool TInputGate::ForMenus(QObject* watched, QEvent* event) {
-    const auto isMenu = [](const QWidget* widget) {
-        for (; widget != nullptr; widget = widget->parentWidget())
-            if (qobject_cast<const QMenuBar*>(widget) != nullptr ||
-                qobject_cast<const QMenu*>(widget) != nullptr)
-                return true;
-        return false;
-    };
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: {
-        if (auto* widget = qobject_cast<QWidget*>(watched))
-            return isMenu(widget);
-        if (qobject_cast<QWindow*>(watched) == nullptr)
-            return false;
-        // A menu open takes every click, also the one that closes it.
-        if (qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr)
-            return true;
-        const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
-        return isMenu(QApplication::widgetAt(global.toPoint()));
-    }
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-        // Keys move through an open menu and Esc closes it.
-        return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
-    default:
-        return false;
-    }
-}
-
-bool TInputGate::eventFilter(QObject* watched, QEvent* event) {
-    if (Open)
-        return false;
-    if (ForMenus(watched, event))
-        return false;
-    if (AsksToStop(watched, event))
-        OnStop();
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::InputMethod:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::TabletMove:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
-}
 
 namespace {
 
@@ -219,57 +122,7 @@ QByteArray FileDigest(const QString& name) {
     return hash.result();
 }
 
-// The gauge's label during a chip command: what the command does to the chip.
-QString GaugeName(const QString& what) {
-    static const std::pair<const char*, const char*> names[] = {
-        {"after Read", "Reading"},
-        {"after Verify", "Verifying"},
-        {"after Blank check", "Blank checking"},
-        {"after Device ID", "Reading the device ID"},
-    };
-    for (const auto& [command, name] : names)
-        if (what == QLatin1String(command))
-            return QString::fromLatin1(name);
-    return QStringLiteral("Programming");
-}
-
-// One step above normal for the calling thread: lines and waits all run on
-// the GUI thread. Raising may be refused without privileges; that is fine.
-void RaiseGuiThreadPriority() {
-    const auto thread = static_cast<id_t>(gettid());
-    errno = 0;
-    const int now = getpriority(PRIO_PROCESS, thread);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, thread, now - 1);
-}
-
 } // namespace
-
-QString ScreenText(const std::string& text) {
-    QString s = QString::fromUtf8(text);
-    s.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return s;
-}
-
-void ShowMessageBox(QWidget* parent, const std::string& text, const std::string& detail) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("TOLVIK"), ScreenText(text),
-                    QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Ok);
-    if (!detail.empty()) {
-        box.setDetailedText(QString::fromUtf8(detail));
-        // The details button keeps focus once clicked; Enter must still be OK.
-        for (QPushButton* button : box.findChildren<QPushButton*>()) {
-            if (box.buttonRole(button) != QMessageBox::AcceptRole) {
-                button->setAutoDefault(false);
-                button->setDefault(false);
-            }
-        }
-    }
-    box.exec();
-}
 
 TForm1::TForm1(TPortBackend& port, std::unique_ptr<TLineTimer> timer, TForm1Hooks hooks)
     : Port(port), Timer_(timer ? std::move(timer) : MakeHighResLineTimer()),
@@ -292,6 +145,7 @@ TForm1::TForm1(TPortBackend& port, std::unique_ptr<TLineTimer> timer, TForm1Hook
         Form2_->ChooseBoard(*Hooks.Board);
     Form4_ = std::make_unique<TForm4>(*this);
     ChipView_ = std::make_unique<TChipView>(*this);
+    Log_ = std::make_unique<TCommandLog>(*this);
     // The chip view names the part selected, whichever way it was chosen.
     connect(DeviceGroup.get(), &QButtonGroup::buttonToggled, this,
             [this] { ChipView_->SetPart(SelectedPart()); });
@@ -336,6 +190,15 @@ void TForm1::BuildMenu() {
     Stop1->setEnabled(false);
     ChipView1 = programdevices1->addAction(QStringLiteral("Chip &view"));
 
+    QMenu* view1 = menuBar()->addMenu(QStringLiteral("&View"));
+    view1->addAction(ChipView1);
+    CommandLog1 = view1->addAction(QStringLiteral("Command &log"));
+    CommandLog1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(CommandLog1, &QAction::triggered, this, [this] {
+        Log_->show();
+        Log_->raise();
+    });
+
     Options1 = menuBar()->addAction(QStringLiteral("&Options"));
 
     QMenu* help1 = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -378,6 +241,26 @@ void TForm1::BuildComponents() {
     connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
     connect(SpeedButton6, &QToolButton::clicked, this, &TForm1::SpeedButton6Click);
     connect(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
+    // The chip commands beyond the specified three, in a row of their own
+    // beside the part choice.
+    const auto chipButton = [client, this](int left, const char* hint, QStyle::StandardPixmap picture) {
+        auto* button = new QToolButton(client);
+        button->setGeometry(left, 48, 26, 26);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolTip(QString::fromUtf8(hint));
+        button->setIcon(style()->standardIcon(picture));
+        return button;
+    };
+    ReadButton = chipButton(182, "Read chip (Ctrl+R)", QStyle::SP_DialogSaveButton);
+    VerifyButton = chipButton(210, "Verify (Ctrl+Y)", QStyle::SP_DialogApplyButton);
+    VerifyButton->setEnabled(false);
+    BlankCheckButton = chipButton(238, "Blank check (Ctrl+B)", QStyle::SP_FileDialogContentsView);
+    DeviceIdButton = chipButton(266, "Device ID (Ctrl+I)", QStyle::SP_MessageBoxInformation);
+    connect(ReadButton, &QToolButton::clicked, this, &TForm1::ReadChip1Click);
+    connect(VerifyButton, &QToolButton::clicked, this, &TForm1::Verify1Click);
+    connect(BlankCheckButton, &QToolButton::clicked, this, &TForm1::BlankCheck1Click);
+    connect(DeviceIdButton, &QToolButton::clicked, this, &TForm1::DeviceId1Click);
 
     Label4 = new QLabel(QStringLiteral("PIC16F877 In-Circuit Serial Programming"), client);
     // Bold and larger, as large as the title's box allows in the font at hand.
@@ -539,6 +422,7 @@ void TForm1::SetRunCommandEnabled(bool enabled) {
     Program1->setEnabled(enabled && !Busy);
     SpeedButton2->setEnabled(enabled && !Busy);
     Verify1->setEnabled(enabled && !Busy);
+    VerifyButton->setEnabled(enabled && !Busy);
     // Disabled by a failed load: nothing is loaded, and the window says so
     // rather than keep the refused file's name and count.
     if (!enabled) {
@@ -557,57 +441,6 @@ void TForm1::SetGauge(int percent) {
         ShowRunTime(percent, 100);
         PassOverEvents();
     }
-}
-
-void TForm1::PassOverEvents() {
-    // Qt counts a close request among user input, so a pass that excluded
-    // input would keep the close box from stopping a run. Every event is
-    // taken instead, and the keyboard and mouse input among them dropped:
-    // no command can start inside another. Only Stop gets through.
-    TInputGate gate(StopButton, [this] {
-        if (Busy)
-            Stop1Click();
-    });
-    TInputGate* const outer = Gate;
-    Gate = &gate;
-    QCoreApplication::processEvents();
-    Gate = outer;
-}
-
-void TForm1::ShowMessage(TMessageKind /*kind*/, const std::string& text) {
-    // Every message of the run ends it: the result is in.
-    ResultIn();
-    ShowMessageBox(this, text);
-}
-
-void TForm1::ResultIn() {
-    if (!Busy || ResultNs)
-        return;
-    ResultNs = LineClock().NowNanoseconds();
-    ShowRunTime(1, 1);
-    Stop1->setEnabled(false);
-    StopButton->setEnabled(false);
-}
-
-bool TForm1::Confirm(const std::string& question) {
-    if (Hooks.Confirm)
-        return Hooks.Confirm(question);
-    // Asked inside a pass over events, the answer must get through the gate.
-    if (Gate != nullptr)
-        Gate->SetOpen(true);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("TOLVIK"), ScreenText(question),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No);
-    const bool yes = box.exec() == QMessageBox::Yes;
-    if (Gate != nullptr)
-        Gate->SetOpen(false);
-    return yes;
-}
-
-void TForm1::NameGauge(const QString& what) {
-    Label1->setText(what);
-    Label1->adjustSize();
 }
 
 void TForm1::ProcessPendingEvents() {
@@ -658,78 +491,6 @@ void TForm1::OpenAfterStartup(const std::string& fileName) {
         open();
     else
         connect(this, &TForm1::StartupCheckFinished, this, open, Qt::SingleShotConnection);
-}
-
-void TForm1::RunLineCommand(std::function<void()> command) {
-    if (!StartupDone) {
-        HeldCommands.push_back(std::move(command));
-        return;
-    }
-    if (CommandRunning)
-        return;
-    BeginCommand();
-    // The board chosen in Options, for the run, Erase and Reset alike.
-    if (Form2_)
-        Lines.SetWiring(Form2_->SelectedWiring());
-    command();
-    EndCommand();
-}
-
-void TForm1::BeginCommand() {
-    CommandRunning = true;
-    StopPressed = false;
-    ResultNs.reset();
-    CommandNote.clear();
-    CommandStartNs = LineClock().NowNanoseconds();
-    LastPassNs = CommandStartNs;
-    LastPercent = -1;
-    StatusPanel1->clear();
-    ShowBusy(true);
-}
-
-void TForm1::EndCommand() {
-    // Input given while the command ran is dropped, as the disabled
-    // commands promised, rather than start them once it is over.
-    PassOverEvents();
-    ShowBusy(false);
-    NameGauge(QStringLiteral("Programming"));
-    CommandRunning = false;
-    if (StopAsked)
-        close();
-}
-
-void TForm1::ShowBusy(bool busy) {
-    Busy = busy;
-    // Input is dropped during a command: whatever it would reach shows
-    // disabled, and Stop enabled.
-    for (QAction* a :
-         {Open1, Erase1, Reset1, ReadChip1, BlankCheck1, DeviceId1, ChipView1, Options1, About2})
-        a->setEnabled(!busy);
-    for (QToolButton* b : {SpeedButton1, SpeedButton3, SpeedButton5, SpeedButton6})
-        b->setEnabled(!busy);
-    for (QRadioButton* r : {pic877, pic877a})
-        r->setEnabled(!busy);
-    OtherPart->SetEnabled(!busy);
-    Recent1->menuAction()->setEnabled(!busy);
-    Program1->setEnabled(RunCommandEnabled && !busy);
-    SpeedButton2->setEnabled(RunCommandEnabled && !busy);
-    Verify1->setEnabled(RunCommandEnabled && !busy);
-    Stop1->setEnabled(busy);
-    StopButton->setEnabled(busy);
-    if (busy) {
-        setCursor(Qt::WaitCursor);
-        Edit1->setCursor(Qt::WaitCursor);
-    } else {
-        unsetCursor();
-        Edit1->setCursor(Qt::ArrowCursor);
-    }
-}
-
-void TForm1::RunHeldCommands() {
-    std::vector<std::function<void()>> held;
-    held.swap(HeldCommands);
-    for (auto& command : held)
-        RunLineCommand(std::move(command));
 }
 
 void TForm1::Open1Click() {
@@ -791,71 +552,12 @@ void TForm1::ListRecentFiles() {
     Recent1->menuAction()->setEnabled(!files.isEmpty() && !Busy);
 }
 
-void TForm1::SetTimePanel(const QString& text) {
-    StatusPanel1->setText(CommandNote.isEmpty() ? text : CommandNote + QStringLiteral("; ") + text);
-}
-
 void TForm1::Exit1Click() {
     close();
 }
 
 void TForm1::SpeedButton4Click() {
     close();
-}
-
-void TForm1::SpeedButton1Click() {
-    if (Form2_->WholeChipChosen()) {
-        RunLineCommand([this] {
-            if (ReloadIfChanged())
-                RunWholeChip();
-        });
-        return;
-    }
-    RunLineCommand([this] {
-        if (!ReloadIfChanged())
-            return;
-        // The run itself writes without asking which chip answers: a
-        // PIC16F873 would take an 877 file and fold 0x1FFF onto 0x0FFF.
-        // The device ID comes first, on the port the run is about to use.
-        LastOutcome.reset();
-        ApplyPortChoice();
-        const TPart& part = SelectedPart();
-        const TDeviceCheck check = TWholeChipJob(Icsp).CheckDevice({TDevicePolicy::Named, &part});
-        if (check.Verdict != TDeviceVerdict::Accepted) {
-            ShowRunTime(1, 1);
-            if (!StopAsked)
-                ShowMessageBox(this, RunRefusalText(check, part, PortHint()));
-            return;
-        }
-        LastOutcome = Hex.RunProgramming();
-        ResultIn();
-        // A signal ends the run without a word; a user who closed the
-        // window is told what the chip holds before it goes.
-        if (StopAsked && !CloseByUser)
-            return;
-        if (LastOutcome == TRunOutcome::Completed && !StopAsked)
-            NoteLeftOut();
-        else if (LastOutcome == TRunOutcome::Interrupted)
-            ShowMessageBox(this, ChipAfterStopText(Hex.ChipErased(), State_.WordsWritten,
-                                                   ProgramWordsLoaded()));
-    });
-}
-
-void TForm1::SpeedButton3Click() {
-    if (CommandRunning || !Confirm(EraseQuestionText(SelectedPart())))
-        return;
-    RunLineCommand([this] {
-        Icsp.EraseDevice();
-        Icsp.ReleaseDataLine();
-        StatusPanel1->setText(QString::fromStdString(EraseDoneText(SelectedPart())));
-    });
-}
-
-void TForm1::SpeedButton5Click() {
-    RunLineCommand([this] {
-        Icsp.ResetTarget();
-        StatusPanel1->setText(QString::fromStdString(ResetDoneText()));
-    });
 }
 
 // The lines still stand where the last board put them, and on another board
@@ -894,7 +596,7 @@ void TForm1::Timer1Timer() {
             Hooks.MissingPortText.empty()
                 ? MissingPortText(DiagnosePort(TBackendKind::Auto, Lpt1Device), Lpt1Device, {})
                 : Hooks.MissingPortText;
-        ShowMessageBox(this, text, Port.RefusalReason());
+        ShowBox(text, Port.RefusalReason());
         EndProgram(1);
         return;
     }
@@ -970,244 +672,10 @@ void TForm1::EndProgram(int status) {
         QCoreApplication::exit(status);
 }
 
-void TForm1::ReadChip1Click() {
-    if (CommandRunning)
-        return;
-    std::optional<std::string> path;
-    if (Hooks.ChooseSaveFile) {
-        path = Hooks.ChooseSaveFile();
-    } else {
-        const QString name = QFileDialog::getSaveFileName(
-            this, QStringLiteral("Read chip into"), LoadRemembered().LastFolder,
-            QStringLiteral("Intel hex  file (*.hex);;All  files (*)"));
-        if (!name.isEmpty()) {
-            path = QFile::encodeName(name).toStdString();
-            RememberFolder(QFileInfo(name).absolutePath());
-        }
-    }
-    if (!path)
-        return;
-    RunLineCommand([this, file = *path] {
-        RunChipCommand(QStringLiteral("after Read"), [this, &file](TChipCommands& job) {
-            return job.ReadChip(
-                file, [this](const std::string& reason) { return AskSaveProtected(reason); });
-        });
-    });
-}
-
-void TForm1::Verify1Click() {
-    if (!RunCommandEnabled)
-        return;
-    RunLineCommand([this] {
-        if (!ReloadIfChanged())
-            return;
-        const std::optional<TChipImage> image = LoadedImage();
-        if (image)
-            RunChipCommand(QStringLiteral("after Verify"),
-                           [&image](TChipCommands& job) { return job.Verify(*image); });
-    });
-}
-
-void TForm1::BlankCheck1Click() {
-    RunLineCommand([this] {
-        RunChipCommand(QStringLiteral("after Blank check"),
-                       [](TChipCommands& job) { return job.BlankCheck(); });
-    });
-}
-
-void TForm1::DeviceId1Click() {
-    RunLineCommand([this] {
-        RunChipCommand(QStringLiteral("after Device ID"),
-                       [](TChipCommands& job) { return job.DeviceId(); });
-    });
-}
-
-void TForm1::Stop1Click() {
-    if (!Busy || StopPressed)
-        return;
-    StopPressed = true;
-    StatusPanel1->setText(QStringLiteral("Stopping..."));
-}
-
 void TForm1::ChipView1Click() {
     ChipView_->SetPart(SelectedPart());
     ChipView_->show();
     ChipView_->raise();
-}
-
-void TForm1::RunWholeChip() {
-    const std::optional<TChipImage> image = LoadedImage();
-    if (!image)
-        return;
-    RunChipCommand(QStringLiteral("after the whole-chip run"),
-                   [&image](TChipCommands& job) { return job.ProgramWholeChip(*image); });
-}
-
-void TForm1::RunChipCommand(const QString& what,
-                            const std::function<TCommandReport(TChipCommands&)>& job) {
-    ApplyPortChoice();
-    Gau1->setValue(0);
-    NameGauge(GaugeName(what));
-    // Fast timing for these commands only: the window's run keeps its own.
-    const TTimingProfile timing =
-        Form2_->FastTimingChosen() ? FastTimingProfile() : SpecTimingProfile;
-    Icsp.SetTiming(timing);
-    TChipCommands commands(
-        Icsp, SelectedPart(), State_.LptNumber,
-        [this](long done, long total) { JobProgress(done, total); },
-        [this] { return StopRequested(); });
-    TCommandReport report = job(commands);
-    Icsp.SetTiming(SpecTimingProfile);
-    ResultIn();
-    const double seconds = static_cast<double>(*ResultNs - CommandStartNs) / 1e9;
-    if (!report.Status.empty())
-        SetTimePanel(QStringLiteral("%1 (%2 s)")
-                         .arg(QString::fromStdString(report.Status))
-                         .arg(seconds, 0, 'f', 1));
-    if (!report.Chip.empty())
-        ChipView_->SetChip(report.Chip, report.Differing, what);
-    LastReport = report;
-    // A close request or a signal ends the command without a box: the
-    // window closes next.
-    if (!report.Text.empty() && (!StopAsked || CloseByUser))
-        ShowMessageBox(this, report.Text);
-}
-
-void TForm1::ApplyPortChoice() {
-    // As the window's run takes it: the Options window at the command's start.
-    switch (Form2_->SelectedPort()) {
-    case 1:
-        State_.LptNumber = 1;
-        State_.LptBase = Lpt1Base;
-        break;
-    case 2:
-        State_.LptNumber = 2;
-        State_.LptBase = Lpt2Base;
-        break;
-    default:
-        break;
-    }
-    ShowPortStatus(State_.LptNumber, State_.LptBase);
-}
-
-long TForm1::ProgramWordsLoaded() const {
-    long words = 0;
-    // Counted as the run takes the file, whatever doubts the loader has of it.
-    for (const auto& [address, word] :
-         ParseChipImage(LoadedText(), 0xFF, WidestParts()).Image.Words)
-        words += address < ConfigSpaceStart ? 1 : 0;
-    return words;
-}
-
-std::string TForm1::PortHint() const {
-    return "LPT " + std::to_string(State_.LptNumber) + " in Options";
-}
-
-std::string TForm1::LoadedText() const {
-    return {State_.HexBuffer.data(), static_cast<std::size_t>(std::max(State_.HexLast + 1, 0))};
-}
-
-THexReadResult TForm1::ReadLoadedText() const {
-    // Through the loader the command line uses.
-    return ReadHexText(LoadedText());
-}
-
-std::optional<TChipImage> TForm1::LoadedImage() {
-    // With the command line's doubts; the part is checked against it later.
-    const THexReadResult file = ReadLoadedText();
-    std::string problem;
-    switch (file.Error) {
-    case THexReadError::None:
-        break;
-    case THexReadError::ChecksumError:
-        problem = ChecksumErrorText;
-        break;
-    case THexReadError::NotIntelHex:
-        problem = NotIntelHexText;
-        break;
-    case THexReadError::FileError:
-    case THexReadError::TooLarge:
-    case THexReadError::Doubtful:
-        ShowMessageBox(this, "The file cannot be taken: " + file.Detail + "; nothing was written");
-        return std::nullopt;
-    }
-    if (problem.empty() && !file.EndRecord) {
-        TImageCheck check;
-        check.Problem = TImageProblem::NoEndRecord;
-        problem = "The " + ImageProblemText(check, TImageUse::Program, nullptr);
-    }
-    if (!problem.empty()) {
-        ShowMessageBox(this, problem, file.Detail);
-        return std::nullopt;
-    }
-    if (!file.Warnings.empty()) {
-        std::string text = "Taken, but perhaps not as meant:";
-        for (const std::string& warning : file.Warnings)
-            text += "\n" + warning;
-        ShowMessageBox(this, text);
-    }
-    return file.Image;
-}
-
-bool TForm1::AskSaveProtected(const std::string& reason) {
-    if (Hooks.SaveProtected)
-        return Hooks.SaveProtected(reason);
-    return QMessageBox::question(this, windowTitle(),
-                                 ScreenText(reason + ".\nSave what the chip shows all the same?"),
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-}
-
-void TForm1::JobProgress(long done, long total) {
-    const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
-    const std::int64_t now = LineClock().NowNanoseconds();
-    // A pass every few milliseconds keeps the window live and Stop heard
-    // without a pass at every cell of a fast run.
-    constexpr std::int64_t PassEveryNs = 20'000'000;
-    if (percent != LastPercent) {
-        LastPercent = percent;
-        Gau1->setValue(percent);
-        Gau1->repaint();
-    }
-    if (now - LastPassNs < PassEveryNs && done != total)
-        return;
-    LastPassNs = now;
-    ShowRunTime(done, total);
-    PassOverEvents();
-}
-
-void TForm1::ShowRunTime(long done, long total) {
-    const std::int64_t elapsedNs = ResultNs.value_or(LineClock().NowNanoseconds()) - CommandStartNs;
-    const auto clock = [](std::int64_t ns) {
-        const std::int64_t s = ns / 1'000'000'000;
-        return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
-    };
-    if (StopPressed)
-        return; // "Stopping..." stays until the command has ended
-    if (done >= total) {
-        SetTimePanel(QStringLiteral("%1 s").arg(static_cast<double>(elapsedNs) / 1e9, 0, 'f', 1));
-        return;
-    }
-    QString text = clock(elapsedNs);
-    if (done > 0)
-        text += QStringLiteral(", %1 left").arg(clock(elapsedNs * (total - done) / done));
-    SetTimePanel(text);
-}
-
-void TForm1::NoteLeftOut() {
-    // After the run, which has said all it has to say of the file: a file
-    // the loader doubts gets no second word here.
-    const THexReadResult file = ReadLoadedText();
-    if (file.Error != THexReadError::None)
-        return;
-    const std::string leftOut = LeftOutText(file.Image);
-    if (leftOut.empty())
-        return;
-    ShowMessageBox(this, "Not written: " + leftOut +
-                             ". This run programs program memory and the configuration word "
-                             "only, and its erase may have cleared what the chip held there.\n"
-                             "To write them, choose \"whole chip\" under Programming in Options "
-                             "and run again.");
 }
 
 void TForm1::LoadedIntoView() {

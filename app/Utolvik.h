@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/ChipCommands.h"
+#include "app/InputGate.h"
+#include "app/Messages.h"
 #include "job/HexFile.h"
 #include "app/LineTimer.h"
 #include "app/OtherPartChoice.h"
@@ -15,6 +17,7 @@
 #include <QByteArray>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -40,42 +43,10 @@ class QToolButton;
 namespace tolvik {
 
 class TChipView;
+class TCommandLog;
 class TForm2;
 class TForm3;
 class TForm4;
-
-// A message text as shown on screen: its line breaks (LF CR, CR LF, or CR
-// alone) become Qt's LF.
-QString ScreenText(const std::string& text);
-
-// A modal message box with one OK button; the detail, when not empty, is
-// offered behind the box's details button. Returns when the box is dismissed.
-void ShowMessageBox(QWidget* parent, const std::string& text, const std::string& detail = {});
-
-// Drops keyboard, mouse and other user input to every window of the
-// program for as long as it exists; everything else passes. Esc, and a
-// press on the stop button when one is given, call onStop instead.
-class TInputGate final : public QObject {
-public:
-    explicit TInputGate(QWidget* stopButton = nullptr, std::function<void()> onStop = {});
-    // Open, every input passes: a question asked inside the pass is answered.
-    void SetOpen(bool open) { Open = open; }
-    ~TInputGate() override;
-    TInputGate(const TInputGate&) = delete;
-    TInputGate& operator=(const TInputGate&) = delete;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    bool AsksToStop(QObject* watched, QEvent* event) const;
-    // The menu bar and its menus stay in use: Stop and Exit are reached there.
-    static bool ForMenus(QObject* watched, QEvent* event);
-
-    QWidget* StopButton;
-    bool Open = false;
-    std::function<void()> OnStop;
-};
 
 // What the main window needs beyond the port and the line timer. Empty
 // members take the program's own behaviour.
@@ -170,6 +141,7 @@ public:
     // The report of the last whole-chip run or chip command.
     std::optional<TCommandReport> LastCommandReport() const { return LastReport; }
     TChipView& ChipView() { return *ChipView_; }
+    TCommandLog& CommandLog() { return *Log_; }
 
     TForm2& Form2() { return *Form2_; }
     TForm3& Form3() { return *Form3_; }
@@ -215,6 +187,12 @@ public:
     QAction* DeviceId1 = nullptr;
     QAction* Stop1 = nullptr;
     QAction* ChipView1 = nullptr;
+    QAction* CommandLog1 = nullptr; // View: every command of the session
+    // Tool buttons of the chip commands beyond the specified three.
+    QToolButton* ReadButton = nullptr;
+    QToolButton* VerifyButton = nullptr;
+    QToolButton* BlankCheckButton = nullptr;
+    QToolButton* DeviceIdButton = nullptr;
     QToolButton* StopButton = nullptr;
 
 signals:
@@ -243,7 +221,8 @@ private:
     void FormCreate();
     // Runs a command that drives the lines, unless another one is under way.
     // Before the start-up check is done it is held back and run afterwards.
-    void RunLineCommand(std::function<void()> command);
+    // The name goes to the command log.
+    void RunLineCommand(const QString& name, std::function<void()> command);
     void RunHeldCommands();
     // While a command runs its commands show disabled and the window busy.
     void BeginCommand();
@@ -251,6 +230,12 @@ private:
     // A pass over pending events inside a command: everything but input.
     void PassOverEvents();
     void ShowBusy(bool busy);
+    // A message box, noted for the command log when a command shows it.
+    void ShowBox(const std::string& text, const std::string& detail = {});
+    void LogCommand();
+    // After a programming run: what it wrote and verified is the chip's,
+    // or the chip view's chip side is out of date.
+    void ShowProgrammed(bool verified, bool wholeChip);
     // The command has its result: the clock stops and Stop greys, before
     // the message that says it.
     void ResultIn();
@@ -297,7 +282,10 @@ private:
     std::unique_ptr<TForm3> Form3_;
     std::unique_ptr<TForm2> Form2_;
     std::unique_ptr<TForm4> Form4_;
-    std::vector<std::function<void()>> HeldCommands;
+    std::vector<std::pair<QString, std::function<void()>>> HeldCommands;
+    std::unique_ptr<TCommandLog> Log_;
+    QString CommandName;
+    QStringList CommandMessages; // every message the command showed
     std::optional<TRunOutcome> LastOutcome;
     std::optional<TCommandReport> LastReport;
     std::unique_ptr<TChipView> ChipView_;
