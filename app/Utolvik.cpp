@@ -1128,7 +1128,7 @@ std::optional<TChipImage> TForm1::LoadedImage() {
     case THexReadError::FileError:
     case THexReadError::TooLarge:
     case THexReadError::Doubtful:
-        ShowMessageBox(this, "The file cannot be taken: " + file.Detail + "; nothing was written");
+        ShowMessageBox(this, "The file cannot be taken: " + HexRefusalText(file, false));
         return std::nullopt;
     }
     if (problem.empty() && !file.EndRecord) {
