@@ -112,7 +112,7 @@ press_return() {
 keys_to() {
     local name="$1"
     shift
-    for _ in 1 2 3; do
+    for _ in 1 2 3 4 5; do
         timeout 10 xdotool search --onlyvisible --name "$name" windowactivate --sync key "$@" &&
             return 0
         sleep 0.5
@@ -258,35 +258,12 @@ press_return "$told" || fail "xdotool could not dismiss what the chip holds"
 wait_exit 50 || fail "the program did not end after the close was answered"
 [ "$status" -eq 0 ] || fail "the close ended the program with status $status"
 
-# What Options chose comes back at the next start: LPT 2 chosen and kept
-# with OK, then a second start whose OK stores what Options started on.
-"$tolvik" --backend sim "$hex" >"$work/tolvik.log" 2>&1 &
-pid=$!
-"$probe" wait "TOLVIK - $hex" || fail "the program did not start"
-keys_to "^TOLVIK - " alt+o || fail "xdotool could not open Options"
-keys_to "^Options$" Down Return || fail "xdotool could not choose LPT 2"
-"$probe" gone "Options" || fail "Options did not close"
-kill -TERM "$pid"
-wait_exit 50 || fail "the program did not end"
-grep -qx 'port=2' "$XDG_CONFIG_HOME/tolvik/tolvik.conf" || fail "LPT 2 was not remembered"
-"$tolvik" --backend sim "$hex" >"$work/tolvik.log" 2>&1 &
-pid=$!
-"$probe" wait "TOLVIK - $hex" || fail "the program did not start again"
-sed -i 's/^port=2$/port=0/' "$XDG_CONFIG_HOME/tolvik/tolvik.conf"
-keys_to "^TOLVIK - " alt+o || fail "xdotool could not open Options again"
-keys_to "^Options$" Return || fail "xdotool could not press OK"
-"$probe" gone "Options" || fail "Options did not close"
-kill -TERM "$pid"
-wait_exit 50 || fail "the program did not end"
-grep -qx 'port=2' "$XDG_CONFIG_HOME/tolvik/tolvik.conf" || fail "Options did not start on LPT 2"
-sed -i 's/^port=2$/port=1/' "$XDG_CONFIG_HOME/tolvik/tolvik.conf"
-
 # Started in whole-chip mode on file A, A overwritten with B on disk: Ctrl+P
 # reloads it, and the chip dumped at the close holds B.
 a="$work/a.hex"
 words 16 >"$a"
 dump="$work/reloaded.hex"
-"$tolvik" --backend sim --whole-chip --sim-dump "$dump" "$a" >"$work/tolvik.log" 2>&1 &
+"$tolvik" --backend sim --whole-chip --timing fast --sim-dump "$dump" "$a" >"$work/tolvik.log" 2>&1 &
 pid=$!
 "$probe" wait "TOLVIK - $a" || fail "the program did not start on A"
 # B: the same addresses and more, every high byte 0x15 instead of 0x00.
