@@ -20,6 +20,19 @@ int VerifyCommand(TCliSession& session);
 int BlankCheckCommand(TCliSession& session);
 int IdCommand(TCliSession& session);
 int PinsCommand(TCliSession& session);
+int ConfigCommand(TCliSession& session);
+// Needs no port: run on a session that is never started.
+int CheckCommand(TCliSession& session);
+
+// Reads and checks the command's file before the port is opened, so that
+// a bad file is refused without touching a line: Done, or BadInput with
+// the reason printed. The command's own LoadImageFile then takes the same
+// reading.
+int CheckFileBeforePort(TCliSession& session, TImageUse use);
+
+// "34 program words (0x0000-0x0021), 4 ID words, the configuration word
+// 0x3F72 and 15 data EEPROM bytes (0x00-0x0E)": a file's cells by region.
+std::string ImageRegionsText(const TChipImage& image);
 // Lists the boards; needs no port.
 int BoardsCommand(const TCliOptions& options);
 
@@ -74,7 +87,8 @@ const TPart* NamedPart(const TCliOptions& options);
 std::string ProtectionText(const TProtection& protection);
 
 // The file of program or verify (standard input for "-") into an image:
-// Done, or BadInput with the reason printed.
+// Done, or BadInput with the reason printed. Read once a run: a second call
+// takes the first reading without printing its warnings again.
 int LoadImageFile(TCliSession& session, THexReadResult& file);
 
 // "Verify error ! at Address 0000H: chip 0x3FFF, file 0x2805", "... at ID

@@ -15,7 +15,7 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 // writes, said before the run starts; nothing for a file it cannot read
 // (the run says why).
 void NoteLeftOut(TCliSession& session) {
-    if (session.Options().Verbosity == TVerbosity::Quiet)
+    if (session.Options().Verbosity <= TVerbosity::Quiet)
         return;
     const THexReadResult file = ReadHexFile(session.Options().File);
     if (file.Error != THexReadError::None)
@@ -111,6 +111,15 @@ void NoteProtection(TCliSession& session, const TChipImage& image) {
     }
 }
 
+// A cell that reads back wrong just after its cycle may be a chip slower
+// than its data sheet: the waits can be lengthened.
+std::string SlowChipHint(const TCliOptions& options) {
+    if (options.WaitScale >= 2.0)
+        return "";
+    return "\n(a chip slower than its data sheet reads back wrong after a write: --wait-scale 2 "
+           "gives every programming and erase cycle twice the time)";
+}
+
 } // namespace
 
 // The whole chip by the whole-chip job: the file read here, the job's
@@ -168,7 +177,8 @@ int ProgramCommand(TCliSession& session) {
         const TImageResult& image = result.Image;
         console.Error(
             CellMismatchText(*image.Mismatch, image.ChipValue, image.FileValue, part) +
-            (image.ExpectedErased ? " (the file leaves it out: the erase did not clear it)" : ""));
+            (image.ExpectedErased ? " (the file leaves it out: the erase did not clear it)" : "") +
+            SlowChipHint(options));
         return ExitStatus::ChipDisagrees;
     }
     case TJobOutcome::Interrupted:

@@ -140,6 +140,8 @@ int TCliSession::Start() {
     }
     Console().Detail("Back end: " + Backend->Name());
     Console().Detail("Board: " + BoardInUse.Name + " (" + WiringText(BoardInUse.Wiring) + ")");
+    Console().Detail("Timing: " + TimingText(Opts));
+    Console().Debug(TimingWaitsText(Opts));
     if (Opts.VirtualTime) {
         BaseClock = &VirtualClock;
     } else {
@@ -223,7 +225,7 @@ int TCliSession::Finish() {
             }
         }
         const auto& violations = Sim->Violations();
-        const bool all = Opts.Verbosity == TVerbosity::Verbose;
+        const bool all = Opts.Verbosity >= TVerbosity::Verbose;
         // The pin test sets lines outside any protocol: what the chip made
         // of them is no failure, and shown only on request.
         const bool pinTest = Opts.Command == TCliCommand::Pins;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Console.h"
+#include "cli/HexFile.h"
 #include "cli/Options.h"
 #include "icsp/BoardFiles.h"
 #include "icsp/Icsp.h"
@@ -9,6 +10,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 
 namespace tolvik {
 
@@ -51,6 +53,8 @@ public:
     TIcsp& Icsp();
     TClock& Clock() { return *BaseClock; } // the clock that times the run, undecorated
     const TBoardChoice& Board() const { return BoardInUse; }
+    // The command's file as first read (standard input can be read once).
+    std::optional<THexReadResult>& LoadedFile() { return Loaded; }
 
 private:
     int ChooseBoard();
@@ -74,6 +78,7 @@ private:
     std::ofstream TraceFile;
     std::ofstream VcdFile;
     std::unique_ptr<TLineStack> Stack;
+    std::optional<THexReadResult> Loaded;
 };
 
 } // namespace tolvik

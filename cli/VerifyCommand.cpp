@@ -49,11 +49,10 @@ int VerifyCommand(TCliSession& session) {
     if (const int status = LoadImageFile(session, file); status != ExitStatus::Done)
         return status;
     // What program would refuse is refused here too, before the chip is touched.
-    if (const int status =
-            ReportImageCheck(session,
-                             TWholeChipJob::CheckImage(file.Image, file.EndRecord,
-                                                       TImageUse::Verify, WidestParts()),
-                             NamedPart(session.Options()));
+    if (const int status = ReportImageCheck(
+            session,
+            TWholeChipJob::CheckImage(file.Image, file.EndRecord, TImageUse::Verify, WidestParts()),
+            NamedPart(session.Options()));
         status != ExitStatus::Done)
         return status;
     if (const int status = CheckDevice(session); status != ExitStatus::Done)

@@ -11,6 +11,60 @@ namespace tolvik {
 
 namespace {
 
+// The data sheets' fields. The 87X repeats its code protection in bits 5:4.
+constexpr std::array<TConfigField, 10> Fields87X{{
+    {"CP1:CP0", 13, 12, TConfigMeaning::CodeProtection, {}},
+    {"DEBUG",
+     11,
+     11,
+     TConfigMeaning::Listed,
+     {"in-circuit debugger on", "in-circuit debugger off"}},
+    {"WRT",
+     9,
+     9,
+     TConfigMeaning::Listed,
+     {"program memory not writable by EECON", "program memory writable by EECON"}},
+    {"CPD", 8, 8, TConfigMeaning::Listed, {"data EEPROM protected", "data EEPROM protection off"}},
+    {"LVP",
+     7,
+     7,
+     TConfigMeaning::Listed,
+     {"low-voltage programming off", "low-voltage programming on"}},
+    {"BODEN", 6, 6, TConfigMeaning::Listed, {"brown-out reset off", "brown-out reset on"}},
+    {"CP1:CP0", 5, 4, TConfigMeaning::CodeProtection, {}},
+    {"PWRTE", 3, 3, TConfigMeaning::Listed, {"power-up timer on", "power-up timer off"}},
+    {"WDTE", 2, 2, TConfigMeaning::Listed, {"watchdog off", "watchdog on"}},
+    {"FOSC1:FOSC0",
+     1,
+     0,
+     TConfigMeaning::Listed,
+     {"LP oscillator", "XT oscillator", "HS oscillator", "RC oscillator"}},
+}};
+
+constexpr std::array<TConfigField, 9> Fields87XA{{
+    {"CP", 13, 13, TConfigMeaning::CodeProtection, {}},
+    {"DEBUG",
+     11,
+     11,
+     TConfigMeaning::Listed,
+     {"in-circuit debugger on", "in-circuit debugger off"}},
+    {"WRT1:WRT0", 10, 9, TConfigMeaning::WriteProtection, {}},
+    {"CPD", 8, 8, TConfigMeaning::Listed, {"data EEPROM protected", "data EEPROM protection off"}},
+    {"LVP",
+     7,
+     7,
+     TConfigMeaning::Listed,
+     {"low-voltage programming off", "low-voltage programming on"}},
+    {"BOREN", 6, 6, TConfigMeaning::Listed, {"brown-out reset off", "brown-out reset on"}},
+    {"PWRTEN", 3, 3, TConfigMeaning::Listed, {"power-up timer on", "power-up timer off"}},
+    {"WDTEN", 2, 2, TConfigMeaning::Listed, {"watchdog off", "watchdog on"}},
+    {"FOSC1:FOSC0",
+     1,
+     0,
+     TConfigMeaning::Listed,
+     {"LP oscillator", "XT oscillator", "HS oscillator", "RC oscillator"}},
+}};
+
 constexpr TPartFamily Family87X{
     "PIC16F87X",
     TEraseAlgorithm::BulkEraseSequence,
@@ -19,6 +73,7 @@ constexpr TPartFamily Family87X{
     &TTimingProfile::ProgramCycle877Us,
     nullptr,
     &TTimingProfile::ConfigCycle877Us,
+    Fields87X,
 };
 
 constexpr TPartFamily Family87XA{
@@ -29,6 +84,7 @@ constexpr TPartFamily Family87XA{
     &TTimingProfile::ProgramCycle877AUs,
     &TTimingProfile::ConfigLoad877AUs,
     &TTimingProfile::ConfigCycle877AUs,
+    Fields87XA,
 };
 
 // 87X parts: CP1:CP0 at bits 13:12 and again at 5:4; 00 protects all, 01

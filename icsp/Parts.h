@@ -26,9 +26,21 @@ enum class TProgramCycleKind {
     EndedByEndProgramming, // 87XA: the host times it and sends End Programming
 };
 
-// A wait of the timing profile, named by its field: a part says which of
-// the profile's waits its cycles take.
-using TTimingField = std::uint32_t TTimingProfile::*;
+// How the values of a configuration field are read.
+enum class TConfigMeaning {
+    Listed,          // one fixed meaning per value
+    CodeProtection,  // the range the part's code-protection levels give
+    WriteProtection, // 87XA WRT1:WRT0: 11 none, 10 the first 256 words, 01 a quarter, 00 half
+};
+
+// One named field of a family's configuration word.
+struct TConfigField {
+    const char* Name; // "FOSC1:FOSC0"
+    int High;
+    int Low;
+    TConfigMeaning Meaning;
+    const char* Meanings[4]; // by the field's value, for Listed
+};
 
 // What the parts of one family share: the algorithms and which waits of the
 // timing profile their cycles use.
@@ -45,6 +57,9 @@ struct TPartFamily {
     TTimingField ProgramCycleWait; // a programming-only cycle of program memory or an ID
     TTimingField ConfigLoadWait;   // after Load Configuration of the configuration word
     TTimingField ConfigCycleWait;  // the configuration word's cycle
+    // The configuration word's fields, from bit 13 down; unimplemented bits
+    // belong to none.
+    std::span<const TConfigField> ConfigFields;
 };
 
 // One setting of the code-protection bits and the program memory it covers.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace tolvik {
 
@@ -45,6 +46,9 @@ struct TTimingProfile {
     friend bool operator==(const TTimingProfile&, const TTimingProfile&) = default;
 };
 
+// A wait of the timing profile, named by its field.
+using TTimingField = std::uint32_t TTimingProfile::*;
+
 // The window's timing: every number as the programming operations have
 // always waited.
 constexpr TTimingProfile SpecTimingProfile{
@@ -77,6 +81,9 @@ constexpr TTimingProfile SpecTimingProfile{
 
 // The bit delay of the fast profile unless the user gives another.
 constexpr std::uint32_t FastBitDelayUs = 1;
+
+// The discharge after End Programming the fast profile waits: 100 us + 10 %.
+constexpr std::uint32_t FastEndProgrammingRecoveryUs = 110;
 
 // The chips' own limits (docs/timing.md): the serial clock at the bit delay
 // (at least 1 us, ten times the 100 ns of setup and hold), the gaps between
@@ -115,9 +122,33 @@ constexpr TTimingProfile FastTimingProfile(std::uint32_t bitDelayUs = FastBitDel
         .ConfigCycle877Us = 4400,
         .ConfigLoad877AUs = 0,
         .ConfigCycle877AUs = 8800,
-        .EndProgrammingRecoveryUs = 110,
+        .EndProgrammingRecoveryUs = FastEndProgrammingRecoveryUs,
         .EepromCycleUs = 8800,
     };
+}
+
+// The profile with every programming and erase cycle (and the discharge
+// after End Programming) lengthened by the factor, for a chip slower than
+// its data sheet; the serial clock and the board's power waits stay as they
+// are. Rounded up, so that a factor never shortens a wait. The window's
+// profile leaves the discharge to the frames that follow (150 us); a
+// lengthened one waits at least the fast profile's discharge times the
+// factor.
+constexpr TTimingProfile WithScaledCycles(TTimingProfile profile, double factor) {
+    const auto scale = [factor](std::uint32_t us) {
+        const double scaled = static_cast<double>(us) * factor;
+        auto whole = static_cast<std::uint32_t>(scaled);
+        return static_cast<double>(whole) < scaled ? whole + 1 : whole;
+    };
+    for (TTimingField field :
+         {&TTimingProfile::BulkEraseCycleUs, &TTimingProfile::ChipEraseCycleUs,
+          &TTimingProfile::ProgramCycle877Us, &TTimingProfile::ProgramCycle877AUs,
+          &TTimingProfile::ConfigCycle877Us, &TTimingProfile::ConfigCycle877AUs,
+          &TTimingProfile::EndProgrammingRecoveryUs, &TTimingProfile::EepromCycleUs})
+        profile.*field = scale(profile.*field);
+    if (factor > 1.0 && profile.EndProgrammingRecoveryUs < scale(FastEndProgrammingRecoveryUs))
+        profile.EndProgrammingRecoveryUs = scale(FastEndProgrammingRecoveryUs);
+    return profile;
 }
 
 } // namespace tolvik
