@@ -2,10 +2,10 @@
 
 #include "app/Utolvik.h"
 #include "app/WindowPlace.h"
-#include "icsp/LptPorts.h"
+#include "host/LptPorts.h"
 
-#include "icsp/BoardFiles.h"
-#include "icsp/Boards.h"
+#include "host/BoardFiles.h"
+#include "host/Boards.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/ChildWindow.h"
-#include "icsp/BoardFiles.h"
-#include "icsp/Wiring.h"
+#include "host/BoardFiles.h"
+#include "host/Wiring.h"
 
 #include <optional>
 #include <vector>

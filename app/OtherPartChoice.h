@@ -23,6 +23,10 @@ public:
     const TPart& Part() const;
     // Selects the part; false for one the list does not hold.
     bool Select(const TPart& part);
+    // Greyed with the part buttons while a command runs.
+    void SetEnabled(bool enabled);
+    // Whether every part's name shows whole in the closed list.
+    bool NameFits() const;
 
     QRadioButton* Button = nullptr;
     QComboBox* List = nullptr;

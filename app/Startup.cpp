@@ -48,6 +48,11 @@ struct TOptions {
                               QStringLiteral("The timing of the whole-chip run and the chip "
                                              "commands: spec or fast (Options, Timing)."),
                               QStringLiteral("spec|fast"), QStringLiteral("spec")};
+    QCommandLineOption Device{
+        QStringLiteral("device"),
+        QStringLiteral("The part selected at start: a PIC16F87X or 87XA part, with or without "
+                       "PIC16F (877, 876a, ...); with --backend sim it outranks --sim-chip."),
+        QStringLiteral("part")};
     QCommandLineOption Board{
         QStringLiteral("board"),
         QStringLiteral("The ICSP board (Options, Board): a preset, a wiring file in the user's "
@@ -71,7 +76,7 @@ void AddOptions(QCommandLineParser& parser, const TOptions& options) {
     simDevice.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({options.Backend, options.SimChip, simDevice, options.SimLoad,
                        options.SimDump, options.SimFault, options.WholeChip, options.Timing,
-                       options.Board});
+                       options.Device, options.Board});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("An Intel HEX file to open after start-up."),
                                  QStringLiteral("[FILE.hex]"));
@@ -150,10 +155,21 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
     const std::optional<TSimChip> chip = part != nullptr ? SimChipNamed(part->Name) : std::nullopt;
     if (chip && !device.isEmpty()) {
         line.Sim.Chip = *chip;
+        if (line.Backend == TBackendKind::Sim)
+            line.Device = part;
     } else {
         *error = QStringLiteral("Unknown simulated chip '%1': use %2.")
                      .arg(device, QString::fromStdString(PartNamesText(true)));
         return std::nullopt;
+    }
+    if (parser.isSet(options.Device)) {
+        const QString named = parser.value(options.Device);
+        line.Device = ParsePartName(named.toLower().toStdString());
+        if (line.Device == nullptr || named.isEmpty()) {
+            *error = QStringLiteral("Unknown part '%1': use %2.")
+                         .arg(named, QString::fromStdString(PartNamesText(true)));
+            return std::nullopt;
+        }
     }
     if (parser.isSet(options.SimLoad))
         line.Sim.PreloadHexFile = QFile::encodeName(parser.value(options.SimLoad)).toStdString();
@@ -232,10 +248,10 @@ int RunApplication(const QStringList& arguments, const TAppHooks& hooks) {
     TForm1 form1(*port, hooks.MakeLineTimer ? hooks.MakeLineTimer() : nullptr, formHooks);
     QObject::connect(&stopSignals, &TStopSignals::Arrived, &form1,
                      [&form1] { form1.RequestStop(true); });
-    // The simulated chip's device is the one to select: a window started on
-    // a simulated PIC16F877A has no other chip to program.
-    if (line->Backend == TBackendKind::Sim && line->Sim.Chip == TSimChip::PIC16F877A)
-        form1.pic877a->setChecked(true);
+    // The simulated chip's part is the one to select, unless --device names
+    // another: a window started on a simulated PIC16F873 has no other chip.
+    if (line->Device != nullptr)
+        form1.SelectPart(*line->Device);
     form1.Form2().ProgramWholeChip->setChecked(line->WholeChip);
     form1.Form2().TimingFast->setChecked(line->FastTiming);
     if (line->OpenFile)

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "app/LineTimer.h"
-#include "icsp/BoardFiles.h"
-#include "icsp/PortBackend.h"
+#include "host/BoardFiles.h"
+#include "host/PortBackend.h"
+#include "icsp/Parts.h"
 #include "sim/SimulatedTarget.h"
 
 #include <QString>
@@ -30,6 +31,9 @@ struct TCommandLine {
     // The board chosen in Options at start (--board); with the simulated
     // backend the simulated chip sits on it too.
     std::optional<TBoardChoice> Board;
+    // The part selected at start (--device), whatever the simulated chip
+    // is; without it a simulated chip's own part, else the PIC16F877.
+    const TPart* Device = nullptr;
     // Where the simulated chip's content goes when the window closes.
     std::string SimDump;
     bool ShowHelp = false;

@@ -7,7 +7,8 @@
 #include "app/Unit4.h"
 #include "app/WindowPlace.h"
 #include "app/help.h"
-#include "icsp/LptPorts.h"
+#include "host/LptPorts.h"
+#include "job/WindowTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -223,7 +224,11 @@ TForm1::TForm1(TPortBackend& port, std::unique_ptr<TLineTimer> timer, TForm1Hook
         Form2_->ChooseBoard(*Hooks.Board);
     Form4_ = std::make_unique<TForm4>(*this);
     ChipView_ = std::make_unique<TChipView>(*this);
-    connect(pic877a, &QRadioButton::toggled, this, [this] { ChipView_->SetPart(SelectedPart()); });
+    // The chip view names the part selected, whichever way it was chosen.
+    connect(DeviceGroup.get(), &QButtonGroup::buttonToggled, this,
+            [this] { ChipView_->SetPart(SelectedPart()); });
+    connect(OtherPart->List, &QComboBox::currentIndexChanged, this,
+            [this] { ChipView_->SetPart(SelectedPart()); });
     setAcceptDrops(true);
     CentreOnScreen(*this);
 }
@@ -405,6 +410,15 @@ const TPart& TForm1::SelectedPart() const {
     return PartNamed(pic877a->isChecked() ? "PIC16F877A" : "PIC16F877");
 }
 
+void TForm1::SelectPart(const TPart& part) {
+    if (&part == &PartNamed("PIC16F877"))
+        pic877->setChecked(true);
+    else if (&part == &PartNamed("PIC16F877A"))
+        pic877a->setChecked(true);
+    else
+        OtherPart->Select(part);
+}
+
 std::optional<std::string> TForm1::ChooseHexFile() {
     if (FileToOpen) {
         std::optional<std::string> name;
@@ -579,6 +593,7 @@ void TForm1::ShowBusy(bool busy) {
         b->setEnabled(!busy);
     for (QRadioButton* r : {pic877, pic877a})
         r->setEnabled(!busy);
+    OtherPart->SetEnabled(!busy);
     Program1->setEnabled(RunCommandEnabled && !busy);
     SpeedButton2->setEnabled(RunCommandEnabled && !busy);
     Verify1->setEnabled(RunCommandEnabled && !busy);
@@ -626,6 +641,19 @@ void TForm1::SpeedButton1Click() {
         return;
     }
     RunLineCommand([this] {
+        // The run itself writes without asking which chip answers: a
+        // PIC16F873 would take an 877 file and fold 0x1FFF onto 0x0FFF.
+        // The device ID comes first, on the port the run is about to use.
+        LastOutcome.reset();
+        ApplyPortChoice();
+        const TPart& part = SelectedPart();
+        const TDeviceCheck check = TWholeChipJob(Icsp).CheckDevice({TDevicePolicy::Named, &part});
+        if (check.Verdict != TDeviceVerdict::Accepted) {
+            ShowRunTime(1, 1);
+            if (!StopAsked)
+                ShowMessageBox(this, RunRefusalText(check, part, PortHint()));
+            return;
+        }
         LastOutcome = Hex.RunProgramming();
         ShowRunTime(1, 1);
         if (StopAsked)
@@ -871,6 +899,10 @@ void TForm1::ApplyPortChoice() {
         break;
     }
     ShowPortStatus(State_.LptNumber, State_.LptBase);
+}
+
+std::string TForm1::PortHint() const {
+    return "LPT " + std::to_string(State_.LptNumber) + " in Options";
 }
 
 TChipImageText TForm1::ParseLoadedText() const {

@@ -7,8 +7,8 @@
 #include "hex/HexProgrammer.h"
 #include "icsp/Icsp.h"
 #include "icsp/LineStack.h"
-#include "icsp/BoardFiles.h"
-#include "icsp/PortBackend.h"
+#include "host/BoardFiles.h"
+#include "host/PortBackend.h"
 #include "icsp/ProgrammerState.h"
 
 #include <QMainWindow>
@@ -101,6 +101,8 @@ public:
 
     // TDeviceSelection
     const TPart& SelectedPart() const override;
+    // Selects the part: its own radio button, or Other with the part in the list.
+    void SelectPart(const TPart& part);
     // TFrontEndServices
     std::optional<std::string> ChooseHexFile() override;
     void SetCaption(const std::string& caption) override;
@@ -236,6 +238,8 @@ private:
     void RunChipCommand(const QString& what,
                         const std::function<TCommandReport(TChipCommands&)>& job);
     void ApplyPortChoice();
+    // Where the port is chosen, as the advice for a silent chip names it.
+    std::string PortHint() const;
     TChipImageText ParseLoadedText() const;
     // The loaded text read as a chip image; nullopt after saying why.
     std::optional<TChipImage> LoadedImage();

@@ -1,6 +1,6 @@
 #include "cli/Commands.h"
-#include "icsp/BoardFiles.h"
-#include "icsp/Boards.h"
+#include "host/BoardFiles.h"
+#include "host/Boards.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "icsp/PortBackend.h"
-#include "icsp/Wiring.h"
+#include "host/PortBackend.h"
+#include "host/Wiring.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "cli/OptionTable.h"
 
-#include "icsp/Boards.h"
+#include "host/Boards.h"
 
 #include <array>
 #include <cctype>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "host/PortBackend.h"
 #include "icsp/Icsp.h"
-#include "icsp/PortBackend.h"
 
 #include <optional>
 #include <string>

@@ -2,9 +2,9 @@
 
 #include "cli/Interrupt.h"
 #include "hex/HexProgrammer.h"
-#include "icsp/Boards.h"
+#include "host/Boards.h"
+#include "host/LptPorts.h"
 #include "icsp/LineStack.h"
-#include "icsp/LptPorts.h"
 #include "sim/BackendChoice.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/HighResTimer.h"

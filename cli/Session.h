@@ -3,7 +3,7 @@
 #include "cli/Console.h"
 #include "cli/HexFile.h"
 #include "cli/Options.h"
-#include "icsp/BoardFiles.h"
+#include "host/BoardFiles.h"
 #include "icsp/Icsp.h"
 #include "icsp/ProgrammerState.h"
 #include "timing/Clock.h"

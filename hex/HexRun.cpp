@@ -1,5 +1,5 @@
 #include "hex/HexProgrammer.h"
-#include "icsp/LptPorts.h"
+#include "host/LptPorts.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "host/ParallelPortLines.h"
+#include "host/PortBackend.h"
 #include "icsp/CounterCursor.h"
 #include "icsp/DeviceFacts.h"
-#include "icsp/ParallelPortLines.h"
 #include "icsp/Parts.h"
-#include "icsp/PortBackend.h"
 #include "icsp/ProgrammerState.h"
 #include "icsp/TimingProfile.h"
 #include "timing/Clock.h"

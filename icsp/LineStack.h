@@ -1,9 +1,9 @@
 #pragma once
 
+#include "host/LptPorts.h"
 #include "icsp/Icsp.h"
-#include "icsp/LptPorts.h"
-#include "icsp/Trace.h"
-#include "icsp/VcdPort.h"
+#include "record/Trace.h"
+#include "record/VcdPort.h"
 
 #include <memory>
 #include <ostream>

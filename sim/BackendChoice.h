@@ -1,6 +1,6 @@
 #pragma once
 
-#include "icsp/PortBackend.h"
+#include "host/PortBackend.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 

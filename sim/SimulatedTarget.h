@@ -1,8 +1,8 @@
 #pragma once
 
-#include "icsp/LptPorts.h"
-#include "icsp/PortBackend.h"
-#include "icsp/Wiring.h"
+#include "host/LptPorts.h"
+#include "host/PortBackend.h"
+#include "host/Wiring.h"
 #include "timing/Clock.h"
 
 #include <cstdint>

@@ -11,9 +11,9 @@
 // their number, in virtual time: what the real time exceeds them by is the
 // timer's overshoot and the cost of each port access. Exit status 1 when
 // the chip does not hold the image or recorded a violation.
+#include "host/LptPorts.h"
 #include "icsp/ChipReader.h"
 #include "icsp/LineStack.h"
-#include "icsp/LptPorts.h"
 #include "job/WholeChipJob.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"

@@ -5,7 +5,7 @@
 // Arguments: 877, 877a or both (the default). A second line per variant, on
 // stderr, splits the wall time into time inside the waits and time between.
 #include "hex/HexProgrammer.h"
-#include "icsp/LptPorts.h"
+#include "host/LptPorts.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/HighResTimer.h"
 

@@ -1,7 +1,7 @@
 // Programs a full 8K-word image through the real host code into the
 // simulated chip, in virtual time, and reports the CPU time it took.
+#include "host/LptPorts.h"
 #include "icsp/Icsp.h"
-#include "icsp/LptPorts.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 

@@ -12,10 +12,13 @@
 #include "app/help.h"
 #include "hex/ChipImage.h"
 #include "hex/HexProgrammer.h"
-#include "icsp/Boards.h"
+#include "host/Boards.h"
+#include "job/WholeChipJob.h"
+#include "record/Trace.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,6 +32,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -47,6 +51,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,7 +93,11 @@ private:
 // waits pass no time until it is enabled; calibrating takes none either.
 class TVirtualLineTimer final : public TLineTimer, public TClock {
 public:
-    explicit TVirtualLineTimer(TVirtualClock& clock) : Virtual(clock) {}
+    explicit TVirtualLineTimer(TVirtualClock& clock, std::ostream* trace = nullptr)
+        : Virtual(clock) {
+        if (trace != nullptr)
+            Tracing = std::make_unique<TTracingClock>(Virtual, *trace);
+    }
     TClock& Clock() override { return *this; }
     void SetEnabled(bool enabled) override { Enabled = enabled; }
     void Calibrate(std::uint32_t milliseconds) override {
@@ -98,7 +107,11 @@ public:
             OnCalibrate();
     }
     void WaitMicroseconds(std::uint32_t us) override {
-        if (Enabled)
+        if (!Enabled)
+            return;
+        if (Tracing)
+            Tracing->WaitMicroseconds(us);
+        else
             Virtual.WaitMicroseconds(us);
     }
     std::int64_t NowNanoseconds() override { return Virtual.NowNanoseconds(); }
@@ -110,6 +123,7 @@ public:
 
 private:
     TVirtualClock& Virtual;
+    std::unique_ptr<TTracingClock> Tracing;
 };
 
 // Answers message boxes: each one that appears is read and closed with OK.
@@ -160,8 +174,8 @@ private:
 // The window on the simulated PIC16F877, everything on one virtual clock.
 struct TFixture {
     explicit TFixture(TSimSettings settings = {}, bool openDialog = false)
-        : Sim(settings, Clock), Port(Sim, Clock) {
-        auto timer = std::make_unique<TVirtualLineTimer>(Clock);
+        : Sim(settings, Clock), Tracing(Sim, Trace), Port(Tracing, Clock) {
+        auto timer = std::make_unique<TVirtualLineTimer>(Clock, &Trace);
         Timer = timer.get();
         TForm1Hooks hooks;
         if (!openDialog)
@@ -177,8 +191,18 @@ struct TFixture {
         return {Port.Writes.begin() + static_cast<std::ptrdiff_t>(from), Port.Writes.end()};
     }
 
+    // The lines as a trace, the format of the golden traces, from the
+    // window's creation; TakeTrace starts it afresh.
+    std::string TakeTrace() {
+        std::string text = Trace.str();
+        Trace.str({});
+        return text;
+    }
+
     TVirtualClock Clock;
     TSimulatedTarget Sim;
+    std::ostringstream Trace;
+    TTracingPort Tracing;
     TRecordingPort Port;
     TVirtualLineTimer* Timer = nullptr;
     std::optional<std::string> ChosenFile;
@@ -295,6 +319,10 @@ private slots:
     void DroppedFileOpensAsOpenDoes();
     void SimulatedChipDumpedWhenTheWindowCloses();
     void BoardGivenAtStartWiresTheSimulatedChip();
+    void SpecifiedRunIsTheDeviceIdReadThenTheExactRun();
+    void OtherPartListReadsAndDropsDownAndTheChipViewFollows();
+    void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase_data();
+    void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase();
 };
 
 void TAppTests::ScreenTextShowsEveryLineBreakAsOne_data() {
@@ -841,6 +869,10 @@ void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
     THexProgrammer hex(state, plain, icsp);
     state.LptBase = 0x378;
     QVERIFY(hex.LoadHexFile());
+    // The window's run reads the device ID first.
+    const TDeviceCheck check =
+        TWholeChipJob(icsp).CheckDevice({TDevicePolicy::Named, &PartNamed("PIC16F877")});
+    QCOMPARE(check.Verdict, TDeviceVerdict::Accepted);
     QCOMPARE(hex.RunProgramming(), TRunOutcome::Completed);
     const std::vector<TWrite> inWindow = f.WritesSince(mark);
     QCOMPARE(inWindow.size(), port.Writes.size());
@@ -1015,38 +1047,46 @@ void TAppTests::CommandLine_data() {
     QTest::addColumn<int>("chip"); // the simulated chip, when accepted
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("choices"); // "whole" and "fast" as chosen in Options
+    QTest::addColumn<QString>("device");  // the part selected at start, if any
     const QString sim = QStringLiteral("--backend=sim");
     QTest::newRow("nothing") << QStringList{} << true << int(TSimChip::PIC16F877) << ""
-                             << "";
+                             << "" << "";
     QTest::newRow("a file") << QStringList{"a.hex"} << true << int(TSimChip::PIC16F877) << "a.hex"
-                            << "";
+                            << "" << "";
     QTest::newRow("two files") << QStringList{"a.hex", "b.hex"} << false << 0 << ""
-                               << "";
+                               << "" << "";
     QTest::newRow("--sim-chip") << QStringList{sim, "--sim-chip", "877a"} << true
                                 << int(TSimChip::PIC16F877A) << ""
-                                << "";
+                                << "" << "PIC16F877A";
     QTest::newRow("--sim-device, the old name")
         << QStringList{sim, "--sim-device", "877A"} << true << int(TSimChip::PIC16F877A) << ""
-        << "";
+        << "" << "PIC16F877A";
     QTest::newRow("unknown chip") << QStringList{sim, "--sim-chip", "878"} << false << 0 << ""
-                                  << "";
+                                  << "" << "";
     QTest::newRow("another part") << QStringList{sim, "--sim-chip", "16f876a"} << true
                                   << int(TSimChip::PIC16F876A) << ""
-                                  << "";
+                                  << "" << "PIC16F876A";
+    QTest::newRow("--device over --sim-chip")
+        << QStringList{sim, "--sim-chip", "873", "--device", "877"} << true
+        << int(TSimChip::PIC16F873) << "" << "" << "PIC16F877";
+    QTest::newRow("--device without sim") << QStringList{"--device", "PIC16F870"} << true
+                                          << int(TSimChip::PIC16F877) << "" << "" << "PIC16F870";
+    QTest::newRow("unknown --device") << QStringList{"--device", "878"} << false << 0 << "" << ""
+                                      << "";
     QTest::newRow("--sim-chip without sim") << QStringList{"--sim-chip", "877a"} << false << 0 << ""
-                                            << "";
+                                            << "" << "";
     QTest::newRow("--sim-dump without sim")
         << QStringList{"--sim-dump", "out.hex"} << false << 0 << ""
-        << "";
+        << "" << "";
     QTest::newRow("--whole-chip --timing fast")
         << QStringList{"--whole-chip", "--timing", "fast", "a.hex"} << true
         << int(TSimChip::PIC16F877) << "a.hex"
-        << "whole fast";
+        << "whole fast" << "";
     QTest::newRow("--timing spec")
         << QStringList{"--timing=spec"} << true << int(TSimChip::PIC16F877) << ""
-        << "";
+        << "" << "";
     QTest::newRow("unknown timing") << QStringList{"--timing", "quick"} << false << 0 << ""
-                                    << "";
+                                    << "" << "";
 }
 
 void TAppTests::CommandLine() {
@@ -1055,6 +1095,7 @@ void TAppTests::CommandLine() {
     QFETCH(int, chip);
     QFETCH(QString, file);
     QFETCH(QString, choices);
+    QFETCH(QString, device);
     QString error;
     const auto line = ParseCommandLine(QStringList{QStringLiteral("tolvik")} + arguments, &error);
     QCOMPARE(line.has_value(), accepted);
@@ -1066,6 +1107,7 @@ void TAppTests::CommandLine() {
     QCOMPARE(QString::fromStdString(line->OpenFile.value_or("")), file);
     QCOMPARE(line->WholeChip, choices.contains(QStringLiteral("whole")));
     QCOMPARE(line->FastTiming, choices.contains(QStringLiteral("fast")));
+    QCOMPARE(line->Device ? QString::fromLatin1(line->Device->Name) : QString(), device);
     QVERIFY(CommandLineHelp().contains(QStringLiteral("--sim-chip")));
     QVERIFY(!CommandLineHelp().contains(QStringLiteral("--sim-device")));
 }
@@ -1574,3 +1616,190 @@ void TAppTests::BoardGivenAtStartWiresTheSimulatedChip() {
 
 QTEST_MAIN(TAppTests)
 #include "AppTests.moc"
+
+namespace {
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+} // namespace
+
+// tolvik-cli's trace of a command on a simulated chip of the part, without
+// the lines at rest before it (five lines) and their release after it (two).
+// A status read keeps only the data-in bit: the simulated chip draws its
+// unused status bits from a seeded generator, which an earlier command
+// has advanced.
+std::vector<std::string> CliTrace(const char* device, const QStringList& command) {
+    QTemporaryDir dir;
+    const QString trace = dir.filePath(QStringLiteral("trace.txt"));
+    QProcess cli;
+    cli.start(QStringLiteral(TOLVIK_CLI_PATH),
+              QStringList{QStringLiteral("--backend"), QStringLiteral("sim"),
+                          QStringLiteral("--virtual-time"), QStringLiteral("--timing"),
+                          QStringLiteral("spec"), QStringLiteral("--device"),
+                          QString::fromLatin1(device), QStringLiteral("--trace"), trace} +
+                  command);
+    if (!cli.waitForFinished(60000) || cli.exitCode() != 0)
+        return {};
+    const std::vector<std::string> lines = LinesOf(FileText(trace.toStdString()));
+    if (lines.size() < 7)
+        return {};
+    return {lines.begin() + 5, lines.end() - 2};
+}
+
+std::vector<std::string> DataInOnly(std::vector<std::string> lines) {
+    for (std::string& line : lines) {
+        unsigned address = 0;
+        unsigned value = 0;
+        if (std::sscanf(line.c_str(), "in 0x%x 0x%x", &address, &value) == 2) {
+            char masked[32];
+            std::snprintf(masked, sizeof masked, "in 0x%04x 0x%02x", address, value & 0x40);
+            line = masked;
+        }
+    }
+    return lines;
+}
+
+// The window's Erase + Program + Verify is the device-ID read, as
+// tolvik-cli's id command makes it, then the specified run as tolvik-cli
+// --exact makes it, line for line and wait for wait.
+void TAppTests::SpecifiedRunIsTheDeviceIdReadThenTheExactRun() {
+    const QString golden = QStringLiteral(TOLVIK_GOLDEN_DIR "/golden.hex");
+    for (const char* device : {"877", "877a"}) {
+        const TPart& part = *ParsePartName(device);
+        TSimSettings settings;
+        settings.Chip = *SimChipNamed(part.Name);
+        TFixture f(settings);
+        TForm1& w = *f.Form;
+        w.SelectPart(part);
+        f.Start();
+        f.ChosenFile = golden.toStdString();
+        w.Open1Click();
+        f.TakeTrace();
+        TMessageCatcher catcher;
+        w.Program1->trigger();
+        QCOMPARE(catcher.Texts.size(), 1);
+        QVERIFY(catcher.Texts.front().endsWith(QStringLiteral(" words complete")));
+        QVERIFY(f.Sim.Violations().empty());
+
+        std::vector<std::string> expected = CliTrace(device, {QStringLiteral("id")});
+        const std::vector<std::string> exact =
+            CliTrace(device, {QStringLiteral("program"), QStringLiteral("--exact"), golden});
+        QVERIFY(!expected.empty() && !exact.empty());
+        expected.insert(expected.end(), exact.begin(), exact.end());
+        const std::vector<std::string> window = DataInOnly(LinesOf(f.TakeTrace()));
+        QCOMPARE(window.size(), expected.size());
+        QVERIFY2(window == DataInOnly(expected), device);
+    }
+}
+
+void TAppTests::SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase_data() {
+    QTest::addColumn<QStringList>("start");
+    QTest::addColumn<QString>("named"); // in the refusal
+    QTest::newRow("PIC16F873 answers, PIC16F877 chosen by --device")
+        << QStringList{QStringLiteral("--sim-chip"), QStringLiteral("873"),
+                       QStringLiteral("--device"), QStringLiteral("877")}
+        << "The chip is a PIC16F873 rev 0 (device ID 0x0960), not the selected PIC16F877";
+    QTest::newRow("PIC16F877A answers, PIC16F877 chosen")
+        << QStringList{QStringLiteral("--sim-chip"), QStringLiteral("877a"),
+                       QStringLiteral("--device"), QStringLiteral("PIC16F877")}
+        << "not the selected PIC16F877";
+    QTest::newRow("no chip") << QStringList{QStringLiteral("--sim-fault"), QStringLiteral("absent1")}
+                             << "No chip answers";
+}
+
+// Started on a chip that is not the part selected, or on none, the run
+// with an 877 file (a word at 0x1FFF, which a 4K chip folds onto 0x0FFF)
+// says so in the window's words before the erase and leaves the chip as it
+// was: the --sim-dump at the end equals the --sim-load at the start.
+void TAppTests::SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase() {
+    QFETCH(QStringList, start);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    const std::string before = WriteFile(dir, "before.hex", SmallHex);
+    const std::string file = WriteFile(dir, "top.hex",
+                                       ":020000040000FA\n"
+                                       ":0400000083160313FF\n"
+                                       ":023FFE00FE2FB4\n"
+                                       ":00000001FF\n");
+    const QString dump = dir.filePath(QStringLiteral("after.hex"));
+    TVirtualClock clock;
+    TAppHooks hooks;
+    hooks.MakeLineTimer = [&] { return std::make_unique<TVirtualLineTimer>(clock); };
+    TMessageCatcher catcher;
+    QString selected;
+    QString title;
+    hooks.WindowCreated = [&](TForm1& w) {
+        selected = QString::fromLatin1(w.SelectedPart().Name);
+        QObject::connect(&w, &TForm1::StartupCheckFinished, &w, [&] {
+            QTimer::singleShot(0, &w, [&] {
+                title = w.windowTitle();
+                w.Program1->trigger();
+                w.close();
+            });
+        });
+    };
+    const int status = RunApplication(
+        QStringList{QStringLiteral("tolvik"), QStringLiteral("--backend"), QStringLiteral("sim"),
+                    QStringLiteral("--sim-load"), QString::fromStdString(before),
+                    QStringLiteral("--sim-dump"), dump} +
+            start + QStringList{QString::fromStdString(file)},
+        hooks);
+    QCOMPARE(status, 0);
+    QCOMPARE(selected, QStringLiteral("PIC16F877"));
+    QVERIFY(title.endsWith(QStringLiteral("top.hex"))); // the file was loaded
+    QCOMPARE(catcher.Texts.size(), 1);
+    const QString& refusal = catcher.Texts.front();
+    QVERIFY2(refusal.startsWith(QStringLiteral("Not programmed !")), qPrintable(refusal));
+    QVERIFY2(refusal.contains(named), qPrintable(refusal));
+    QVERIFY(refusal.contains(QStringLiteral("nothing was erased or written")));
+    QVERIFY(refusal.contains(QStringLiteral("Run > Device ID")));
+    TWordImage after = CellsOf(FileText(dump.toStdString()));
+    TWordImage want = CellsOf(FileText(before));
+    after.erase(DeviceIdAddress);
+    QVERIFY(after == want);
+}
+
+// Every name in the Other list shows whole, clear of the gauge's label; the
+// list drops down under its box rather than over its current item; the
+// chip view names the part however it was chosen.
+void TAppTests::OtherPartListReadsAndDropsDownAndTheChipViewFollows() {
+    TFixture f;
+    TForm1& w = *f.Form;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QComboBox& list = *w.OtherPart->List;
+    QVERIFY(w.OtherPart->NameFits());
+    QVERIFY(!list.geometry().intersects(w.Label1->geometry()));
+    QVERIFY(!list.geometry().intersects(w.OtherPart->Button->geometry()));
+    QVERIFY(list.geometry().right() < w.Label1->geometry().left());
+
+    const int p876 = list.findData(QStringLiteral("PIC16F876"));
+    const int p870 = list.findData(QStringLiteral("PIC16F870"));
+    QVERIFY(p876 > p870);
+    list.setCurrentIndex(p876);
+    list.showPopup();
+    QWidget* popup = list.view()->window();
+    QTRY_VERIFY(popup->isVisible());
+    QVERIFY(popup->geometry().top() >= list.mapToGlobal(QPoint(0, list.height())).y() - 2);
+    list.hidePopup();
+
+    list.setCurrentIndex(p870);
+    emit list.activated(p870);
+    QVERIFY(w.OtherPart->Button->isChecked());
+    QVERIFY(w.ChipView().Heading->text().startsWith(QStringLiteral("PIC16F870:")));
+    w.pic877->click();
+    QVERIFY(w.ChipView().Heading->text().startsWith(QStringLiteral("PIC16F877:")));
+    w.OtherPart->Button->click();
+    QVERIFY(w.ChipView().Heading->text().startsWith(QStringLiteral("PIC16F870:")));
+}

@@ -1,7 +1,7 @@
 // Boards end to end: every preset drives the simulated chip wired by that
 // same preset; bad wirings stop before the port; the pin test sets and
 // releases the lines it is asked for.
-#include "icsp/Boards.h"
+#include "host/Boards.h"
 #include "tests/cli/CliRunner.h"
 
 #include <gtest/gtest.h>

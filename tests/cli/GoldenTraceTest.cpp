@@ -61,6 +61,43 @@ TEST(CliGoldenTraceTest, CommandsKeepTheirLines) {
     }
 }
 
+// The default fast timing, each family on its own simulated chip: the
+// 87XA's blocks and separate verify pass, the 87X word by word, erased
+// words of the file only read back. fast.hex holds an erased word among
+// program words and words whose low byte alone is 0xFF (0x22FF, 0x3EFF,
+// the configuration word 0x3DFF): they are written like any other.
+// Program starts from a blank chip; verify and read from what it left.
+TEST(CliGoldenTraceTest, FastPathKeepsItsLines) {
+    for (const char* device : {"877", "877a"}) {
+        SCOPED_TRACE(device);
+        TTempDir dir;
+        const std::string chip = dir / "chip.hex";
+        const auto run = [&](const std::string& command, std::vector<std::string> args,
+                             bool digest) {
+            SCOPED_TRACE(command);
+            const std::string trace = dir / (command + ".trace");
+            args.insert(args.begin(), {"--backend", "sim", "--virtual-time", "--device", device,
+                                       "--trace", trace, command});
+            const TRunResult r = RunProgram(Cli, args, dir.Path());
+            EXPECT_EQ(r.Status, 0) << r.Err;
+            EXPECT_EQ(r.Err.find("Simulated chip:"), std::string::npos) << r.Err;
+            const std::string text = ReadFile(trace);
+            const std::string name = "cli-fast-" + command + "-" + device + ".trace";
+            EXPECT_TRUE(MatchesGolden(name, digest ? TraceDigest(text) : text));
+            return r;
+        };
+        const std::string file = GoldenPath("fast.hex");
+        run("program", {file, "--sim-dump", chip}, true);
+        // The words a skip of 0x..FF would have left erased, as the chip holds them.
+        const std::string dump = ReadFile(chip);
+        EXPECT_TRUE(Contains(dump, "FF22FF3E")) << dump;
+        EXPECT_TRUE(Contains(dump, "FF3D")) << dump;
+        run("verify", {file, "--sim-load", chip}, false);
+        run("read", {dir / "out.hex", "--sim-load", chip}, true);
+        EXPECT_TRUE(Contains(ReadFile(dir / "out.hex"), "FF22FF3E"));
+    }
+}
+
 // The window's run byte for byte: `program --exact` traces the start-up
 // (the lines at rest, five lines), the window's run on the same file, and
 // the release of the lines at the end (two lines).

@@ -1,5 +1,5 @@
 #include "IcspHarness.h"
-#include "icsp/HardwarePorts.h"
+#include "host/HardwarePorts.h"
 
 #include <gtest/gtest.h>
 

@@ -69,7 +69,7 @@ TRunRig::TRunRig(const TRigOptions& options) : State(std::make_unique<Programmer
     Chip = std::make_unique<TSimulatedTarget>(ChipSettings(options), Clock);
     Watch = std::make_unique<TPortWatch>(*Chip);
     Stack = std::make_unique<TLineStack>(*State, *Watch, Clock, FrontEnd, TLineRecorders{},
-                                         options.Timing);
+                                         options.Timing, options.Board);
     Icsp = &Stack->Icsp();
     Programmer = std::make_unique<THexProgrammer>(*State, FrontEnd, *Icsp);
     // The start-up state a front end sets.

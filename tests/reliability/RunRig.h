@@ -85,6 +85,8 @@ struct TRigOptions {
     const TPart* Variant = &PartNamed("PIC16F877");
     TSimSettings Sim{};
     TTimingProfile Timing = SpecTimingProfile;
+    // The board the host drives; the chip's side is Sim.Wiring.
+    TWiring Board = DefaultWiring;
 };
 
 // The whole stack as a front end holds it: state, recording front end,

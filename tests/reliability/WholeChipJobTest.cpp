@@ -1,5 +1,5 @@
-#include "job/DeviceText.h"
 #include "job/WholeChipJob.h"
+#include "job/DeviceText.h"
 #include "tests/reliability/RunRig.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +110,49 @@ TEST(WholeChipJob, FastTimingWritesBlocks) {
     // Word by word would have stopped at word 3; blocks wrote all sixteen.
     EXPECT_EQ(rig.Chip->ProgramWord(15), 0x10F);
     EXPECT_TRUE(rig.Chip->Violations().empty());
+}
+
+// A word is erased only when all fourteen bits are set: words whose low
+// byte alone is 0xFF are programmed in every region, under either timing,
+// and land on the chip (read from the chip's memory, not from the job's
+// own verify, which would share a wrong idea of erased). A kept EEPROM
+// byte that the file sets to 0xFF is written too: that byte is not erased.
+TEST(WholeChipJob, WordsWithOnlyTheLowByteErasedAreWritten) {
+    TChipImage image;
+    image.Words[0x0000] = 0x3EFF;
+    image.Words[0x0001] = BlankWord; // an erased word of the file beside them
+    image.Words[0x0002] = 0x22FF;
+    image.Words[0x0003] = 0x00FF;
+    image.Words[0x0021] = 0x1FFF; // alone in its block
+    image.Words[0x2000] = 0x00FF;
+    image.Words[0x2003] = 0x3EFF;
+    image.Words[0x2007] = 0x3EFF; // data protection on, everything else as erased
+    image.Eeprom[5] = 0xFF;
+    struct TCase {
+        const TPart* Part;
+        TTimingProfile Timing;
+        bool KeepEeprom;
+    };
+    for (const TCase& c :
+         {TCase{&P877, FastTimingProfile(), true}, TCase{&P877A, FastTimingProfile(), false},
+          TCase{&P877, SpecTimingProfile, true}, TCase{&P877A, SpecTimingProfile, false}}) {
+        SCOPED_TRACE(std::string(c.Part->Name) +
+                     (c.Timing == SpecTimingProfile ? ", window's timing" : ", fast timing"));
+        TRunRig rig(TRigOptions{c.Part, {}, c.Timing});
+        rig.Chip->SetEepromByte(5, 0x12);
+        const TJobResult result =
+            TWholeChipJob(*rig.Icsp).Program(image, {{TDevicePolicy::Auto, nullptr}, c.KeepEeprom});
+        EXPECT_EQ(result.Outcome, TJobOutcome::Completed);
+        for (const std::uint16_t address : {0x0000, 0x0001, 0x0002, 0x0003, 0x0021})
+            EXPECT_EQ(rig.Chip->ProgramWord(address), image.Words[address])
+                << "program word 0x" << std::hex << address;
+        EXPECT_EQ(rig.Chip->ConfigSpaceWord(0x2000), 0x00FF);
+        EXPECT_EQ(rig.Chip->ConfigSpaceWord(0x2003), 0x3EFF);
+        EXPECT_EQ(rig.Chip->ConfigSpaceWord(0x2007) & c.Part->ConfigImplemented,
+                  0x3EFF & c.Part->ConfigImplemented);
+        EXPECT_EQ(rig.Chip->EepromByte(5), 0xFF);
+        EXPECT_TRUE(rig.Chip->Violations().empty()) << rig.Chip->Violations().front().Reason;
+    }
 }
 
 // What both front ends say of a device ID that does not name the part asked

@@ -1,7 +1,7 @@
 // The host and the chip each decode a board's wiring with their own code:
 // on the same wiring they meet, on different ones the chip does not answer.
 #include "HostBench.h"
-#include "icsp/Boards.h"
+#include "host/Boards.h"
 
 #include <gtest/gtest.h>
 

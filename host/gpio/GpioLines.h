@@ -1,0 +1,48 @@
+#pragma once
+
+#include "host/gpio/GpioAccess.h"
+#include "host/gpio/GpioWiring.h"
+#include "host/ProgrammingLines.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvik {
+
+// The programming lines on GPIO lines through a board's wiring. Each line
+// is set by its own call, and only when its level changes; in a step that
+// moves the clock, the clock comes last, so the data and the supplies it
+// follows have settled. A shared data line is driven low or let go (the
+// board's pull-up makes the high level, and the chip can drive it), so the
+// host never drives it high against the chip.
+class TGpioLines final : public TProgrammingLines {
+public:
+    // The lines, taken, idling as a board at rest: clock low, target off, no
+    // Vpp, data out high, held lines at their levels. The error names the
+    // line, the chip and the kernel's reason; nothing is driven then.
+    static std::unique_ptr<TGpioLines> Open(const TGpioWiring& wiring, std::string* error);
+
+    void Set(std::span<const TLineLevel> levels) override;
+    bool DataIn() override;
+    // Every line back to an input and handed back (also done on destruction).
+    void Release() noexcept;
+    // The lines as the kernel holds them, for a stop-signal handler.
+    TGpioLineSet& LineSet() { return *Lines; }
+    const TGpioWiring& Wiring() const { return Wiring_; }
+
+private:
+    TGpioLines(const TGpioWiring& wiring, std::unique_ptr<TGpioLineSet> lines,
+               const std::array<std::optional<std::size_t>, LineCount>& index,
+               const std::array<bool, LineCount>& levels);
+    void SetLine(TLine line, bool high);
+
+    TGpioWiring Wiring_;
+    std::unique_ptr<TGpioLineSet> Lines;
+    std::array<std::optional<std::size_t>, LineCount> Index; // by TLine: the line set's index
+    std::array<bool, LineCount> Level;                       // by TLine: as last set
+};
+
+} // namespace tolvik

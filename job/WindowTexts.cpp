@@ -1,0 +1,52 @@
+#include "job/WindowTexts.h"
+
+#include "job/DeviceText.h"
+
+#include <cctype>
+
+namespace tolvik {
+namespace {
+
+std::string Capitalised(std::string text) {
+    if (!text.empty())
+        text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
+    return text;
+}
+
+} // namespace
+
+std::string RunRefusalText(const TDeviceCheck& check, const TPart& selected,
+                           const std::string& portHint) {
+    const std::string why = Capitalised(DeviceProblemText(check, selected, portHint));
+    const std::string next =
+        check.Verdict == TDeviceVerdict::NoChip
+            ? "Run > Device ID tells when a chip answers."
+            : "Run > Device ID names the chip; select its part (PIC16F 877, PIC16F 877 A or "
+              "the Other list) and run again.";
+    return "Not programmed ! \n\r" + why + "; nothing was erased or written.\n\r" + next;
+}
+
+std::string EraseQuestionText(const TPart& selected) {
+    return "Erase the " + std::string(selected.Name) + "? \n\rWhat the chip holds is lost.";
+}
+
+std::string EraseDoneText(const TPart& selected) {
+    return std::string("Erased the ") + selected.Name + " (Blank check reads it back)";
+}
+
+std::string ResetDoneText() {
+    return "Reset: the target runs";
+}
+
+std::string CloseDuringCommandQuestionText() {
+    return "A command is under way. \n\rStop it at the next word and close?";
+}
+
+std::string ChipAfterStopText(bool erased, long done, long total) {
+    if (!erased)
+        return "Stopped before the erase: the chip is as it was.";
+    return "Stopped: " + std::to_string(done) + " of " + std::to_string(total) +
+           " words written and verified; the chip is partly programmed.";
+}
+
+} // namespace tolvik

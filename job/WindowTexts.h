@@ -1,0 +1,28 @@
+#pragma once
+
+#include "job/WholeChipJob.h"
+
+#include <string>
+
+namespace tolvik {
+
+// The window's own result texts, beside those both front ends share. Line
+// breaks are LF CR, as in the window's other messages.
+
+// The window's Erase + Program + Verify refused before the erase: why, and
+// how to find the chip's part (Run, Device ID, the parts under SELECT).
+// portHint names where the port is chosen ("LPT 1 in Options").
+std::string RunRefusalText(const TDeviceCheck& check, const TPart& selected,
+                           const std::string& portHint);
+
+// The status after the window's Erase and Reset, and the question Erase asks.
+std::string EraseQuestionText(const TPart& selected);
+std::string EraseDoneText(const TPart& selected);
+std::string ResetDoneText();
+
+// The question asked when the window is closed during a command, and what
+// the chip holds once that command has stopped.
+std::string CloseDuringCommandQuestionText();
+std::string ChipAfterStopText(bool erased, long done, long total);
+
+} // namespace tolvik
