@@ -301,6 +301,10 @@ TBoardLookup LookUpBoard(const std::string& nameOrPath) {
                                       (folder.empty() ? std::string("the board folder") : folder) +
                                       ", nor a file here"};
     }
+    // A folder opens as a stream that reads nothing: said as what it is,
+    // not as a board file without lines.
+    if (std::filesystem::is_directory(path, ec))
+        return {std::nullopt, path + ": " + std::strerror(EISDIR) + " (a board file is wanted)"};
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {std::nullopt, path + ": " + std::strerror(errno)};
