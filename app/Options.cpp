@@ -7,7 +7,9 @@
 #include "host/BoardFiles.h"
 #include "host/Boards.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -65,6 +67,11 @@ TForm2::TForm2(TForm1& form1) : TChildWindow(form1) {
     BitBtn1->setDefault(true);
     BitBtn1->setAutoDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+    CancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                   QStringLiteral("Cancel"), this);
+    CancelButton->setGeometry(164, 122, 80, 31);
+    CancelButton->setAutoDefault(false);
+    connect(CancelButton, &QPushButton::clicked, this, &TForm2::CancelClick);
 
     ProgrammingBox = new QGroupBox(QStringLiteral("Programming"), this);
     ProgrammingBox->setGeometry(ChoicesLeft, 8, ChoicesWidth, 116);
@@ -136,7 +143,50 @@ void TForm2::ChooseBoard(const TBoardChoice& board) {
 
 void TForm2::showEvent(QShowEvent* event) {
     ListBoards();
+    Opened = Choices();
     TChildWindow::showEvent(event);
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    // The close box keeps the choices, as OK does, without the status text.
+    SaveOptions(Choices());
+    TChildWindow::closeEvent(event);
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        CancelClick();
+        return;
+    }
+    TChildWindow::keyPressEvent(event);
+}
+
+void TForm2::CancelClick() {
+    Apply(Opened);
+    hide();
+    Form1.setEnabled(true);
+}
+
+TRemembered TForm2::Choices() const {
+    TRemembered choices;
+    choices.Port = SelectedPort() == 2 ? 2 : 1;
+    choices.WholeChip = WholeChipChosen();
+    choices.FastTiming = FastTimingChosen();
+    choices.Board = BoardBox->currentText();
+    return choices;
+}
+
+void TForm2::Apply(const TRemembered& choices) {
+    (choices.Port == 2 ? RadioButton2 : RadioButton1)->setChecked(true);
+    (choices.WholeChip ? ProgramWholeChip : ProgramAsSpecified)->setChecked(true);
+    (choices.FastTiming ? TimingFast : TimingAsSpecified)->setChecked(true);
+    const int board = BoardBox->findText(choices.Board);
+    BoardBox->setCurrentIndex(board >= 0 ? board : 0);
+}
+
+void TForm2::Restore(const TRemembered& remembered) {
+    Apply(remembered);
 }
 
 const TWiring& TForm2::SelectedWiring() const {
@@ -153,6 +203,7 @@ int TForm2::SelectedPort() const {
 }
 
 void TForm2::BitBtn1Click() {
+    SaveOptions(Choices());
     hide();
     Form1.setEnabled(true);
     Form1.UseChosenBoard();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ChildWindow.h"
+#include "app/Settings.h"
 #include "host/BoardFiles.h"
 #include "host/Wiring.h"
 
@@ -36,6 +37,14 @@ public:
     bool FastTimingChosen() const;
 
     void BitBtn1Click();
+    // Cancel, or Esc: the choices go back to what they were when the
+    // window opened, and the window closes with nothing else done.
+    void CancelClick();
+    // The choices remembered from an earlier run; a board no longer listed
+    // leaves the first.
+    void Restore(const TRemembered& remembered);
+    // The choices as they stand, for the settings store.
+    TRemembered Choices() const;
 
     // The board the lines go through: the presets, then the user's board
     // files that hold (read again each time the window opens); the
@@ -50,6 +59,7 @@ public:
     QRadioButton* RadioButton1 = nullptr;
     QRadioButton* RadioButton2 = nullptr;
     QPushButton* BitBtn1 = nullptr;
+    QPushButton* CancelButton = nullptr;
     QGroupBox* ProgrammingBox = nullptr;
     QRadioButton* ProgramAsSpecified = nullptr;
     QRadioButton* ProgramWholeChip = nullptr;
@@ -59,9 +69,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ListBoards();
+    void Apply(const TRemembered& choices);
+    TRemembered Opened; // the choices when the window was shown
     std::vector<TWiring> BoardWirings; // by BoardBox index
     std::optional<TBoardChoice> ExtraBoard;
 };

@@ -136,8 +136,10 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
         *error = QStringLiteral("Unknown timing '%1': use spec or fast.").arg(timing);
         return std::nullopt;
     }
-    line.FastTiming = timing == QStringLiteral("fast");
-    line.WholeChip = parser.isSet(options.WholeChip);
+    if (parser.isSet(options.Timing))
+        line.FastTiming = timing == QStringLiteral("fast");
+    if (parser.isSet(options.WholeChip))
+        line.WholeChip = true;
 
     const bool simOptions = parser.isSet(options.SimChip) || parser.isSet(options.SimDevice) ||
                             parser.isSet(options.SimLoad) || parser.isSet(options.SimDump) ||
@@ -252,8 +254,11 @@ int RunApplication(const QStringList& arguments, const TAppHooks& hooks) {
     // another: a window started on a simulated PIC16F873 has no other chip.
     if (line->Device != nullptr)
         form1.SelectPart(*line->Device);
-    form1.Form2().ProgramWholeChip->setChecked(line->WholeChip);
-    form1.Form2().TimingFast->setChecked(line->FastTiming);
+    if (line->WholeChip)
+        form1.Form2().ProgramWholeChip->setChecked(*line->WholeChip);
+    if (line->FastTiming)
+        (*line->FastTiming ? form1.Form2().TimingFast : form1.Form2().TimingAsSpecified)
+            ->setChecked(true);
     if (line->OpenFile)
         form1.OpenAfterStartup(*line->OpenFile);
     if (hooks.WindowCreated)

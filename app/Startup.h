@@ -25,9 +25,10 @@ struct TCommandLine {
     TSimSettings Sim;
     // A HEX file to open once the start-up check is done.
     std::optional<std::string> OpenFile;
-    // The Options window's choices at start: the whole-chip run, fast timing.
-    bool WholeChip = false;
-    bool FastTiming = false;
+    // The Options window's choices at start, when given: the whole-chip
+    // run, fast timing. Not given, the remembered choices stand.
+    std::optional<bool> WholeChip;
+    std::optional<bool> FastTiming;
     // The board chosen in Options at start (--board); with the simulated
     // backend the simulated chip sits on it too.
     std::optional<TBoardChoice> Board;

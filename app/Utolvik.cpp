@@ -3,11 +3,14 @@
 #include "app/ChipView.h"
 #include "app/MissingPort.h"
 #include "app/Options.h"
+#include "app/Settings.h"
 #include "app/SpeedButton.h"
 #include "app/Unit4.h"
 #include "app/WindowPlace.h"
 #include "app/help.h"
 #include "host/LptPorts.h"
+#include "job/HexFile.h"
+#include "job/ResultText.h"
 #include "job/WindowTexts.h"
 
 #include <QAction>
@@ -15,6 +18,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -31,6 +35,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -83,7 +88,44 @@ bool TInputGate::AsksToStop(QObject* watched, QEvent* event) const {
     return hit != nullptr && (hit == StopButton || StopButton->isAncestorOf(hit));
 }
 
+bool TInputGate::ForMenus(QObject* watched, QEvent* event) {
+    const auto isMenu = [](const QWidget* widget) {
+        for (; widget != nullptr; widget = widget->parentWidget())
+            if (qobject_cast<const QMenuBar*>(widget) != nullptr ||
+                qobject_cast<const QMenu*>(widget) != nullptr)
+                return true;
+        return false;
+    };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        if (auto* widget = qobject_cast<QWidget*>(watched))
+            return isMenu(widget);
+        if (qobject_cast<QWindow*>(watched) == nullptr)
+            return false;
+        // A menu open takes every click, also the one that closes it.
+        if (qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr)
+            return true;
+        const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
+        return isMenu(QApplication::widgetAt(global.toPoint()));
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        // Keys move through an open menu and Esc closes it.
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+    default:
+        return false;
+    }
+}
+
 bool TInputGate::eventFilter(QObject* watched, QEvent* event) {
+    if (Open)
+        return false;
+    if (ForMenus(watched, event))
+        return false;
     if (AsksToStop(watched, event))
         OnStop();
     switch (event->type()) {
@@ -166,6 +208,31 @@ QToolButton* MakeSpeedButton(QWidget* parent, QRect place, const char* hint, con
     return button;
 }
 
+// What a file holds, to tell whether it changed since it was loaded; empty
+// for one that cannot be read.
+QByteArray FileDigest(const QString& name) {
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+// The gauge's label during a chip command: what the command does to the chip.
+QString GaugeName(const QString& what) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"after Read", "Reading"},
+        {"after Verify", "Verifying"},
+        {"after Blank check", "Blank checking"},
+        {"after Device ID", "Reading the device ID"},
+    };
+    for (const auto& [command, name] : names)
+        if (what == QLatin1String(command))
+            return QString::fromLatin1(name);
+    return QStringLiteral("Programming");
+}
+
 // One step above normal for the calling thread: lines and waits all run on
 // the GUI thread. Raising may be refused without privileges; that is fine.
 void RaiseGuiThreadPriority() {
@@ -220,6 +287,7 @@ TForm1::TForm1(TPortBackend& port, std::unique_ptr<TLineTimer> timer, TForm1Hook
     // The other windows, created hidden in this order.
     Form3_ = std::make_unique<TForm3>(*this);
     Form2_ = std::make_unique<TForm2>(*this);
+    Form2_->Restore(LoadRemembered());
     if (Hooks.Board)
         Form2_->ChooseBoard(*Hooks.Board);
     Form4_ = std::make_unique<TForm4>(*this);
@@ -239,6 +307,8 @@ void TForm1::BuildMenu() {
     QMenu* file1 = menuBar()->addMenu(QStringLiteral("&File"));
     Open1 = file1->addAction(QStringLiteral(" &Open"));
     Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    Recent1 = file1->addMenu(QStringLiteral("Open &recent"));
+    connect(Recent1, &QMenu::aboutToShow, this, &TForm1::ListRecentFiles);
     N1 = file1->addSeparator();
     Exit1 = file1->addAction(QStringLiteral("&Exit"));
 
@@ -397,7 +467,7 @@ void TForm1::BuildComponents() {
 void TForm1::FormCreate() {
     State_.LptBase = Lpt1Base;
     if (Hooks.Board)
-        Icsp.SetWiring(Hooks.Board->Wiring);
+        Lines.SetWiring(Hooks.Board->Wiring);
     Icsp.ExitProgramMode();
     State_.LptNumber = 1;
 }
@@ -420,6 +490,11 @@ void TForm1::SelectPart(const TPart& part) {
 }
 
 std::optional<std::string> TForm1::ChooseHexFile() {
+    ChosenName = AskForHexFile();
+    return ChosenName;
+}
+
+std::optional<std::string> TForm1::AskForHexFile() {
     if (FileToOpen) {
         std::optional<std::string> name;
         name.swap(FileToOpen);
@@ -443,6 +518,9 @@ std::optional<std::string> TForm1::ChooseHexFile() {
         types->setItemText(0, QStringLiteral("Intel hex  file"));
         types->setItemText(1, QStringLiteral("All  files"));
     }
+    const QString folder = LoadRemembered().LastFolder;
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        openD1.setDirectory(folder);
     if (openD1.exec() != QDialog::Accepted || openD1.selectedFiles().isEmpty())
         return std::nullopt;
     return QFile::encodeName(openD1.selectedFiles().constFirst()).toStdString();
@@ -486,15 +564,50 @@ void TForm1::PassOverEvents() {
     // input would keep the close box from stopping a run. Every event is
     // taken instead, and the keyboard and mouse input among them dropped:
     // no command can start inside another. Only Stop gets through.
-    const TInputGate gate(StopButton, [this] {
+    TInputGate gate(StopButton, [this] {
         if (Busy)
             Stop1Click();
     });
+    TInputGate* const outer = Gate;
+    Gate = &gate;
     QCoreApplication::processEvents();
+    Gate = outer;
 }
 
 void TForm1::ShowMessage(TMessageKind /*kind*/, const std::string& text) {
+    // Every message of the run ends it: the result is in.
+    ResultIn();
     ShowMessageBox(this, text);
+}
+
+void TForm1::ResultIn() {
+    if (!Busy || ResultNs)
+        return;
+    ResultNs = LineClock().NowNanoseconds();
+    ShowRunTime(1, 1);
+    Stop1->setEnabled(false);
+    StopButton->setEnabled(false);
+}
+
+bool TForm1::Confirm(const std::string& question) {
+    if (Hooks.Confirm)
+        return Hooks.Confirm(question);
+    // Asked inside a pass over events, the answer must get through the gate.
+    if (Gate != nullptr)
+        Gate->SetOpen(true);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("TOLVIK"), ScreenText(question),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    if (Gate != nullptr)
+        Gate->SetOpen(false);
+    return yes;
+}
+
+void TForm1::NameGauge(const QString& what) {
+    Label1->setText(what);
+    Label1->adjustSize();
 }
 
 void TForm1::ProcessPendingEvents() {
@@ -557,7 +670,7 @@ void TForm1::RunLineCommand(std::function<void()> command) {
     BeginCommand();
     // The board chosen in Options, for the run, Erase and Reset alike.
     if (Form2_)
-        Icsp.SetWiring(Form2_->SelectedWiring());
+        Lines.SetWiring(Form2_->SelectedWiring());
     command();
     EndCommand();
 }
@@ -565,6 +678,8 @@ void TForm1::RunLineCommand(std::function<void()> command) {
 void TForm1::BeginCommand() {
     CommandRunning = true;
     StopPressed = false;
+    ResultNs.reset();
+    CommandNote.clear();
     CommandStartNs = LineClock().NowNanoseconds();
     LastPassNs = CommandStartNs;
     LastPercent = -1;
@@ -577,6 +692,7 @@ void TForm1::EndCommand() {
     // commands promised, rather than start them once it is over.
     PassOverEvents();
     ShowBusy(false);
+    NameGauge(QStringLiteral("Programming"));
     CommandRunning = false;
     if (StopAsked)
         close();
@@ -594,6 +710,7 @@ void TForm1::ShowBusy(bool busy) {
     for (QRadioButton* r : {pic877, pic877a})
         r->setEnabled(!busy);
     OtherPart->SetEnabled(!busy);
+    Recent1->menuAction()->setEnabled(!busy);
     Program1->setEnabled(RunCommandEnabled && !busy);
     SpeedButton2->setEnabled(RunCommandEnabled && !busy);
     Verify1->setEnabled(RunCommandEnabled && !busy);
@@ -620,11 +737,62 @@ void TForm1::Open1Click() {
     if (CommandRunning)
         return;
     CommandRunning = true;
-    if (Hex.LoadHexFile())
-        LoadedIntoView();
+    LoadChosenFile();
     CommandRunning = false;
     if (StopAsked)
         close();
+}
+
+bool TForm1::LoadChosenFile() {
+    ChosenName.reset();
+    const bool loaded = Hex.LoadHexFile();
+    if (!ChosenName)
+        return loaded;
+    const QString name = QFile::decodeName(ChosenName->c_str());
+    if (!loaded) {
+        Loaded.reset();
+        if (!QFileInfo::exists(name))
+            ForgetRecent(name);
+        return false;
+    }
+    Loaded = TLoadedFile{*ChosenName, FileDigest(name)};
+    RememberOpened(QFileInfo(name).absoluteFilePath());
+    LoadedIntoView();
+    return true;
+}
+
+bool TForm1::ReloadIfChanged() {
+    if (!Loaded || FileDigest(QFile::decodeName(Loaded->Name.c_str())) == Loaded->Digest)
+        return true;
+    // What is on disk now is what the user means to program or compare.
+    FileToOpen = Loaded->Name;
+    const std::string name = Loaded->Name;
+    const bool loaded = LoadChosenFile();
+    FileToOpen.reset();
+    if (loaded)
+        CommandNote = QString::fromStdString(FileReloadedText(name));
+    return loaded;
+}
+
+void TForm1::OpenRecent(const QString& fullName) {
+    if (CommandRunning)
+        return;
+    FileToOpen = QFile::encodeName(fullName).toStdString();
+    Open1Click();
+    FileToOpen.reset();
+}
+
+void TForm1::ListRecentFiles() {
+    Recent1->clear();
+    const QStringList files = LoadRemembered().RecentFiles;
+    for (const QString& file : files)
+        connect(Recent1->addAction(file), &QAction::triggered, this,
+                [this, file] { OpenRecent(file); });
+    Recent1->menuAction()->setEnabled(!files.isEmpty() && !Busy);
+}
+
+void TForm1::SetTimePanel(const QString& text) {
+    StatusPanel1->setText(CommandNote.isEmpty() ? text : CommandNote + QStringLiteral("; ") + text);
 }
 
 void TForm1::Exit1Click() {
@@ -637,10 +805,15 @@ void TForm1::SpeedButton4Click() {
 
 void TForm1::SpeedButton1Click() {
     if (Form2_->WholeChipChosen()) {
-        RunLineCommand([this] { RunWholeChip(); });
+        RunLineCommand([this] {
+            if (ReloadIfChanged())
+                RunWholeChip();
+        });
         return;
     }
     RunLineCommand([this] {
+        if (!ReloadIfChanged())
+            return;
         // The run itself writes without asking which chip answers: a
         // PIC16F873 would take an 877 file and fold 0x1FFF onto 0x0FFF.
         // The device ID comes first, on the port the run is about to use.
@@ -655,30 +828,34 @@ void TForm1::SpeedButton1Click() {
             return;
         }
         LastOutcome = Hex.RunProgramming();
-        ShowRunTime(1, 1);
-        if (StopAsked)
+        ResultIn();
+        // A signal ends the run without a word; a user who closed the
+        // window is told what the chip holds before it goes.
+        if (StopAsked && !CloseByUser)
             return;
-        if (LastOutcome == TRunOutcome::Completed)
+        if (LastOutcome == TRunOutcome::Completed && !StopAsked)
             NoteLeftOut();
         else if (LastOutcome == TRunOutcome::Interrupted)
-            ShowMessageBox(this, Hex.ChipErased()
-                                     ? std::to_string(State_.WordsWritten) + " of " +
-                                           std::to_string(State_.WordTotal) +
-                                           " words written and verified; the chip is partly "
-                                           "programmed"
-                                     : "Stopped before the erase: the chip is as it was");
+            ShowMessageBox(this, ChipAfterStopText(Hex.ChipErased(), State_.WordsWritten,
+                                                   ProgramWordsLoaded()));
     });
 }
 
 void TForm1::SpeedButton3Click() {
+    if (CommandRunning || !Confirm(EraseQuestionText(SelectedPart())))
+        return;
     RunLineCommand([this] {
         Icsp.EraseDevice();
         Icsp.ReleaseDataLine();
+        StatusPanel1->setText(QString::fromStdString(EraseDoneText(SelectedPart())));
     });
 }
 
 void TForm1::SpeedButton5Click() {
-    RunLineCommand([this] { Icsp.ResetTarget(); });
+    RunLineCommand([this] {
+        Icsp.ResetTarget();
+        StatusPanel1->setText(QString::fromStdString(ResetDoneText()));
+    });
 }
 
 // The lines still stand where the last board put them, and on another board
@@ -686,9 +863,9 @@ void TForm1::SpeedButton5Click() {
 // once rather than at the next command. The same board writes nothing.
 void TForm1::UseChosenBoard() {
     const TWiring& wiring = Form2_->SelectedWiring();
-    if (CommandRunning || !StartupDone || wiring == Icsp.Wiring())
+    if (CommandRunning || !StartupDone || wiring == Lines.Wiring())
         return;
-    Icsp.SetWiring(wiring);
+    Lines.SetWiring(wiring);
     Icsp.ExitProgramMode();
 }
 
@@ -768,6 +945,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // closes after it.
     if (CommandRunning) {
         event->ignore();
+        // A chip half written is the user's to choose; the start-up check
+        // and Open leave nothing half done.
+        if (StopAsked || (Busy && !Confirm(CloseDuringCommandQuestionText())))
+            return;
+        CloseByUser = true;
         RequestStop(false);
         return;
     }
@@ -795,17 +977,23 @@ void TForm1::ReadChip1Click() {
     if (Hooks.ChooseSaveFile) {
         path = Hooks.ChooseSaveFile();
     } else {
-        const QString name =
-            QFileDialog::getSaveFileName(this, QStringLiteral("Read chip into"), QString(),
-                                         QStringLiteral("Intel hex  file (*.hex);;All  files (*)"));
-        if (!name.isEmpty())
+        const QString name = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Read chip into"), LoadRemembered().LastFolder,
+            QStringLiteral("Intel hex  file (*.hex);;All  files (*)"));
+        if (!name.isEmpty()) {
             path = QFile::encodeName(name).toStdString();
+            RememberFolder(QFileInfo(name).absolutePath());
+        }
     }
     if (!path)
         return;
     RunLineCommand([this, file = *path] {
         RunChipCommand(QStringLiteral("after Read"),
-                       [&file](TChipCommands& job) { return job.ReadChip(file); });
+                       [this, &file](TChipCommands& job) {
+                           return job.ReadChip(file, [this](const std::string& reason) {
+                               return AskSaveProtected(reason);
+                           });
+                       });
     });
 }
 
@@ -813,6 +1001,8 @@ void TForm1::Verify1Click() {
     if (!RunCommandEnabled)
         return;
     RunLineCommand([this] {
+        if (!ReloadIfChanged())
+            return;
         const std::optional<TChipImage> image = LoadedImage();
         if (image)
             RunChipCommand(QStringLiteral("after Verify"),
@@ -859,6 +1049,7 @@ void TForm1::RunChipCommand(const QString& what,
                             const std::function<TCommandReport(TChipCommands&)>& job) {
     ApplyPortChoice();
     Gau1->setValue(0);
+    NameGauge(GaugeName(what));
     // Fast timing for these commands only: the window's run keeps its own.
     const TTimingProfile timing =
         Form2_->FastTimingChosen() ? FastTimingProfile() : SpecTimingProfile;
@@ -869,10 +1060,10 @@ void TForm1::RunChipCommand(const QString& what,
         [this] { return StopRequested(); });
     TCommandReport report = job(commands);
     Icsp.SetTiming(SpecTimingProfile);
-    ShowRunTime(1, 1);
-    const double seconds = static_cast<double>(LineClock().NowNanoseconds() - CommandStartNs) / 1e9;
+    ResultIn();
+    const double seconds = static_cast<double>(*ResultNs - CommandStartNs) / 1e9;
     if (!report.Status.empty())
-        StatusPanel1->setText(QStringLiteral("%1 (%2 s)")
+        SetTimePanel(QStringLiteral("%1 (%2 s)")
                                   .arg(QString::fromStdString(report.Status))
                                   .arg(seconds, 0, 'f', 1));
     if (!report.Chip.empty())
@@ -880,7 +1071,7 @@ void TForm1::RunChipCommand(const QString& what,
     LastReport = report;
     // A close request or a signal ends the command without a box: the
     // window closes next.
-    if (!report.Text.empty() && !StopAsked)
+    if (!report.Text.empty() && (!StopAsked || CloseByUser))
         ShowMessageBox(this, report.Text);
 }
 
@@ -901,6 +1092,13 @@ void TForm1::ApplyPortChoice() {
     ShowPortStatus(State_.LptNumber, State_.LptBase);
 }
 
+long TForm1::ProgramWordsLoaded() const {
+    long words = 0;
+    for (const auto& [address, word] : ParseLoadedText().Image.Words)
+        words += address < ConfigSpaceStart ? 1 : 0;
+    return words;
+}
+
 std::string TForm1::PortHint() const {
     return "LPT " + std::to_string(State_.LptNumber) + " in Options";
 }
@@ -913,18 +1111,52 @@ TChipImageText TForm1::ParseLoadedText() const {
 }
 
 std::optional<TChipImage> TForm1::LoadedImage() {
-    const TChipImageText parsed = ParseLoadedText();
+    // The text as Open loaded it, through the loader the command line uses,
+    // with the same doubts; the part is checked against it later.
+    const std::string text(State_.HexBuffer.data(),
+                           static_cast<std::size_t>(std::max(State_.HexLast + 1, 0)));
+    const THexReadResult file = ReadHexText(text);
     std::string problem;
-    if (parsed.Error == TIntelHexError::ChecksumError)
+    switch (file.Error) {
+    case THexReadError::None:
+        break;
+    case THexReadError::ChecksumError:
         problem = ChecksumErrorText;
-    else if (parsed.Error != TIntelHexError::None)
+        break;
+    case THexReadError::NotIntelHex:
         problem = NotIntelHexText;
-    else if (!parsed.EndRecord)
-        problem = "The file ends without an end record; nothing was written";
-    if (problem.empty())
-        return parsed.Image;
-    ShowMessageBox(this, problem, parsed.Detail);
-    return std::nullopt;
+        break;
+    case THexReadError::FileError:
+    case THexReadError::TooLarge:
+    case THexReadError::Doubtful:
+        ShowMessageBox(this, "The file cannot be taken: " + file.Detail + "; nothing was written");
+        return std::nullopt;
+    }
+    if (problem.empty() && !file.EndRecord) {
+        TImageCheck check;
+        check.Problem = TImageProblem::NoEndRecord;
+        problem = "The " + ImageProblemText(check, TImageUse::Program, nullptr);
+    }
+    if (!problem.empty()) {
+        ShowMessageBox(this, problem, file.Detail);
+        return std::nullopt;
+    }
+    if (!file.Warnings.empty()) {
+        std::string text = "Taken, but perhaps not as meant:";
+        for (const std::string& warning : file.Warnings)
+            text += "\n" + warning;
+        ShowMessageBox(this, text);
+    }
+    return file.Image;
+}
+
+bool TForm1::AskSaveProtected(const std::string& reason) {
+    if (Hooks.SaveProtected)
+        return Hooks.SaveProtected(reason);
+    return QMessageBox::question(this, windowTitle(),
+                                 ScreenText(reason + ".\nSave what the chip shows all the same?"),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TForm1::JobProgress(long done, long total) {
@@ -946,7 +1178,7 @@ void TForm1::JobProgress(long done, long total) {
 }
 
 void TForm1::ShowRunTime(long done, long total) {
-    const std::int64_t elapsedNs = LineClock().NowNanoseconds() - CommandStartNs;
+    const std::int64_t elapsedNs = ResultNs.value_or(LineClock().NowNanoseconds()) - CommandStartNs;
     const auto clock = [](std::int64_t ns) {
         const std::int64_t s = ns / 1'000'000'000;
         return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
@@ -954,33 +1186,23 @@ void TForm1::ShowRunTime(long done, long total) {
     if (StopPressed)
         return; // "Stopping..." stays until the command has ended
     if (done >= total) {
-        StatusPanel1->setText(
-            QStringLiteral("%1 s").arg(static_cast<double>(elapsedNs) / 1e9, 0, 'f', 1));
+        SetTimePanel(QStringLiteral("%1 s").arg(static_cast<double>(elapsedNs) / 1e9, 0, 'f', 1));
         return;
     }
     QString text = clock(elapsedNs);
     if (done > 0)
         text += QStringLiteral(", %1 left").arg(clock(elapsedNs * (total - done) / done));
-    StatusPanel1->setText(text);
+    SetTimePanel(text);
 }
 
 void TForm1::NoteLeftOut() {
     const std::optional<TChipImage> image = LoadedImage();
     if (!image)
         return;
-    std::size_t ids = 0;
-    for (const auto& [address, word] : image->Words)
-        ids += address >= ConfigSpaceStart && address < ConfigSpaceStart + IdWords ? 1 : 0;
-    const std::size_t bytes = image->Eeprom.size();
-    if (ids == 0 && bytes == 0)
+    const std::string leftOut = LeftOutText(*image);
+    if (leftOut.empty())
         return;
-    std::string parts;
-    if (bytes > 0)
-        parts = std::to_string(bytes) + (bytes == 1 ? " data EEPROM byte" : " data EEPROM bytes");
-    if (ids > 0)
-        parts += (parts.empty() ? "" : " and ") + std::to_string(ids) +
-                 (ids == 1 ? " ID word" : " ID words");
-    ShowMessageBox(this, "Not written: the file's " + parts +
+    ShowMessageBox(this, "Not written: " + leftOut +
                              ". This run programs program memory and the configuration word "
                              "only, and its erase may have cleared what the chip held there.\n"
                              "To write them, choose \"whole chip\" under Programming in Options "
@@ -989,7 +1211,7 @@ void TForm1::NoteLeftOut() {
 
 void TForm1::LoadedIntoView() {
     const TChipImageText parsed = ParseLoadedText();
-    ChipView_->SetFile(FileCells(parsed.Image), windowTitle().section(QStringLiteral(" - "), 1));
+    ChipView_->SetFile(TChipJob::FileCells(parsed.Image), windowTitle().section(QStringLiteral(" - "), 1));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

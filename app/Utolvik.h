@@ -11,6 +11,7 @@
 #include "host/PortBackend.h"
 #include "icsp/ProgrammerState.h"
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QString>
 
@@ -29,6 +30,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QRadioButton;
 class QTimer;
@@ -55,6 +57,8 @@ void ShowMessageBox(QWidget* parent, const std::string& text, const std::string&
 class TInputGate final : public QObject {
 public:
     explicit TInputGate(QWidget* stopButton = nullptr, std::function<void()> onStop = {});
+    // Open, every input passes: a question asked inside the pass is answered.
+    void SetOpen(bool open) { Open = open; }
     ~TInputGate() override;
     TInputGate(const TInputGate&) = delete;
     TInputGate& operator=(const TInputGate&) = delete;
@@ -64,8 +68,11 @@ protected:
 
 private:
     bool AsksToStop(QObject* watched, QEvent* event) const;
+    // The menu bar and its menus stay in use: Stop and Exit are reached there.
+    static bool ForMenus(QObject* watched, QEvent* event);
 
     QWidget* StopButton;
+    bool Open = false;
     std::function<void()> OnStop;
 };
 
@@ -76,6 +83,9 @@ struct TForm1Hooks {
     std::function<std::optional<std::string>()> ChooseFile;
     // The save dialog of Read chip: the file's full name, or nullopt.
     std::function<std::optional<std::string>()> ChooseSaveFile;
+    // Read chip found the chip protected: the reason; whether to save what
+    // the chip shows all the same. Empty: a question box.
+    std::function<bool(const std::string& reason)> SaveProtected;
     // Ends the program with the status given (QCoreApplication::exit).
     std::function<void(int status)> EndProgram;
     // The message shown when the port is out of reach; the port's own
@@ -84,6 +94,8 @@ struct TForm1Hooks {
     // The board given at start: the lines take its idle levels from the
     // first write, and Options starts on it.
     std::optional<TBoardChoice> Board;
+    // A yes-or-no question (Erase, a close during a command): true for yes.
+    std::function<bool(const std::string& question)> Confirm;
 };
 
 // The main window. It owns the programmer state, HighResTimer1 (through the
@@ -148,6 +160,7 @@ public:
     void ChipView1Click();
 
     ProgrammerState& State() { return State_; }
+    TIcsp& Programmer() { return Icsp; }
     TClock& LineClock() { return Timer_->Clock(); }
     // True once the start-up check has calibrated the timer.
     bool StartupCheckDone() const { return StartupDone; }
@@ -163,6 +176,7 @@ public:
 
     // Components, named as on the form.
     QAction* Open1 = nullptr;
+    QMenu* Recent1 = nullptr; // the files opened last, newest first
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* Program1 = nullptr;
@@ -213,6 +227,17 @@ protected:
 
 private:
     void BuildMenu();
+    // Open's dialog (or the file given), and the load: a loaded file is
+    // remembered with what it held, and among the recent files.
+    std::optional<std::string> AskForHexFile();
+    bool LoadChosenFile();
+    // Before Program and Verify: a file changed on disk since it was loaded
+    // is loaded again; false when it no longer loads (the load said why).
+    bool ReloadIfChanged();
+    void OpenRecent(const QString& fullName);
+    void ListRecentFiles();
+    // The second status panel: the command's note (a reload) and its time.
+    void SetTimePanel(const QString& text);
     void BuildComponents();
     void FormCreate();
     // Runs a command that drives the lines, unless another one is under way.
@@ -225,6 +250,14 @@ private:
     // A pass over pending events inside a command: everything but input.
     void PassOverEvents();
     void ShowBusy(bool busy);
+    // The command has its result: the clock stops and Stop greys, before
+    // the message that says it.
+    void ResultIn();
+    // A yes-or-no question, answered with the window's input open.
+    bool Confirm(const std::string& question);
+    // What the gauge's label says during a command: "Programming" unless
+    // the command only reads.
+    void NameGauge(const QString& what);
     // Shows the calibration notice on screen before the GUI thread is held.
     void PaintNotice();
     void EndProgram(int status);
@@ -232,6 +265,7 @@ private:
     void RunWholeChip();
     // After the window's own run: what the file holds that it left out.
     void NoteLeftOut();
+    bool AskSaveProtected(const std::string& reason);
     // The body of a chip command under way: the port and timing of
     // Options, the gauge and the time panel, then its report in a message
     // box, the status bar and the chip view.
@@ -240,6 +274,8 @@ private:
     void ApplyPortChoice();
     // Where the port is chosen, as the advice for a silent chip names it.
     std::string PortHint() const;
+    // The program-memory words of the loaded file, as a stopped run counts them.
+    long ProgramWordsLoaded() const;
     TChipImageText ParseLoadedText() const;
     // The loaded text read as a chip image; nullopt after saying why.
     std::optional<TChipImage> LoadedImage();
@@ -267,11 +303,23 @@ private:
     int LastPercent = -1;
     bool StopPressed = false; // the Stop command, during a command
     std::optional<std::string> FileToOpen;
+    std::optional<std::string> ChosenName; // the name the last load was given
+    struct TLoadedFile {
+        std::string Name;
+        QByteArray Digest;
+    };
+    std::optional<TLoadedFile> Loaded;
+    QString CommandNote;
     bool StartupDone = false;
     bool CommandRunning = false;
     bool RunCommandEnabled = false;
     bool Busy = false; // a line command is under way
     bool StopAsked = false;
+    bool CloseByUser = false; // the stop asked was the user's close, not a signal
+    TInputGate* Gate = nullptr; // while a pass over events is under way
+    // When the command's result came in (its message opened): the time
+    // shown ends there, and Stop is greyed.
+    std::optional<std::int64_t> ResultNs;
 };
 
 } // namespace tolvik

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "job/ResultText.h"
 
 namespace tolvik {
 
@@ -6,14 +7,22 @@ namespace tolvik {
 // word and data EEPROM. The device ID and the reserved words are not cells
 // of the user's.
 int BlankCheckCommand(TCliSession& session) {
-    if (const int status = CheckDevice(session); status != ExitStatus::Done)
+    const TBlankResult result =
+        JobWithProgress(session).BlankCheck(DeviceRequestOf(session.Options()));
+    FinishProgress(session);
+    if (const int status = ReportDeviceCheck(session, result.Device); status != ExitStatus::Done)
         return status;
-    const TPart& part = session.Console().SelectedPart();
-    const TBlankCheck check = JobWithProgress(session).CheckBlank(part, true);
-    const int status = ReportBlankCheck(session, check, "");
-    if (status == ExitStatus::Done)
-        session.Console().Result("Blank: all " + CellsCountedText(check) + " are erased");
-    return status;
+    const std::string text = BlankText(result, "blank-check");
+    switch (result.Outcome) {
+    case TCommandOutcome::Done:
+        session.Console().Result(text);
+        return ExitStatus::Done;
+    case TCommandOutcome::Interrupted:
+        return ReportInterrupted(session, text);
+    default:
+        session.Console().Error(text);
+        return ExitStatus::ChipDisagrees;
+    }
 }
 
 } // namespace tolvik

@@ -148,14 +148,15 @@ void TConsole::Detail(const std::string& text) {
     if (Options.Verbosity < TVerbosity::Verbose)
         return;
     Bar.Finish();
-    PrintLine(stdout, text);
+    // Diagnostics: standard output may be carrying the data (read -).
+    PrintLine(stderr, text);
 }
 
 void TConsole::Debug(const std::string& text) {
     if (Options.Verbosity < TVerbosity::Debug)
         return;
     Bar.Finish();
-    PrintLine(stdout, text);
+    PrintLine(stderr, text);
 }
 
 void TConsole::Error(const std::string& text) {

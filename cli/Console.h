@@ -65,8 +65,8 @@ public:
 
     void Result(const std::string& text); // stdout, unless quiet
     void Answer(const std::string& text); // stdout, even -q (not -qq): what the command was asked
-    void Detail(const std::string& text); // stdout, -v and -vv
-    void Debug(const std::string& text);  // stdout, -vv only
+    void Detail(const std::string& text); // stderr, -v and -vv
+    void Debug(const std::string& text);  // stderr, -vv only
     void Error(const std::string& text);  // stderr, always
     TProgressBar& Progress() { return Bar; }
     void SetClock(TClock* clock) { Clock = clock; }

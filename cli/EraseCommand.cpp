@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "job/ResultText.h"
 
 namespace tolvik {
 
@@ -8,28 +9,32 @@ namespace tolvik {
 // left in programming mode until the lines are released at the end.
 int EraseCommand(TCliSession& session) {
     TConsole& console = session.Console();
-    if (session.Options().Exact) {
+    const TCliOptions& options = session.Options();
+    if (options.Exact) {
         session.Icsp().EraseDevice();
         session.Icsp().ReleaseDataLine();
         console.Result(std::string("Erased (") + console.SelectedPart().Name + ")");
         return ExitStatus::Done;
     }
-    if (const int status = CheckDevice(session); status != ExitStatus::Done)
+    const TEraseCommandResult result =
+        JobWithProgress(session).Erase(DeviceRequestOf(options), options.KeepEeprom);
+    FinishProgress(session);
+    if (const int status = ReportDeviceCheck(session, result.Device); status != ExitStatus::Done)
         return status;
-    const TPart& part = console.SelectedPart();
-    const bool keepEeprom = session.Options().KeepEeprom;
-    if (const int status = CheckKeepEeprom(session); status != ExitStatus::Done)
-        return status;
-    const TEraseResult erased = JobWithProgress(session).Erase(part, keepEeprom);
-    if (erased.ReadBack) {
-        if (const int status = ReportBlankCheck(session, erased.Blank, "; the erase failed");
-            status != ExitStatus::Done)
-            return status;
+    const std::string text = EraseText(result, "erase");
+    switch (result.Outcome) {
+    case TCommandOutcome::Done:
+        console.Result(text);
+        return ExitStatus::Done;
+    case TCommandOutcome::Interrupted:
+        return ReportInterrupted(session, text);
+    case TCommandOutcome::FileRefused:
+        console.Error("--keep-eeprom: " + text);
+        return ExitStatus::BadInput;
+    default:
+        console.Error(text);
+        return ExitStatus::ChipDisagrees;
     }
-    console.Result(std::string("Erased program memory, ID locations, the configuration word") +
-                   (keepEeprom ? "; data EEPROM kept" : " and data EEPROM") + " (" + part.Name +
-                   ")" + (erased.ReadBack ? "; all read back erased" : ""));
-    return ExitStatus::Done;
 }
 
 } // namespace tolvik

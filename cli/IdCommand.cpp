@@ -1,25 +1,28 @@
 #include "cli/Commands.h"
 #include "job/DeviceText.h"
+#include "job/ResultText.h"
 
 namespace tolvik {
 
 // The device ID as a part and revision; printed even with -q, since it is
 // what the command was asked for.
 int IdCommand(TCliSession& session) {
-    TReadPlan plan(session.Console().SelectedPart());
-    plan.Config.set(DeviceIdAddress - ConfigSpaceStart);
-    const std::optional<TWordImage> read = ReadChipWithProgress(session, plan, "id");
-    if (!read)
-        return InterruptedStatus();
-    const std::uint16_t deviceId = read->at(DeviceIdAddress);
-    const TDeviceCheck check =
-        TWholeChipJob::JudgeDeviceId(deviceId, DeviceRequestOf(session.Options()));
-    if (check.Verdict != TDeviceVerdict::Accepted) {
-        session.Console().Error(DeviceProblemText(session.Options(), check));
+    const TCliOptions& options = session.Options();
+    const TIdResult result = JobWithProgress(session).DeviceId(DeviceRequestOf(options),
+                                                               session.Console().SelectedPart());
+    FinishProgress(session);
+    switch (result.Outcome) {
+    case TCommandOutcome::Done:
+        session.Console().Answer(IdText(result, "id"));
+        return ExitStatus::Done;
+    case TCommandOutcome::Interrupted:
+        return ReportInterrupted(session, IdText(result, "id"));
+    default:
+        session.Console().Error(DeviceRefusedText(result.Device, *options.Device,
+                                                  "--port " + std::to_string(options.Port),
+                                                  TChipCommand::DeviceId));
         return ExitStatus::ChipDisagrees;
     }
-    session.Console().Answer(IdentityText(*check.Identity, deviceId));
-    return ExitStatus::Done;
 }
 
 } // namespace tolvik

@@ -1,7 +1,5 @@
 #include "cli/Interrupt.h"
 
-#include "icsp/Icsp.h"
-
 #include <atomic>
 #include <csignal>
 #include <unistd.h>
@@ -11,21 +9,17 @@ namespace tolvik {
 namespace {
 
 volatile std::sig_atomic_t FirstSignal = 0;
-std::atomic<TPortBackend*> ReleasePort{nullptr};
-// Worked out before the port is published, so the handler only writes them.
-TLineWrites ReleaseWrites;
+std::atomic<const TEmergencyRelease*> Release{nullptr};
 
-static_assert(std::atomic<TPortBackend*>::is_always_lock_free);
+static_assert(std::atomic<const TEmergencyRelease*>::is_always_lock_free);
 
 extern "C" void OnStopSignal(int signo) {
     if (FirstSignal == 0) {
         FirstSignal = signo;
         return;
     }
-    if (TPortBackend* port = ReleasePort.load()) {
-        for (const TLineWrite& write : ReleaseWrites)
-            port->Out(write.Address, write.Value);
-    }
+    if (const TEmergencyRelease* release = Release.load())
+        release->ReleaseNow();
     _exit(128 + signo);
 }
 
@@ -44,10 +38,8 @@ int StopSignal() {
     return FirstSignal;
 }
 
-void SetSignalReleasePort(TPortBackend* port, std::uint16_t base, const TWiring& wiring) {
-    ReleasePort.store(nullptr);
-    ReleaseWrites = ReleaseLinesWrites(wiring, base);
-    ReleasePort.store(port != nullptr && port->OutIsSignalSafe() ? port : nullptr);
+void SetEmergencyRelease(const TEmergencyRelease* release) {
+    Release.store(release);
 }
 
 } // namespace tolvik

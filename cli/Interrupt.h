@@ -1,9 +1,6 @@
 #pragma once
 
-#include "host/PortBackend.h"
-#include "host/Wiring.h"
-
-#include <cstdint>
+#include "host/ProgrammingLines.h"
 
 namespace tolvik {
 
@@ -16,10 +13,9 @@ void InstallStopSignals();
 // The first stop signal received, or 0.
 int StopSignal();
 
-// The port that a second signal may write from its handler: only a back end
-// whose Out is safe there (a system call, no lock, no allocation), at the
-// port base in use, on the board the wiring describes. Null for none.
-void SetSignalReleasePort(TPortBackend* port, std::uint16_t base,
-                          const TWiring& wiring = DefaultWiring);
+// What a second signal does to the lines before the process exits: the
+// host's own emergency release (see TEmergencyRelease), which must outlive
+// its publication. Null for none.
+void SetEmergencyRelease(const TEmergencyRelease* release);
 
 } // namespace tolvik

@@ -1,6 +1,5 @@
 #include "cli/Interrupt.h"
 
-#include "icsp/Icsp.h"
 #include "timing/WindowsApi.h"
 
 #include <atomic>
@@ -18,15 +17,11 @@ constexpr int HangUpNumber = 1;
 constexpr int TerminateNumber = 15;
 
 std::atomic<int> FirstSignal{0};
-std::atomic<TPortBackend*> ReleasePort{nullptr};
-// Worked out before the port is published, so the handler only writes them.
-TLineWrites ReleaseWrites;
+std::atomic<const TEmergencyRelease*> Release{nullptr};
 
 void ReleaseAndExit(int number) {
-    if (TPortBackend* port = ReleasePort.load()) {
-        for (const TLineWrite& write : ReleaseWrites)
-            port->Out(write.Address, write.Value);
-    }
+    if (const TEmergencyRelease* release = Release.load())
+        release->ReleaseNow();
     ExitProcess(static_cast<UINT>(128 + number));
 }
 
@@ -73,10 +68,8 @@ int StopSignal() {
     return FirstSignal.load();
 }
 
-void SetSignalReleasePort(TPortBackend* port, std::uint16_t base, const TWiring& wiring) {
-    ReleasePort.store(nullptr);
-    ReleaseWrites = ReleaseLinesWrites(wiring, base);
-    ReleasePort.store(port != nullptr && port->OutIsSignalSafe() ? port : nullptr);
+void SetEmergencyRelease(const TEmergencyRelease* release) {
+    Release.store(release);
 }
 
 } // namespace tolvik

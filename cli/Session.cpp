@@ -5,6 +5,7 @@
 #include "host/Boards.h"
 #include "host/LptPorts.h"
 #include "icsp/LineStack.h"
+#include "job/OutputFile.h"
 #include "sim/BackendChoice.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/HighResTimer.h"
@@ -22,21 +23,6 @@ namespace {
 // command does well with a fifth of a second.
 constexpr std::uint32_t CalibrationMilliseconds = 200;
 constexpr std::size_t ViolationsShown = 10;
-
-bool WriteWholeFile(const std::string& path, const std::string& text, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = std::strerror(errno);
-        return false;
-    }
-    out << text;
-    out.flush();
-    if (!out) {
-        error = "write failed";
-        return false;
-    }
-    return true;
-}
 
 // Whether a file can be written at the end of the run, asked before the
 // chip is touched so that the run is not wasted; nothing is created.
@@ -59,7 +45,7 @@ TCliSession::TCliSession(const TCliOptions& options)
       ConsolePtr(std::make_unique<TConsole>(options, *StatePtr)) {}
 
 TCliSession::~TCliSession() {
-    SetSignalReleasePort(nullptr, 0); // the back end goes with the session
+    SetEmergencyRelease(nullptr); // the back end goes with the session
 }
 
 TIcsp& TCliSession::Icsp() {
@@ -157,22 +143,21 @@ int TCliSession::Start() {
 
     TLineRecorders recorders;
     if (!Opts.VcdPath.empty()) {
-        VcdFile.open(Opts.VcdPath, std::ios::binary | std::ios::trunc);
-        if (!VcdFile) {
-            Console().Error(Opts.VcdPath + ": " + std::strerror(errno));
+        VcdFile = std::make_unique<TOutputFile>(Opts.VcdPath, TOutputKind::Growing);
+        if (const std::string error = VcdFile->Open(); !error.empty()) {
+            Console().Error(Opts.VcdPath + ": " + error);
             return ExitStatus::BadInput;
         }
-        recorders.Vcd = &VcdFile;
+        recorders.Vcd = &VcdFile->Stream();
         recorders.VcdClock = StampClock;
-        recorders.VcdBase = Opts.Port == 2 ? Lpt2Base : Lpt1Base;
     }
     if (!Opts.TracePath.empty()) {
-        TraceFile.open(Opts.TracePath, std::ios::binary | std::ios::trunc);
-        if (!TraceFile) {
-            Console().Error(Opts.TracePath + ": " + std::strerror(errno));
+        TraceFile = std::make_unique<TOutputFile>(Opts.TracePath, TOutputKind::Growing);
+        if (const std::string error = TraceFile->Open(); !error.empty()) {
+            Console().Error(Opts.TracePath + ": " + error);
             return ExitStatus::BadInput;
         }
-        recorders.Trace = &TraceFile;
+        recorders.Trace = &TraceFile->Stream();
     }
     Stack = std::make_unique<TLineStack>(State(), *Backend, *BaseClock, Console(), recorders,
                                          TimingProfileOf(Opts), BoardInUse.Wiring);
@@ -181,7 +166,8 @@ int TCliSession::Start() {
     // the timer is not yet enabled (its waits return at once), then the timer.
     State().LptNumber = Opts.Port;
     State().LptBase = Opts.Port == 2 ? Lpt2Base : Lpt1Base;
-    SetSignalReleasePort(Backend.get(), State().LptBase, BoardInUse.Wiring);
+    Release = std::make_unique<TPortEmergencyRelease>(*Backend, State().LptBase, BoardInUse.Wiring);
+    SetEmergencyRelease(Release.get());
     // The pin test writes nothing but what the user asks for: the start-up
     // state would raise Vpp for a moment.
     if (Opts.Command != TCliCommand::Pins)
@@ -200,27 +186,25 @@ int TCliSession::Finish() {
     int status = ExitStatus::Done;
     if (Stack)
         Icsp().ReleaseLines(); // as the window leaves them when it closes
-    SetSignalReleasePort(nullptr, 0);
-    if (TraceFile.is_open()) {
-        TraceFile.flush();
-        if (!TraceFile) {
-            Console().Error(Opts.TracePath + ": write failed");
+    SetEmergencyRelease(nullptr);
+    if (TraceFile && TraceFile->IsOpen()) {
+        if (const std::string error = TraceFile->Commit(); !error.empty()) {
+            Console().Error(Opts.TracePath + ": " + error + "; the trace was not written");
             status = ExitStatus::BadInput;
         }
     }
-    if (VcdFile.is_open()) {
+    if (VcdFile && VcdFile->IsOpen()) {
         Stack->FinishRecording();
-        VcdFile.flush();
-        if (!VcdFile) {
-            Console().Error(Opts.VcdPath + ": write failed");
+        if (const std::string error = VcdFile->Commit(); !error.empty()) {
+            Console().Error(Opts.VcdPath + ": " + error + "; the VCD was not written");
             status = ExitStatus::BadInput;
         }
     }
     if (Sim != nullptr) {
         if (!Opts.SimDump.empty()) {
-            std::string error;
-            if (!WriteWholeFile(Opts.SimDump, Sim->DumpHex(), error)) {
-                Console().Error(Opts.SimDump + ": " + error);
+            if (const std::string error = WriteOutputFile(Opts.SimDump, Sim->DumpHex());
+                !error.empty()) {
+                Console().Error(Opts.SimDump + ": " + error + "; the dump was not written");
                 status = ExitStatus::BadInput;
             }
         }

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "cli/Console.h"
-#include "cli/HexFile.h"
 #include "cli/Options.h"
 #include "host/BoardFiles.h"
 #include "icsp/Icsp.h"
 #include "icsp/ProgrammerState.h"
+#include "job/HexFile.h"
 #include "timing/Clock.h"
 
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -17,6 +16,7 @@ namespace tolvik {
 class THighResTimer;
 class TLineStack;
 class TSimulatedTarget;
+class TOutputFile;
 
 // Exit statuses of tolvik-cli.
 namespace ExitStatus {
@@ -73,10 +73,11 @@ private:
     std::int64_t StartNs = 0;     // StampClock when the back end opened
 
     std::unique_ptr<TPortBackend> Backend;
-    TSimulatedTarget* Sim = nullptr; // Backend, when it is the simulated chip
+    std::unique_ptr<TEmergencyRelease> Release; // what a second stop signal does
+    TSimulatedTarget* Sim = nullptr;            // Backend, when it is the simulated chip
 
-    std::ofstream TraceFile;
-    std::ofstream VcdFile;
+    std::unique_ptr<TOutputFile> TraceFile;
+    std::unique_ptr<TOutputFile> VcdFile;
     std::unique_ptr<TLineStack> Stack;
     std::optional<THexReadResult> Loaded;
 };

@@ -25,6 +25,10 @@ TChipImageText ParseChipImage(const std::string& text, std::uint16_t halfWordFil
         if (start % 2 == 1 && !file.Bytes.contains(start - 1) &&
             (!doubts.SplitWord || start < doubts.SplitWord->Address))
             doubts.SplitWord = THexPlace{record.Line, start};
+        const std::uint32_t end = start + record.Count; // one past the record's last byte
+        if (record.Count > 0 && end % 2 == 1 && !file.Bytes.contains(end) &&
+            (!doubts.SplitWordEnd || end - 1 < doubts.SplitWordEnd->Address))
+            doubts.SplitWordEnd = THexPlace{record.Line, end - 1};
     }
     for (const auto& [word, value] : HexWords(file.Bytes, halfWordFill)) {
         const bool inWords =
@@ -33,9 +37,12 @@ TChipImageText ParseChipImage(const std::string& text, std::uint16_t halfWordFil
             doubts.WideWord = THexPlace{LineOfByte(file, 2 * word + 1), 2 * word};
         if (inWords)
             image.Words.emplace(static_cast<std::uint16_t>(word), value);
-        else if (word >= EepromWordBase && word < eepromWordEnd)
+        else if (word >= EepromWordBase && word < eepromWordEnd) {
+            if ((value >> 8) != 0 && file.Bytes.contains(2 * word + 1) && !doubts.WideEeprom)
+                doubts.WideEeprom = THexPlace{LineOfByte(file, 2 * word + 1), 2 * word};
             image.Eeprom.emplace(static_cast<int>(word - EepromWordBase),
                                  static_cast<std::uint8_t>(value & 0xFF));
+        }
         else if (!image.FirstOutside)
             image.FirstOutside = word * 2;
     }

@@ -69,6 +69,9 @@ private:
     bool ChipReadsErased();
     // Ends the run without a message when the front end asked it to stop.
     bool StopOnRequest();
+    // The run's DeviceAddress after a step that may move the chip's
+    // counter: where the protocol's counter cursor now stands.
+    void NoteCounter();
 
     ProgrammerState& State;
     TFrontEndServices& Services;

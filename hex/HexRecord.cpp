@@ -127,8 +127,10 @@ void THexProgrammer::ProgramRecord(std::uint8_t wordCount) {
         State.TargetAddress = wordAddress;
         if (DryRun)
             State.DeviceAddress = wordAddress;
-        else
-            Icsp.AdvanceAddress();
+        else {
+            Icsp.AdvanceAddress(State.TargetAddress);
+            NoteCounter();
+        }
     }
 
     for (int i = 0; i < wordCount; ++i) {
@@ -169,13 +171,14 @@ bool THexProgrammer::ProgramWord(std::uint8_t high, std::uint8_t low) {
         ++State.DeviceAddress;
         return true;
     }
-    Icsp.WriteWord(high, low);
+    Icsp.WriteWord(high, low, State.ConfigWordMode);
     if (!Icsp.VerifyWord(high, low)) {
         Stop(TRunOutcome::VerifyError, TMessageKind::VerifyError,
              VerifyErrorText(State.DeviceAddress));
         return false;
     }
     Icsp.IncrementAddress();
+    NoteCounter();
     return !StopOnRequest();
 }
 
@@ -214,7 +217,8 @@ bool THexProgrammer::WriteConfigWord(std::uint8_t high, std::uint8_t low) {
     ProgressStep();
     Services.ProcessPendingEvents();
     State.ConfigWordMode = true;
-    Icsp.WriteWord(high, low); // the counter now stands at 0x2007
+    Icsp.WriteWord(high, low, State.ConfigWordMode); // the counter now stands at 0x2007
+    NoteCounter();
     // The same read as VerifyWord's, compared on the bits the chip has:
     // unimplemented bits read 1 whatever the file holds.
     const std::uint16_t readBack = Icsp.ReadProgramWord();
@@ -226,6 +230,10 @@ bool THexProgrammer::WriteConfigWord(std::uint8_t high, std::uint8_t low) {
         return false;
     }
     return true;
+}
+
+void THexProgrammer::NoteCounter() {
+    State.DeviceAddress = Icsp.GetCounter().Address();
 }
 
 bool THexProgrammer::StopOnRequest() {

@@ -70,6 +70,7 @@ TRunOutcome THexProgrammer::RunProgramming() {
     if (Services.StopRequested())
         return TRunOutcome::Interrupted;
     Icsp.EraseDevice();
+    NoteCounter();
     Erased = true;
     // A chip that did not take the erase (absent, unpowered, too slow)
     // would otherwise keep old words beside the new ones, or "verify" words

@@ -1,5 +1,7 @@
 #include "host/ParallelPortLines.h"
 
+#include <utility>
+
 namespace tolvik {
 
 namespace {
@@ -127,9 +129,10 @@ std::array<std::uint8_t, PortRegisterCount> TPortLineMap::RestingImage() const {
     return image;
 }
 
-TParallelPortLines::TParallelPortLines(TPortBackend& port, const std::uint16_t& base,
+TParallelPortLines::TParallelPortLines(TPortBackend& port, const std::uint16_t& base, TClock& clock,
                                        const TWiring& wiring)
-    : Port(port), Base(base), Wiring_(wiring), LineMap(wiring), Image(LineMap.RestingImage()) {}
+    : Port(port), Base_(base), Clock(clock), Wiring_(wiring), LineMap(wiring),
+      Image(LineMap.RestingImage()), EdgeMark(clock.WaitMark()) {}
 
 void TParallelPortLines::SetWiring(const TWiring& wiring) {
     if (wiring == Wiring_)
@@ -137,15 +140,41 @@ void TParallelPortLines::SetWiring(const TWiring& wiring) {
     Wiring_ = wiring;
     LineMap = TPortLineMap(wiring);
     Image = LineMap.RestingImage();
+    Written = {};
 }
 
+// The line changes within the write, so the time the port takes to write
+// belongs to the hold after it: the mark is taken as the write is issued,
+// unless the write was held up (see TClock::WriteMark).
 void TParallelPortLines::Set(std::span<const TLineLevel> levels) {
+    const std::array<std::uint8_t, PortRegisterCount> before = Image;
     LineMap.Apply(Image, levels);
     for (const std::optional<TPortRegister>& reg : LineMap.Touched(levels)) {
         if (!reg)
             break;
-        Port.Out(static_cast<std::uint16_t>(Base + Index(*reg)), Image[Index(*reg)]);
+        const std::size_t i = Index(*reg);
+        if (SkipUnchanged && Written[i] && Image[i] == before[i])
+            continue;
+        const std::int64_t issued = Clock.WaitMark();
+        Port.Out(static_cast<std::uint16_t>(Base_ + i), Image[i]);
+        EdgeMark = Clock.WriteMark(issued, PortWriteNs);
+        Written[i] = true;
     }
+}
+
+void TParallelPortLines::Hold(std::uint32_t us) {
+    if (us != 0)
+        EdgeMark = Clock.WaitMicrosecondsFrom(EdgeMark, us);
+}
+
+void TParallelPortLines::Sample() {
+    Taken.Add(DataIn());
+}
+
+const TSamples& TParallelPortLines::Flush() {
+    std::swap(Taken, Delivered);
+    Taken.Clear();
+    return Delivered;
 }
 
 bool TParallelPortLines::DataIn() {
@@ -153,7 +182,7 @@ bool TParallelPortLines::DataIn() {
     const std::optional<TPortRegister> reg = LineMap.RegisterOf(TLine::DataIn);
     if (!reg)
         return true;
-    const std::uint8_t value = Port.In(static_cast<std::uint16_t>(Base + Index(*reg)));
+    const std::uint8_t value = Port.In(static_cast<std::uint16_t>(Base_ + Index(*reg)));
     return LineMap.LevelIn(TLine::DataIn, *reg, value).value_or(true);
 }
 
@@ -169,6 +198,13 @@ TLineWrites ReleaseLinesWrites(const TWiring& wiring, std::uint16_t base) {
                                          image[Index(*reg)]};
     }
     return writes;
+}
+
+void TPortEmergencyRelease::ReleaseNow() const noexcept {
+    if (Port == nullptr)
+        return;
+    for (const TLineWrite& write : Writes)
+        Port->Out(write.Address, write.Value);
 }
 
 } // namespace tolvik

@@ -2,6 +2,7 @@
 
 #include "host/PortBackend.h"
 #include "host/ProgrammingLines.h"
+#include "timing/Clock.h"
 
 #include <array>
 #include <cstddef>
@@ -66,37 +67,80 @@ private:
     std::array<std::uint8_t, PortRegisterCount> HeldSet{};
 };
 
+// How long a port write may take and still count from its start, in ns: a
+// parallel port takes about 1 us. A write that took longer (the process was
+// held up while writing) may have changed its line late, so the hold after
+// it counts from its end instead.
+constexpr std::int64_t PortWriteNs = 1500;
+
 // The lines on the parallel port at base (read at each step, as the front
-// end may change ports between runs), through a wiring. Remembers what it
-// last wrote to each register, so that a step changes only its own lines.
+// end may change ports between runs), through a wiring. Each Set writes at
+// once, each register that holds one of its lines once, in the order the
+// lines first appear; each Hold waits on the clock, counted from the write
+// before it, so the time a write takes is part of the hold rather than added
+// to it; each Sample reads the port at once. Remembers what it last wrote to
+// each register, so that a step changes only its own lines.
+//
+// By default every step writes the registers it touches, changed or not (the
+// window's traces rest on that). With SkipUnchangedWrites a step writes only
+// the registers whose value it changes.
 class TParallelPortLines final : public TProgrammingLines {
 public:
-    TParallelPortLines(TPortBackend& port, const std::uint16_t& base, const TWiring& wiring);
+    TParallelPortLines(TPortBackend& port, const std::uint16_t& base, TClock& clock,
+                       const TWiring& wiring);
 
     void Set(std::span<const TLineLevel> levels) override;
-    bool DataIn() override;
+    void Hold(std::uint32_t us) override;
+    void Sample() override;
+    const TSamples& Flush() override;
+    bool Switches(TLine line) const override { return LineMap.RegisterOf(line).has_value(); }
+
+    void SetSkipUnchangedWrites(bool skip) { SkipUnchanged = skip; }
     const TPortLineMap& Map() const { return LineMap; }
     // Another board from the next step on, starting from its resting
     // registers; the same board changes nothing.
     void SetWiring(const TWiring& wiring);
     const TWiring& Wiring() const { return Wiring_; }
+    std::uint16_t Base() const { return Base_; }
 
 private:
+    bool DataIn();
+
     TPortBackend& Port;
-    const std::uint16_t& Base;
+    const std::uint16_t& Base_;
+    TClock& Clock;
     TWiring Wiring_;
     TPortLineMap LineMap;
     std::array<std::uint8_t, PortRegisterCount> Image;
+    // Whether each register has been written since the wiring was set: the
+    // first write of a register always goes out, whatever the image says.
+    std::array<bool, PortRegisterCount> Written{};
+    bool SkipUnchanged = false;
+    // Where the next hold counts from: the last write, moved on by each
+    // hold since, so that consecutive holds add up from that write.
+    std::int64_t EdgeMark;
+    TSamples Taken;
+    TSamples Delivered;
 };
 
-// The levels that leave the lines released: data out and clock high, the
-// target running, no Vpp (the state the window leaves when it closes).
-constexpr std::array<TLineLevel, 4> ReleasedLevels{
-    {{TLine::DataOut, true}, {TLine::Clock, true}, {TLine::Vdd, true}, {TLine::Vpp, false}}};
-
 // The writes that release the lines on a port at base, worked out before
-// they are needed, for a caller that cannot go through TIcsp (a signal
+// they are needed, for a caller that cannot go through the lines (a signal
 // handler ending the process).
 TLineWrites ReleaseLinesWrites(const TWiring& wiring, std::uint16_t base);
+
+// The parallel port's emergency release: the release writes, worked out
+// when it is made, on a back end whose Out is safe in a signal handler (one
+// system call or port instruction); nothing on any other back end.
+class TPortEmergencyRelease final : public TEmergencyRelease {
+public:
+    TPortEmergencyRelease(TPortBackend& port, std::uint16_t base, const TWiring& wiring)
+        : Port(port.OutIsSignalSafe() ? &port : nullptr), Writes(ReleaseLinesWrites(wiring, base)) {
+    }
+    void ReleaseNow() const noexcept override;
+
+private:
+    TPortBackend* Port;
+    TLineWrites Writes;
+};
 
 } // namespace tolvik

@@ -2,7 +2,11 @@
 
 #include "host/Wiring.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <span>
+#include <vector>
 
 namespace tolvik {
 
@@ -13,16 +17,66 @@ struct TLineLevel {
     bool High;
 };
 
-// The lines as the device protocol drives them, whatever carries them to
-// the chip. Set changes several lines in one step: a parallel port writes
-// each register that holds one of them once, in the order their lines
-// first appear, even when the value does not change; lines the board does
-// not switch are left out. DataIn reads the line the chip drives back.
+// Data-in levels in the order they were sampled.
+class TSamples {
+public:
+    void Add(bool high) { Levels.push_back(high ? 1 : 0); }
+    void Clear() { Levels.clear(); }
+    std::size_t Size() const { return Levels.size(); }
+    bool operator[](std::size_t i) const { return Levels[i] != 0; }
+
+private:
+    std::vector<std::uint8_t> Levels;
+};
+
+// The lines as the ICSP protocol drives them, whatever carries them to the
+// chip: the one interface between the protocol (TIcsp) and a host.
+//
+// It is shaped for hosts whose transport batches. A host may act on each
+// call at once (a parallel port writes its registers, a GPIO chip sets its
+// lines by ioctl), or queue the calls and carry them out together at Flush
+// (an FTDI chip in synchronous bit-bang turns holds into bytes at its bit
+// rate and returns the samples only after the USB transfer). The protocol
+// keeps to these rules so that either works:
+// - Set changes several lines in one step; lines the board does not switch
+//   are left out. Levels a step does not change need not be written again.
+// - Hold keeps the lines as they are for at least `us` microseconds,
+//   counted from the last Set; consecutive holds add up. Timing belongs to
+//   the host: a host's own cost per step (1 us for a port write, a transfer
+//   per batch over USB) is its business, never the protocol's.
+// - Sample takes the data-in level at that point of the sequence. Its value
+//   is known only after the next Flush, which carries out everything queued
+//   and returns the samples taken since the flush before, in order. A frame
+//   that reads is decoded after its flush, so a pass of reads may queue many
+//   frames and flush once.
 class TProgrammingLines {
 public:
     virtual ~TProgrammingLines() = default;
     virtual void Set(std::span<const TLineLevel> levels) = 0;
-    virtual bool DataIn() = 0;
+    virtual void Hold(std::uint32_t us) = 0;
+    virtual void Sample() = 0;
+    // The samples stay valid until the next call on the lines.
+    virtual const TSamples& Flush() = 0;
+    // Whether the board switches the line at all (an always-powered target
+    // has no Vdd line).
+    virtual bool Switches(TLine line) const = 0;
+};
+
+// The levels that leave the lines released: data out and clock high, the
+// target running, no Vpp (the state the window leaves when it closes).
+constexpr std::array<TLineLevel, 4> ReleasedLevels{
+    {{TLine::DataOut, true}, {TLine::Clock, true}, {TLine::Vdd, true}, {TLine::Vpp, false}}};
+
+// How a host releases its lines while the process is being ended from
+// outside (a second stop signal, a console close event). ReleaseNow runs in
+// a signal handler or on a console-control thread, while the protocol may
+// be in the middle of a step: it does only what is safe there (no lock, no
+// allocation), or nothing where the host has no such way; whatever it needs
+// is worked out when the object is made.
+class TEmergencyRelease {
+public:
+    virtual ~TEmergencyRelease() = default;
+    virtual void ReleaseNow() const noexcept = 0;
 };
 
 } // namespace tolvik

@@ -8,12 +8,11 @@ namespace tolvik {
 
 // Where the chip's address counter stands, as the host knows it from the
 // commands it sent: the entry into programming mode puts it at 0, Load
-// Configuration at 0x2000, each Increment Address one further. The cursor
-// keeps its number in a field it is given (the programmer state's
-// DeviceAddress), so that there is one record of it whoever moves the counter.
+// Configuration at 0x2000, each Increment Address one further.
 class TCounterCursor {
 public:
-    explicit TCounterCursor(std::uint16_t& address) : Address_(address) {}
+    TCounterCursor() = default;
+    explicit TCounterCursor(std::uint16_t address) : Address_(address) {}
 
     std::uint16_t Address() const { return Address_; }
     void AtEntry() { Address_ = 0; }
@@ -31,7 +30,7 @@ public:
     TMove PlanMove(std::uint16_t target) const;
 
 private:
-    std::uint16_t& Address_;
+    std::uint16_t Address_ = 0;
 };
 
 inline TCounterCursor::TMove TCounterCursor::PlanMove(std::uint16_t target) const {

@@ -185,10 +185,10 @@ void TIcsp::BulkEraseCycle() {
     Pause(Timing.BulkEraseSettleUs);
 }
 
-void TIcsp::WriteWord(std::uint8_t high, std::uint8_t low) {
+void TIcsp::WriteWord(std::uint8_t high, std::uint8_t low, bool configurationWord) {
     const std::uint16_t value = WordValue(high, low);
     const TPart& part = Device.SelectedPart();
-    if (State.ConfigWordMode)
+    if (configurationWord)
         WriteConfigurationWord(part, value);
     else
         ProgramCycle(part, value);
@@ -198,8 +198,8 @@ bool TIcsp::VerifyWord(std::uint8_t high, std::uint8_t low) {
     return ReadProgramWord() == WordValue(high, low);
 }
 
-void TIcsp::AdvanceAddress() {
-    MoveCounterTo(State.TargetAddress);
+void TIcsp::AdvanceAddress(std::uint16_t target) {
+    MoveCounterTo(target);
 }
 
 } // namespace tolvik

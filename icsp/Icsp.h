@@ -58,21 +58,18 @@ constexpr int WithData = 1;
 constexpr int CommandOnly = 2;
 } // namespace IcspFrame
 
-// The programming lines on the port at State.LptBase through a board's
-// wiring, the serial transfer over them, and the device operations. Every
-// operation drives the lines through Drive (the port through PortOut/PortIn)
-// and waits through the clock it was given, for as long as the timing
-// profile says. A wait counts from the port write it follows (see TClock),
-// so the time the write takes does not add to it. Every command that moves the
-// chip's address counter moves the counter cursor with it
-// (State.DeviceAddress).
+// The ICSP protocol over the lines it is given: the line sequences, the
+// serial transfer and the device operations. Every operation drives the lines
+// through Drive and holds them for as long as the timing profile says; the
+// host decides how (see TProgrammingLines). TIcsp keeps its own state: the
+// levels the mode sequences last gave the target enable and Vpp, and the
+// counter cursor, which every command that moves the chip's address counter
+// moves with it.
 class TIcsp {
 public:
-    TIcsp(ProgrammerState& state, TPortBackend& port, TClock& clock, const TDeviceSelection& device,
-          const TTimingProfile& timing = SpecTimingProfile, const TWiring& wiring = DefaultWiring)
-        : State(state), Port(port), Clock(clock), Device(device), Timing(timing),
-          Counter(state.DeviceAddress), PortLines(port, state.LptBase, wiring),
-          EdgeMark(clock.WaitMark()) {}
+    TIcsp(TProgrammingLines& lines, const TDeviceSelection& device,
+          const TTimingProfile& timing = SpecTimingProfile)
+        : Lines_(lines), Device(device), Timing(timing) {}
 
     const TTimingProfile& GetTiming() const { return Timing; }
     void SetTiming(const TTimingProfile& timing) { Timing = timing; }
@@ -81,13 +78,13 @@ public:
     // Sets the lines in one step (see TProgrammingLines::Set).
     void Drive(std::initializer_list<TLineLevel> levels);
     void Drive(std::span<const TLineLevel> levels);
-    // The data line as the chip drives it back (or the board loops it).
+    // Has the host carry out whatever it has queued. TIcsp flushes after
+    // each read and at the end of the sequences that hand the chip back
+    // (ExitProgramMode, ResetTarget, ReleaseLines).
+    void Flush();
+    // The data line as the chip drives it back (or the board loops it),
+    // sampled now: a flush.
     bool DataIn();
-    // The board between port and chip, for the steps that follow.
-    void SetWiring(const TWiring& wiring) { PortLines.SetWiring(wiring); }
-    const TWiring& Wiring() const { return PortLines.Wiring(); }
-    void PortOut(std::uint16_t address, std::uint8_t value);
-    std::uint8_t PortIn(std::uint16_t address);
     void ShortDelay(); // a half-bit
     void LongDelay();  // a power-settling step
     // A wait of the profile's; none for a zero field.
@@ -98,6 +95,9 @@ public:
     void ReleaseLines();
     void ReleaseDataLine();
     void DriveDataLow();
+    // The levels the mode sequences last gave the target enable and Vpp.
+    bool ModeVdd() const { return ModeVdd_; }
+    bool ModeVpp() const { return ModeVpp_; }
 
     // Serial transfer
     void SendBit(int bit);
@@ -148,44 +148,36 @@ public:
     void EraseDataMemory();
 
     // The device operations the window's run uses, over the ones above,
-    // asking the selected part at every call and reading ProgrammerState's
-    // fields as they always have.
+    // asking the selected part at every call.
     void EraseDevice();
     void BulkEraseSequence();
-    // State.ConfigWordMode chooses the configuration word's path. On a
-    // part whose configuration word is written from its own latch it is loaded once more with Load
-    // Data after the seventh Increment Address: the chip programs 0x2007 from that address's own
-    // write latch.
-    void WriteWord(std::uint8_t high, std::uint8_t low);
+    // configurationWord (the run's ConfigWordMode) chooses the configuration
+    // word's path. On a part whose configuration word is written from its own
+    // latch it is loaded once more with Load Data after the seventh Increment
+    // Address: the chip programs 0x2007 from that address's own write latch.
+    void WriteWord(std::uint8_t high, std::uint8_t low, bool configurationWord);
     bool VerifyWord(std::uint8_t high, std::uint8_t low);
-    // Steps the chip's counter up to TargetAddress. A TargetAddress below
-    // DeviceAddress, or any record after a configuration word, first
-    // re-enters programming mode (counter 0).
-    void AdvanceAddress();
+    // Steps the chip's counter up to target. A target below the counter, or
+    // any record after a configuration word, first re-enters programming
+    // mode (counter 0).
+    void AdvanceAddress(std::uint16_t target);
 
-    ProgrammerState& GetState() { return State; }
-    TClock& GetClock() { return Clock; }
-    TPortBackend& GetPort() { return Port; }
+    TProgrammingLines& Lines() { return Lines_; }
     const TPart& SelectedPart() const { return Device.SelectedPart(); }
 
 private:
     // Bulk-erase parts: the set-up steps around an erase cycle; what it erases depends on
     // where the counter stands and what was loaded last.
     void BulkEraseCycle();
-    // The mode sequences' data-register step: clock low, enable and Vpp as
-    // the shadows say.
+    // The mode sequences' step: clock low, enable and Vpp as last set.
     void DriveModeLines();
 
-    ProgrammerState& State;
-    TPortBackend& Port;
-    TClock& Clock;
+    TProgrammingLines& Lines_;
     const TDeviceSelection& Device;
     TTimingProfile Timing;
     TCounterCursor Counter;
-    TParallelPortLines PortLines;
-    // Where the next wait counts from: the last port write, moved on by each
-    // wait since, so that consecutive waits add up from that write.
-    std::int64_t EdgeMark;
+    bool ModeVdd_ = false;
+    bool ModeVpp_ = false;
 };
 
 } // namespace tolvik

@@ -6,27 +6,18 @@ void TIcsp::Drive(std::initializer_list<TLineLevel> levels) {
     Drive(std::span<const TLineLevel>(levels.begin(), levels.size()));
 }
 
-// The line changes within the write, so the time the port takes to write
-// belongs to the wait after it: the mark is taken as the write is issued,
-// unless the write was held up (see TClock::WriteMark).
 void TIcsp::Drive(std::span<const TLineLevel> levels) {
-    const std::int64_t issued = Clock.WaitMark();
-    PortLines.Set(levels);
-    EdgeMark = Clock.WriteMark(issued);
+    Lines_.Set(levels);
+}
+
+void TIcsp::Flush() {
+    Lines_.Flush();
 }
 
 bool TIcsp::DataIn() {
-    return PortLines.DataIn();
-}
-
-void TIcsp::PortOut(std::uint16_t address, std::uint8_t value) {
-    const std::int64_t issued = Clock.WaitMark();
-    Port.Out(address, value);
-    EdgeMark = Clock.WriteMark(issued);
-}
-
-std::uint8_t TIcsp::PortIn(std::uint16_t address) {
-    return Port.In(address);
+    Lines_.Sample();
+    const TSamples& samples = Lines_.Flush();
+    return samples[samples.Size() - 1];
 }
 
 void TIcsp::ShortDelay() {
@@ -39,11 +30,11 @@ void TIcsp::LongDelay() {
 
 void TIcsp::Pause(std::uint32_t us) {
     if (us != 0)
-        EdgeMark = Clock.WaitMicrosecondsFrom(EdgeMark, us);
+        Lines_.Hold(us);
 }
 
 void TIcsp::DriveModeLines() {
-    Drive({{TLine::Clock, false}, {TLine::Vdd, State.ShadowD1}, {TLine::Vpp, State.ShadowD3}});
+    Drive({{TLine::Clock, false}, {TLine::Vdd, ModeVdd_}, {TLine::Vpp, ModeVpp_}});
 }
 
 void TIcsp::EnterProgramMode() {
@@ -53,14 +44,14 @@ void TIcsp::EnterProgramMode() {
     Counter.AtEntry();
     LongDelay();
     DriveDataLow();
-    State.ShadowD1 = false;
-    State.ShadowD3 = false;
+    ModeVdd_ = false;
+    ModeVpp_ = false;
     DriveModeLines();
     LongDelay();
-    State.ShadowD1 = true;
+    ModeVdd_ = true;
     DriveModeLines();
     LongDelay();
-    State.ShadowD3 = true;
+    ModeVpp_ = true;
     DriveModeLines();
     Pause(Timing.VppToClockUs);
     DriveDataLow();
@@ -68,18 +59,19 @@ void TIcsp::EnterProgramMode() {
 }
 
 void TIcsp::ExitProgramMode() {
-    State.ShadowD1 = false;
+    ModeVdd_ = false;
     // Vpp marks the stopped phase only where the board can stop the target:
     // on an always-powered one it would take a running chip's MCLR to Vpp
     // with the data line high.
-    State.ShadowD3 = PortLines.Map().RegisterOf(TLine::Vdd).has_value();
+    ModeVpp_ = Lines_.Switches(TLine::Vdd);
     DriveModeLines();
     LongDelay();
-    State.ShadowD3 = false;
+    ModeVpp_ = false;
     DriveModeLines();
     LongDelay();
-    State.ShadowD1 = true;
+    ModeVdd_ = true;
     DriveModeLines();
+    Flush();
 }
 
 void TIcsp::ResetTarget() {
@@ -88,10 +80,12 @@ void TIcsp::ResetTarget() {
     ReleaseDataLine();
     LongDelay();
     Drive({{TLine::Clock, false}, {TLine::Vdd, true}, {TLine::Vpp, false}});
+    Flush();
 }
 
 void TIcsp::ReleaseLines() {
     Drive(ReleasedLevels);
+    Flush();
 }
 
 void TIcsp::ReleaseDataLine() {

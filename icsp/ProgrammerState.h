@@ -30,21 +30,21 @@ struct TRunFields {
     std::int32_t WordTotal = 0;      // words counted by the load, 0..65535
     std::uint16_t LptBase = 0;       // I/O base: 0x378 (LPT1) or 0x278 (LPT2)
     std::uint16_t TargetAddress = 0; // word address where the current record's data starts
-    // Where the chip's address counter stands, as the host tracks it.
+    // Where the chip's address counter stands, as the run last found it from
+    // the protocol's counter cursor.
     std::uint16_t DeviceAddress = 0;
     std::uint16_t WordsWritten = 0; // program-memory words written in this run
-    bool ShadowD1 = false;      // target enable (D1 on our board) as last set by the mode sequences
-    bool ShadowD3 = false;      // programming voltage (D3 on our board), likewise
-    std::uint8_t RecordSum = 0; // running checksum of the record being programmed
-    char HexChar = 0;           // the character at HexPos handed to the record reader
-    bool StopRun = false;       // set to end the run (end record or an error)
-    bool ConfigWordMode = false; // set while the configuration word is being written
+    std::uint8_t RecordSum = 0;     // running checksum of the record being programmed
+    char HexChar = 0;               // the character at HexPos handed to the record reader
+    bool StopRun = false;           // set to end the run (end record or an error)
+    bool ConfigWordMode = false;    // set while the configuration word is being written
 };
 
 // The one record of programmer state, owned by the front end (main window or
 // command line) and read and written directly by the layers below it. Every
 // field starts at zero; the front end then sets the start-up defaults
-// (LptNumber 1, LptBase 0x378, and the line shadows through ExitProgramMode).
+// (LptNumber 1, LptBase 0x378) and writes the start-up lines through
+// ExitProgramMode.
 // It is never copied: it owns the open file and 50001 bytes of text.
 struct ProgrammerState : TRunFields {
     ProgrammerState() = default;

@@ -49,26 +49,28 @@ std::uint16_t TIcsp::IcspReadWord() {
     Pause(Timing.ClockHighUs);
     Drive(ClockFalls);
     Pause(Timing.ReadAfterSampleUs);
-    std::uint16_t w = 0;
     for (int i = 0; i < WordBits; ++i) {
         Pause(Timing.ReadBitLeadUs);
-        w = static_cast<std::uint16_t>(w >> 1);
         Drive(ClockRises);
         Pause(Timing.ClockHighUs);
         Drive(ClockFalls);
         Pause(Timing.ReadSampleUs);
-        const bool high = PortLines.DataIn();
+        Lines_.Sample();
         Pause(Timing.ReadAfterSampleUs);
-        if (high)
-            w = static_cast<std::uint16_t>(w | 0x8000);
     }
     // Stop slot, likewise not driven.
     Drive(ClockRises);
     Pause(Timing.ClockHighUs);
     Drive(ClockFalls);
     Pause(Timing.AfterReadUs);
-    // The first sample sits in bit 2 and the fourteenth in bit 15.
-    return static_cast<std::uint16_t>(w >> 2);
+    // The word's bits are the last samples, bit 0 first.
+    const TSamples& samples = Lines_.Flush();
+    const std::size_t first = samples.Size() - WordBits;
+    std::uint16_t w = 0;
+    for (int i = 0; i < WordBits; ++i)
+        if (samples[first + static_cast<std::size_t>(i)])
+            w = static_cast<std::uint16_t>(w | (1U << i));
+    return w;
 }
 
 } // namespace tolvik

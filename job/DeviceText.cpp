@@ -1,21 +1,12 @@
 #include "job/DeviceText.h"
 
-#include <cstdio>
+#include "job/ResultText.h"
 
 namespace tolvik {
-namespace {
-
-std::string WordHex(std::uint16_t word) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", word);
-    return text;
-}
-
-} // namespace
 
 std::string IdentityText(const TDeviceIdentity& identity, std::uint16_t deviceId) {
     return std::string(identity.Part->Name) + " rev " + std::to_string(identity.Revision) +
-           " (device ID " + WordHex(deviceId) + ")";
+           " (device ID " + WordText(deviceId) + ")";
 }
 
 std::string DeviceProblemText(const TDeviceCheck& check, const TPart& selected,
@@ -25,16 +16,41 @@ std::string DeviceProblemText(const TDeviceCheck& check, const TPart& selected,
     case TDeviceVerdict::Accepted:
         break;
     case TDeviceVerdict::NoChip:
-        return "no chip answers: the device ID reads " + WordHex(id) +
+        return "no chip answers: the device ID reads " + WordText(id) +
                (id == 0 ? " (the data line stays low)" : " (nothing drives the data line)") +
                "; check the target's power, the cable and the port (" + portHint + ")";
     case TDeviceVerdict::Unknown:
-        return "the device ID " + WordHex(id) + " is not a " + PartNamesText();
+        return "the device ID " + WordText(id) + " is not a " + PartNamesText();
     case TDeviceVerdict::OtherPart:
         return "the chip is a " + IdentityText(*check.Identity, id) + ", not the selected " +
                selected.Name;
     }
     return {};
+}
+
+std::string DeviceRefusedText(const TDeviceCheck& check, const TPart& selected,
+                              const std::string& portHint, TChipCommand command) {
+    const char* undone = "";
+    switch (command) {
+    case TChipCommand::Program:
+        undone = "; nothing was erased or written";
+        break;
+    case TChipCommand::Verify:
+        undone = "; nothing was compared";
+        break;
+    case TChipCommand::Read:
+        undone = "; nothing was written";
+        break;
+    case TChipCommand::BlankCheck:
+        undone = "; nothing was read";
+        break;
+    case TChipCommand::Erase:
+        undone = "; nothing was erased";
+        break;
+    case TChipCommand::DeviceId:
+        break;
+    }
+    return DeviceProblemText(check, selected, portHint) + undone;
 }
 
 } // namespace tolvik

@@ -17,4 +17,12 @@ std::string IdentityText(const TDeviceIdentity& identity, std::uint16_t deviceId
 std::string DeviceProblemText(const TDeviceCheck& check, const TPart& selected,
                               const std::string& portHint);
 
+// The chip commands, for what a refusal leaves undone.
+enum class TChipCommand { Program, Verify, Read, BlankCheck, Erase, DeviceId };
+
+// DeviceProblemText and what the command therefore did not do ("; nothing
+// was erased or written"), as both front ends end a refused command.
+std::string DeviceRefusedText(const TDeviceCheck& check, const TPart& selected,
+                              const std::string& portHint, TChipCommand command);
+
 } // namespace tolvik

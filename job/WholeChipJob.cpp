@@ -1,6 +1,24 @@
 #include "job/WholeChipJob.h"
 
+#include <algorithm>
+
 namespace tolvik {
+
+bool TWholeChipJob::HoldsCells(const TChipImage& image) {
+    // The device ID is read-only: a file of nothing else holds nothing to write or compare.
+    const bool onlyDeviceId = image.Words.size() == 1 && image.Words.contains(DeviceIdAddress);
+    return !image.Eeprom.empty() || !(image.Words.empty() || onlyDeviceId);
+}
+
+TMemoryReach TWholeChipJob::ReachOf(const TDeviceCheck& check) {
+    TMemoryReach reach = check.Part->Memory();
+    if (check.Forced && check.Identity) {
+        const TMemoryReach chip = check.Identity->Part->Memory();
+        reach.ProgramWords = std::min(reach.ProgramWords, chip.ProgramWords);
+        reach.EepromBytes = std::min(reach.EepromBytes, chip.EepromBytes);
+    }
+    return reach;
+}
 
 bool TWholeChipJob::AllowsBlockWrites(const TTimingProfile& timing) {
     return !(timing == SpecTimingProfile);
@@ -30,8 +48,9 @@ TDeviceCheck TWholeChipJob::JudgeDeviceId(std::uint16_t deviceId, const TDeviceR
         check.Verdict = TDeviceVerdict::OtherPart;
     if (check.Verdict == TDeviceVerdict::Accepted)
         check.Part = request.Policy == TDevicePolicy::Auto ? check.Identity->Part : request.Part;
-    else if (request.Policy == TDevicePolicy::Force) {
-        // Forcing needs a part to go on with: the named one.
+    else if (request.Policy == TDevicePolicy::Force && check.Verdict != TDeviceVerdict::NoChip) {
+        // Forcing needs a part to go on with: the named one. Nothing is
+        // forced onto a port where no chip answers.
         check.Part = request.Part;
         check.Forced = true;
     }
@@ -74,10 +93,9 @@ TImageCheck TWholeChipJob::CheckImage(const TChipImage& image, bool endRecord, T
         check.Problem = TImageProblem::CellOutsideChip;
         return check;
     }
-    // The device ID is read-only: a file of nothing else compares nothing.
-    const bool onlyDeviceId = image.Words.size() == 1 && image.Words.contains(DeviceIdAddress);
-    if (use == TImageUse::Verify && image.Eeprom.empty() && (image.Words.empty() || onlyDeviceId))
-        check.Problem = TImageProblem::NothingToCompare;
+    if (!HoldsCells(image))
+        check.Problem =
+            use == TImageUse::Verify ? TImageProblem::NothingToCompare : TImageProblem::NothingToProgram;
     return check;
 }
 
@@ -102,6 +120,7 @@ TBlankCheck TWholeChipJob::CheckBlank(const TPart& part, bool eeprom) {
         return check;
     }
     check.Cells = static_cast<long>(read.size());
+    check.Read = read;
     check.EepromBytes = plan.EepromCount();
     for (const auto& [address, word] : read) {
         if (IsErasedCell(address, word))
@@ -133,9 +152,13 @@ TJobResult TWholeChipJob::Program(const TChipImage& image, const TJobRequest& re
             result.Outcome = TJobOutcome::CellOutsideChip;
         return result.OutsideByte.has_value();
     };
-    // No part holds it: refused before the chip is touched at all.
+    // No part holds it, or nothing at all: refused before the chip is touched.
     if (outside(WidestParts()))
         return result;
+    if (!HoldsCells(image)) {
+        result.Outcome = TJobOutcome::NothingToProgram;
+        return result;
+    }
     result.Device = CheckDevice(request.Device);
     if (result.Device.Part == nullptr) {
         result.Outcome = TJobOutcome::DeviceRefused;
@@ -143,8 +166,12 @@ TJobResult TWholeChipJob::Program(const TChipImage& image, const TJobRequest& re
     }
     const TPart& part = *result.Device.Part;
     result.Part = &part;
-    if (outside(part.Memory()))
+    if (outside(ReachOf(result.Device)))
         return result;
+    if (const auto config = image.Words.find(ConfigWordAddress); config != image.Words.end()) {
+        result.ConfigWord = config->second;
+        result.Protection = ProtectionOf(part, config->second);
+    }
     if (request.KeepEeprom) {
         result.KeepEeprom = CheckKeepEeprom(part);
         switch (result.KeepEeprom.Verdict) {

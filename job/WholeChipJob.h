@@ -1,7 +1,7 @@
 #pragma once
 
 #include "hex/ChipImage.h"
-#include "hex/ImageProgrammer.h"
+#include "job/ImageProgrammer.h"
 #include "icsp/ChipReader.h"
 #include "icsp/Icsp.h"
 
@@ -15,7 +15,8 @@ namespace tolvik {
 enum class TDevicePolicy {
     Auto,  // the part the device ID names
     Named, // the named part, and only when the device ID names it
-    Force, // the named part, whatever the device ID says
+    Force, // the named part whatever part the device ID names, but never
+           // without a chip that answers
 };
 
 struct TDeviceRequest {
@@ -38,7 +39,7 @@ struct TDeviceCheck {
     // The part to go on with: the identified one under Auto, the named one
     // when accepted or forced; null when the job must not go on.
     const TPart* Part = nullptr;
-    bool Forced = false; // the verdict is not Accepted, and Force goes on anyway
+    bool Forced = false; // the verdict is OtherPart or Unknown, and Force goes on anyway
 };
 
 // Whether the erase can spare data EEPROM on this chip.
@@ -56,6 +57,14 @@ struct TKeepEepromCheck {
     long WordsPlanned = 0;
 };
 
+// Which memories read as 0 because the configuration word protects them.
+struct TProtection {
+    bool Code = false;
+    std::uint16_t FirstProtectedWord = 0; // Code: from here to the end of program memory
+    bool Data = false;
+    bool Any() const { return Code || Data; }
+};
+
 struct TJobRequest {
     TDeviceRequest Device;
     // Leave data EEPROM the file does not fill as the chip holds it.
@@ -64,7 +73,9 @@ struct TJobRequest {
 
 enum class TJobOutcome {
     Completed,
-    CellOutsideChip, // a cell of the file beyond the part's memory: nothing touched
+    CellOutsideChip, // a cell of the file beyond the part's memory, or beyond the chip
+                     // that answered when forced: nothing written
+    NothingToProgram, // no cell of the file goes into a chip: nothing touched
     DeviceRefused,   // the device ID check said no: nothing written
     KeepEepromRefused,
     VerifyError,
@@ -83,16 +94,21 @@ struct TJobResult {
     // Cells of the file the job does not write (the read-only device ID).
     long CellsLeftOut = 0;
     const TPart* Part = nullptr; // the part programmed
+    // What the file's configuration word protects on that part; nothing
+    // when the file has none or it protects nothing there.
+    std::optional<std::uint16_t> ConfigWord;
+    TProtection Protection;
 };
 
 // The stages of a job, for a front end that shows one progress bar each.
-enum class TJobStage { KeepEepromCheck, Program, BlankCheck };
+enum class TJobStage { KeepEepromCheck, Program, BlankCheck, Read, Verify, DeviceId };
 
 // Why a file cannot be programmed or verified, found before the chip is touched.
 enum class TImageProblem {
     None,
     NoEndRecord,      // cut short: what is missing cannot be told
     NothingToCompare, // verify: no cell of any chip in the file
+    NothingToProgram, // program: no cell of any chip in the file (the erase would be all)
     CellOutsideChip,  // a cell no part (or not the part) has
 };
 
@@ -112,6 +128,7 @@ struct TBlankCheck {
     long Cells = 0; // cells read
     long EepromBytes = 0;
     long NotErased = 0;
+    TWordImage Read; // every cell read, by the reader's keys
     // The first cell that is not erased, by the reader's keys, with its value.
     std::optional<std::pair<std::uint16_t, std::uint16_t>> First;
 };
@@ -121,13 +138,6 @@ struct TEraseResult {
     TBlankCheck Blank;
 };
 
-// Which memories read as 0 because the configuration word protects them.
-struct TProtection {
-    bool Code = false;
-    std::uint16_t FirstProtectedWord = 0; // Code: from here to the end of program memory
-    bool Data = false;
-    bool Any() const { return Code || Data; }
-};
 
 // The whole chip from an image: the cells checked against every part before
 // the chip is touched, the device ID held to the request, the cells checked
@@ -172,6 +182,12 @@ public:
     // Whether a timing lets the job write a block of latches per cycle: any
     // but the window's, whose word-by-word sequence stays as it is.
     static bool AllowsBlockWrites(const TTimingProfile& timing);
+    // Whether the image holds a cell to write or compare (the read-only
+    // device ID is none).
+    static bool HoldsCells(const TChipImage& image);
+    // The memories a forced job may reach: the named part's, and no more
+    // than the chip that answered has.
+    static TMemoryReach ReachOf(const TDeviceCheck& check);
 
 private:
     void Begin(TJobStage stage);

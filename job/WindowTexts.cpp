@@ -38,15 +38,21 @@ std::string ResetDoneText() {
     return "Reset: the target runs";
 }
 
+std::string FileReloadedText(const std::string& name) {
+    const std::size_t slash = name.find_last_of("/\\");
+    return "Reloaded " + (slash == std::string::npos ? name : name.substr(slash + 1)) +
+           ": it changed on disk";
+}
+
 std::string CloseDuringCommandQuestionText() {
-    return "A command is under way. \n\rStop it at the next word and close?";
+    return "A command is under way ! \n\rStop it at the next word and close TOLVIK?";
 }
 
 std::string ChipAfterStopText(bool erased, long done, long total) {
     if (!erased)
-        return "Stopped before the erase: the chip is as it was.";
-    return "Stopped: " + std::to_string(done) + " of " + std::to_string(total) +
-           " words written and verified; the chip is partly programmed.";
+        return "Stopped before the erase: the chip is as it was";
+    return std::to_string(done) + " of " + std::to_string(total) +
+           " words written and verified; the chip is partly programmed";
 }
 
 } // namespace tolvik

@@ -20,8 +20,12 @@ std::string EraseQuestionText(const TPart& selected);
 std::string EraseDoneText(const TPart& selected);
 std::string ResetDoneText();
 
+// A file changed on disk since it was loaded, loaded again before a command.
+std::string FileReloadedText(const std::string& name);
+
 // The question asked when the window is closed during a command, and what
-// the chip holds once that command has stopped.
+// the chip holds once the window's run has stopped: done of total program
+// words written, after the erase or before it.
 std::string CloseDuringCommandQuestionText();
 std::string ChipAfterStopText(bool erased, long done, long total);
 

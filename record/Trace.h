@@ -32,7 +32,9 @@ public:
     void WaitMicroseconds(std::uint32_t us) override;
     std::int64_t NowNanoseconds() override { return Inner.NowNanoseconds(); }
     std::int64_t WaitMark() override { return Inner.WaitMark(); }
-    std::int64_t WriteMark(std::int64_t issued) override { return Inner.WriteMark(issued); }
+    std::int64_t WriteMark(std::int64_t issued, std::int64_t allowanceNs) override {
+        return Inner.WriteMark(issued, allowanceNs);
+    }
     // Recorded as the wait asked for, wherever it counts from.
     std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override;
 

@@ -16,27 +16,26 @@ namespace tolvik {
 // WaitMark reads the scale the clock waits on at a change; a wait from that
 // mark ends us microseconds after it (at once when that has passed) and
 // returns the mark moved on by us, so that consecutive waits add up from
-// one change. A write that took longer than a port access does (the
-// process was held up while writing) may have changed its line late: its
-// waits then count from its end instead (WriteMark). A clock that keeps no
-// such scale waits from the call.
+// one change. A write that took longer than the host's allowance for one
+// (the process was held up while writing) may have changed its line late:
+// its waits then count from its end instead (WriteMark). A clock that keeps
+// no such scale waits from the call.
 class TClock {
 public:
     virtual ~TClock() = default;
     virtual void WaitMicroseconds(std::uint32_t us) = 0;
     virtual std::int64_t NowNanoseconds() = 0;
     virtual std::int64_t WaitMark() { return NowNanoseconds(); }
-    // The mark of a write issued at `issued` that has just returned.
-    virtual std::int64_t WriteMark(std::int64_t /*issued*/) { return WaitMark(); }
+    // The mark of a write issued at `issued` that has just returned, when a
+    // write is expected to take at most allowanceNs.
+    virtual std::int64_t WriteMark(std::int64_t /*issued*/, std::int64_t /*allowanceNs*/) {
+        return WaitMark();
+    }
     virtual std::int64_t WaitMicrosecondsFrom(std::int64_t /*mark*/, std::uint32_t us) {
         WaitMicroseconds(us);
         return WaitMark();
     }
 };
-
-// How long a port write may take and still count from its start, in ns: a
-// parallel port takes about 1 us.
-constexpr std::int64_t PortWriteNs = 1500;
 
 // Virtual time: a wait advances the clock by exactly the time asked for and
 // returns at once. A full chip image runs in a fraction of a second of CPU.
@@ -46,8 +45,8 @@ public:
     void WaitMicroseconds(std::uint32_t us) override { Now += std::int64_t{us} * 1000; }
     std::int64_t NowNanoseconds() override { return Now; }
     std::int64_t WaitMark() override { return Now; }
-    std::int64_t WriteMark(std::int64_t issued) override {
-        return Now - issued > PortWriteNs ? Now : issued;
+    std::int64_t WriteMark(std::int64_t issued, std::int64_t allowanceNs) override {
+        return Now - issued > allowanceNs ? Now : issued;
     }
     std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override {
         const std::int64_t due = mark + std::int64_t{us} * 1000;
@@ -70,9 +69,9 @@ public:
     void WaitMicroseconds(std::uint32_t us) override;
     std::int64_t NowNanoseconds() override;
     std::int64_t WaitMark() override { return NowNanoseconds(); }
-    std::int64_t WriteMark(std::int64_t issued) override {
+    std::int64_t WriteMark(std::int64_t issued, std::int64_t allowanceNs) override {
         const std::int64_t now = NowNanoseconds();
-        return now - issued > PortWriteNs ? now : issued;
+        return now - issued > allowanceNs ? now : issued;
     }
     std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override;
 };

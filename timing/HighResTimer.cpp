@@ -124,10 +124,10 @@ std::int64_t THighResTimer::WaitMicrosecondsFrom(std::int64_t mark, std::uint32_
     return deadline;
 }
 
-std::int64_t THighResTimer::WriteMark(std::int64_t issued) {
+std::int64_t THighResTimer::WriteMark(std::int64_t issued, std::int64_t allowanceNs) {
     const std::int64_t now = CounterReader();
     const auto took = static_cast<double>(WrapSub(now, issued)) / CountSpeed;
-    return took * 1000.0 > static_cast<double>(PortWriteNs) ? now : issued;
+    return took * 1000.0 > static_cast<double>(allowanceNs) ? now : issued;
 }
 
 void THighResTimer::WaitUntil(std::int64_t deadline) {

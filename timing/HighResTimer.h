@@ -97,7 +97,7 @@ public:
     // Marks on the selected counter; a wait from a mark is timed as
     // WaitMicroseconds is, to a deadline us after the mark.
     std::int64_t WaitMark() override { return CounterReader(); }
-    std::int64_t WriteMark(std::int64_t issued) override;
+    std::int64_t WriteMark(std::int64_t issued, std::int64_t allowanceNs) override;
     std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override;
     // CLOCK_MONOTONIC, whichever counter the waits use.
     std::int64_t NowNanoseconds() override;

@@ -61,14 +61,13 @@ struct TSimStack {
 double SpecNominalSeconds(const TPart* variant) {
     TVirtualClock clock;
     TSimStack sim(variant, clock, clock, SpecTimingProfile);
-    ProgrammerState& state = sim.State;
     TIcsp& icsp = sim.Stack.Icsp();
     icsp.EraseDevice();
     for (std::uint16_t a = 0; a < ProgramWords; ++a) {
-        state.TargetAddress = a;
-        icsp.AdvanceAddress();
+        icsp.AdvanceAddress(a);
         const std::uint16_t v = ValueAt(a);
-        icsp.WriteWord(static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v & 0xFF));
+        icsp.WriteWord(static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v & 0xFF),
+                       false);
         icsp.VerifyWord(static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v & 0xFF));
         icsp.IncrementAddress();
     }
@@ -86,7 +85,9 @@ public:
     }
     std::int64_t NowNanoseconds() override { return Inner.NowNanoseconds(); }
     std::int64_t WaitMark() override { return Inner.WaitMark(); }
-    std::int64_t WriteMark(std::int64_t issued) override { return Inner.WriteMark(issued); }
+    std::int64_t WriteMark(std::int64_t issued, std::int64_t allowanceNs) override {
+        return Inner.WriteMark(issued, allowanceNs);
+    }
     std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override {
         ++Waits;
         return Inner.WaitMicrosecondsFrom(mark, us);

@@ -6,6 +6,7 @@
 // stderr, splits the wall time into time inside the waits and time between.
 #include "hex/HexProgrammer.h"
 #include "host/LptPorts.h"
+#include "icsp/LineStack.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/HighResTimer.h"
 
@@ -33,7 +34,9 @@ public:
         ++Waits;
     }
     std::int64_t WaitMark() override { return Inner.WaitMark(); }
-    std::int64_t WriteMark(std::int64_t issued) override { return Inner.WriteMark(issued); }
+    std::int64_t WriteMark(std::int64_t issued, std::int64_t allowanceNs) override {
+        return Inner.WriteMark(issued, allowanceNs);
+    }
     std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override {
         Requested += us;
         const auto start = std::chrono::steady_clock::now();
@@ -109,7 +112,8 @@ int RunOne(THighResTimer& timer, const TPart* variant) {
     auto state = std::make_unique<ProgrammerState>();
     state->LptNumber = 1;
     state->LptBase = Lpt1Base;
-    TIcsp icsp(*state, chip, clock, frontEnd);
+    TLineStack stack(*state, chip, clock, frontEnd);
+    TIcsp& icsp = stack.Icsp();
     icsp.ExitProgramMode();
     clock.Requested = 0;
 

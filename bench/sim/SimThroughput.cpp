@@ -1,7 +1,7 @@
 // Programs a full 8K-word image through the real host code into the
 // simulated chip, in virtual time, and reports the CPU time it took.
 #include "host/LptPorts.h"
-#include "icsp/Icsp.h"
+#include "icsp/LineStack.h"
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 
@@ -34,17 +34,18 @@ bool Run(const TPart* variant, const char* name) {
     state.LptNumber = 1;
     state.LptBase = Lpt1Base;
     TFixedDevice device(*variant);
-    TIcsp icsp(state, chip, clock, device);
+    TLineStack stack(state, chip, clock, device);
+    TIcsp& icsp = stack.Icsp();
 
     const double start = CpuSeconds();
     icsp.ExitProgramMode();
     icsp.EraseDevice();
     int mismatches = 0;
     for (std::uint16_t a = 0; a < Words; ++a) {
-        state.TargetAddress = a;
-        icsp.AdvanceAddress();
+        icsp.AdvanceAddress(a);
         const std::uint16_t v = ValueAt(a);
-        icsp.WriteWord(static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v & 0xFF));
+        icsp.WriteWord(static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v & 0xFF),
+                       false);
         if (!icsp.VerifyWord(static_cast<std::uint8_t>(v >> 8),
                              static_cast<std::uint8_t>(v & 0xFF)))
             ++mismatches;

@@ -1,9 +1,15 @@
 #include "host/gpio/GpioLines.h"
 
+#include <utility>
+
 namespace tolvik {
 namespace {
 
 constexpr const char* Consumer = "tolvik";
+
+// How long setting a line may take (one ioctl) and still count from its
+// start, in ns.
+constexpr std::int64_t LineSetNs = 20000;
 
 // What each programming line is called in messages, by TLine.
 constexpr std::array<const char*, LineCount> RoleNames{"clock", "data", "vpp", "vdd", "data-in"};
@@ -13,7 +19,8 @@ constexpr std::array<bool, LineCount> RestingLevels{false, true, false, false, t
 
 } // namespace
 
-std::unique_ptr<TGpioLines> TGpioLines::Open(const TGpioWiring& wiring, std::string* error) {
+std::unique_ptr<TGpioLines> TGpioLines::Open(const TGpioWiring& wiring, TClock& clock,
+                                             std::string* error) {
     std::vector<TGpioRequest> requests;
     std::array<std::optional<std::size_t>, LineCount> index{};
     for (std::size_t i = 0; i < LineCount; ++i) {
@@ -43,20 +50,40 @@ std::unique_ptr<TGpioLines> TGpioLines::Open(const TGpioWiring& wiring, std::str
         return nullptr;
     }
     return std::unique_ptr<TGpioLines>(
-        new TGpioLines(wiring, std::move(open.Lines), index, RestingLevels));
+        new TGpioLines(wiring, clock, std::move(open.Lines), index, RestingLevels));
 }
 
-TGpioLines::TGpioLines(const TGpioWiring& wiring, std::unique_ptr<TGpioLineSet> lines,
+TGpioLines::TGpioLines(const TGpioWiring& wiring, TClock& clock,
+                       std::unique_ptr<TGpioLineSet> lines,
                        const std::array<std::optional<std::size_t>, LineCount>& index,
                        const std::array<bool, LineCount>& levels)
-    : Wiring_(wiring), Lines(std::move(lines)), Index(index), Level(levels) {}
+    : Wiring_(wiring), Lines(std::move(lines)), Index(index), Level(levels), Clock(clock),
+      EdgeMark(clock.WaitMark()) {}
 
 void TGpioLines::SetLine(TLine line, bool high) {
     const auto i = static_cast<std::size_t>(line);
     if (!Index[i] || Level[i] == high)
         return;
     Level[i] = high;
+    const std::int64_t issued = Clock.WaitMark();
     Lines->Set(*Index[i], high);
+    EdgeMark = Clock.WriteMark(issued, LineSetNs);
+}
+
+void TGpioLines::Hold(std::uint32_t us) {
+    if (us != 0)
+        EdgeMark = Clock.WaitMicrosecondsFrom(EdgeMark, us);
+}
+
+void TGpioLines::Sample() {
+    // A board without a data-in line reads as an input nothing drives: high.
+    Taken.Add(!Switches(TLine::DataIn) || DataIn());
+}
+
+const TSamples& TGpioLines::Flush() {
+    std::swap(Taken, Delivered);
+    Taken.Clear();
+    return Delivered;
 }
 
 void TGpioLines::Set(std::span<const TLineLevel> levels) {

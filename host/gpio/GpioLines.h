@@ -3,6 +3,7 @@
 #include "host/gpio/GpioAccess.h"
 #include "host/gpio/GpioWiring.h"
 #include "host/ProgrammingLines.h"
+#include "timing/Clock.h"
 
 #include <array>
 #include <memory>
@@ -17,16 +18,24 @@ namespace tolvik {
 // moves the clock, the clock comes last, so the data and the supplies it
 // follows have settled. A shared data line is driven low or let go (the
 // board's pull-up makes the high level, and the chip can drive it), so the
-// host never drives it high against the chip.
+// host never drives it high against the chip. Holds wait on the clock,
+// counted from the set before them; samples are read at once.
 class TGpioLines final : public TProgrammingLines {
 public:
     // The lines, taken, idling as a board at rest: clock low, target off, no
     // Vpp, data out high, held lines at their levels. The error names the
     // line, the chip and the kernel's reason; nothing is driven then.
-    static std::unique_ptr<TGpioLines> Open(const TGpioWiring& wiring, std::string* error);
+    static std::unique_ptr<TGpioLines> Open(const TGpioWiring& wiring, TClock& clock,
+                                            std::string* error);
 
     void Set(std::span<const TLineLevel> levels) override;
-    bool DataIn() override;
+    void Hold(std::uint32_t us) override;
+    void Sample() override;
+    const TSamples& Flush() override;
+    bool Switches(TLine line) const override {
+        return Index[static_cast<std::size_t>(line)].has_value();
+    }
+    bool DataIn();
     // Every line back to an input and handed back (also done on destruction).
     void Release() noexcept;
     // The lines as the kernel holds them, for a stop-signal handler.
@@ -34,7 +43,7 @@ public:
     const TGpioWiring& Wiring() const { return Wiring_; }
 
 private:
-    TGpioLines(const TGpioWiring& wiring, std::unique_ptr<TGpioLineSet> lines,
+    TGpioLines(const TGpioWiring& wiring, TClock& clock, std::unique_ptr<TGpioLineSet> lines,
                const std::array<std::optional<std::size_t>, LineCount>& index,
                const std::array<bool, LineCount>& levels);
     void SetLine(TLine line, bool high);
@@ -43,6 +52,10 @@ private:
     std::unique_ptr<TGpioLineSet> Lines;
     std::array<std::optional<std::size_t>, LineCount> Index; // by TLine: the line set's index
     std::array<bool, LineCount> Level;                       // by TLine: as last set
+    TClock& Clock;
+    std::int64_t EdgeMark; // where the next hold counts from
+    TSamples Taken;
+    TSamples Delivered;
 };
 
 } // namespace tolvik

@@ -29,12 +29,16 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +140,8 @@ public:
     }
     QStringList Texts;
     QStringList Details;
+    // Called with each box before it is answered: what else is on screen.
+    std::function<void(QMessageBox&)> OnBox;
     bool OkOnly = true; // every box had one button, OK
     // A box with details: they are opened first, then the box is answered
     // with Enter on the details button, as a user would after clicking it.
@@ -149,6 +155,8 @@ private:
                 continue;
             Texts << box->text();
             Details << box->detailedText();
+            if (OnBox)
+                OnBox(*box);
             OkOnly = OkOnly && box->standardButtons() == QMessageBox::Ok;
             if (!box->detailedText().isEmpty() && AnswerWithEnter(*box))
                 continue;
@@ -181,7 +189,15 @@ struct TFixture {
         if (!openDialog)
             hooks.ChooseFile = [this] { return ChosenFile; };
         hooks.ChooseSaveFile = [this] { return SaveFile; };
+        hooks.SaveProtected = [this](const std::string& reason) {
+            ProtectedReason = reason;
+            return SaveProtected;
+        };
         hooks.EndProgram = [this](int status) { EndStatus = status; };
+        hooks.Confirm = [this](const std::string& question) {
+            Questions.push_back(question);
+            return Answer;
+        };
         Timer->OnCalibrate = [this] { NoticeShownWhileCalibrating = Form->Form4().isVisible(); };
         Form = std::make_unique<TForm1>(Port, std::move(timer), hooks);
     }
@@ -207,7 +223,11 @@ struct TFixture {
     TVirtualLineTimer* Timer = nullptr;
     std::optional<std::string> ChosenFile;
     std::optional<std::string> SaveFile;
+    bool SaveProtected = false;      // the answer to Read chip's question on a protected chip
+    std::string ProtectedReason;     // the question's reason, once asked
     std::optional<int> EndStatus;
+    std::vector<std::string> Questions; // every yes-or-no question asked
+    bool Answer = true;                 // and the answer given
     bool NoticeShownWhileCalibrating = false;
     std::unique_ptr<TForm1> Form;
 };
@@ -264,7 +284,7 @@ std::string WholeChipHex() {
 
 // The cells of a HEX text, as the chip view and the commands key them.
 TWordImage CellsOf(const std::string& text) {
-    return FileCells(ParseChipImage(text, 0xFF, WidestParts()).Image);
+    return TChipJob::FileCells(ParseChipImage(text, 0xFF, WidestParts()).Image);
 }
 
 bool AllOnPort(const std::vector<TWrite>& writes, std::uint16_t base) {
@@ -278,6 +298,13 @@ class TAppTests final : public QObject {
     Q_OBJECT
 
 private slots:
+    // The remembered settings live in a folder of the tests' own, empty
+    // before each test.
+    void initTestCase() {
+        QVERIFY(SettingsFolder.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, SettingsFolder.path());
+    }
+    void init() { QSettings(QStringLiteral("tolvik"), QStringLiteral("tolvik")).clear(); }
     void ScreenTextShowsEveryLineBreakAsOne_data();
     void ScreenTextShowsEveryLineBreakAsOne();
     void StartUpStateAndCheck();
@@ -308,6 +335,10 @@ private slots:
     void CommandLine();
     void FileOnTheCommandLineOpensAfterStartUp();
     void ToolButtonPicturesAtTheirOwnSize();
+    void ReadKeepsTheFileUnlessTheReadSucceeds_data();
+    void ReadKeepsTheFileUnlessTheReadSucceeds();
+    void WindowAndCommandLineAgree_data();
+    void WindowAndCommandLineAgree();
     void ChipCommands_data();
     void ChipCommands();
     void WholeChipRun_data();
@@ -320,9 +351,22 @@ private slots:
     void SimulatedChipDumpedWhenTheWindowCloses();
     void BoardGivenAtStartWiresTheSimulatedChip();
     void SpecifiedRunIsTheDeviceIdReadThenTheExactRun();
+    void OptionsRememberedAcrossARestartAndCancelled_data();
+    void OptionsRememberedAcrossARestartAndCancelled();
+    void RecentFilesAndTheLastFolder();
+    void FileChangedOnDiskIsReloadedBeforeProgramAndVerify_data();
+    void FileChangedOnDiskIsReloadedBeforeProgramAndVerify();
     void OtherPartListReadsAndDropsDownAndTheChipViewFollows();
+    void EraseAsksAndEraseAndResetSayWhatTheyDid_data();
+    void EraseAsksAndEraseAndResetSayWhatTheyDid();
+    void ResultMessageStopsTheClockAndGreysStop_data();
+    void ResultMessageStopsTheClockAndGreysStop();
+    void MenusOpenDuringARunAndEscClosesThem();
     void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase_data();
     void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase();
+
+private:
+    QTemporaryDir SettingsFolder;
 };
 
 void TAppTests::ScreenTextShowsEveryLineBreakAsOne_data() {
@@ -369,8 +413,8 @@ void TAppTests::StartUpStateAndCheck() {
     // timer is not enabled yet).
     QCOMPARE(w.State().LptNumber, 1);
     QCOMPARE(w.State().LptBase, std::uint16_t{0x378});
-    QVERIFY(w.State().ShadowD1);
-    QVERIFY(!w.State().ShadowD3);
+    QVERIFY(w.Programmer().ModeVdd());
+    QVERIFY(!w.Programmer().ModeVpp());
     const std::vector<TWrite> expected{{0x378, 0x08, 0}, {0x378, 0x00, 0}, {0x378, 0x02, 0}};
     QVERIFY(f.Port.Writes == expected);
     QCOMPARE(f.Port.Writes.back().TimeNs, f.Port.Writes.front().TimeNs);
@@ -535,10 +579,13 @@ void TAppTests::OptionsBlocksTheMainWindow() {
     QCOMPARE(f.Port.Writes.size(), mark);
     QVERIFY(w.isVisible());
 
-    // Esc does nothing; Enter is OK.
+    // Esc is Cancel: closed, nothing written; Enter is OK.
     TForm2& options = w.Form2();
     QTest::keyClick(&options, Qt::Key_Escape);
-    QVERIFY(options.isVisible());
+    QVERIFY(!options.isVisible());
+    QVERIFY(w.isEnabled());
+    QCOMPARE(w.StatusPanel0->text(), QStringLiteral("Driver successfully started !"));
+    w.Options1Click();
     QTest::keyClick(&options, Qt::Key_Return);
     QVERIFY(!options.isVisible());
     QVERIFY(w.isEnabled());
@@ -865,13 +912,13 @@ void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
     TRecordingPort port(sim, clock);
     TPlainFrontEnd plain(file);
     ProgrammerState state;
-    TIcsp icsp(state, port, clock, plain);
-    THexProgrammer hex(state, plain, icsp);
     state.LptBase = 0x378;
+    TLineStack stack(state, port, clock, plain);
+    THexProgrammer hex(state, plain, stack.Icsp());
     QVERIFY(hex.LoadHexFile());
     // The window's run reads the device ID first.
     const TDeviceCheck check =
-        TWholeChipJob(icsp).CheckDevice({TDevicePolicy::Named, &PartNamed("PIC16F877")});
+        TWholeChipJob(stack.Icsp()).CheckDevice({TDevicePolicy::Named, &PartNamed("PIC16F877")});
     QCOMPARE(check.Verdict, TDeviceVerdict::Accepted);
     QCOMPARE(hex.RunProgramming(), TRunOutcome::Completed);
     const std::vector<TWrite> inWindow = f.WritesSince(mark);
@@ -885,15 +932,19 @@ void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
 
 void TAppTests::StopRequestDuringARunEndsItThenCloses_data() {
     QTest::addColumn<int>("how"); // 0: the close box, else the signal
-    QTest::newRow("close box") << 0;
-    QTest::newRow("SIGTERM") << int{SIGTERM};
-    QTest::newRow("SIGHUP") << int{SIGHUP};
+    QTest::addColumn<bool>("answer"); // to the close box's question
+    QTest::newRow("close box") << 0 << true;
+    QTest::newRow("close box, answered no") << 0 << false;
+    QTest::newRow("SIGTERM") << int{SIGTERM} << true;
+    QTest::newRow("SIGHUP") << int{SIGHUP} << true;
 }
 
 void TAppTests::StopRequestDuringARunEndsItThenCloses() {
     QFETCH(int, how);
+    QFETCH(bool, answer);
     QTemporaryDir dir;
     TFixture f;
+    f.Answer = answer;
     TForm1& w = *f.Form;
     TStopSignals stopSignals;
     QObject::connect(&stopSignals, &TStopSignals::Arrived, &w, [&w] { w.RequestStop(true); });
@@ -916,13 +967,28 @@ void TAppTests::StopRequestDuringARunEndsItThenCloses() {
     TMessageCatcher catcher;
     w.SpeedButton1Click();
     QVERIFY(asked);
+    // The close box asks first (a signal has nobody to ask); a no leaves
+    // the run to its end and the window open.
+    QCOMPARE(f.Questions.size(), std::size_t{how == 0 ? 1U : 0U});
+    if (!answer) {
+        QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Completed));
+        QCOMPARE(catcher.Texts, QStringList{QStringLiteral("Down load data 40 words complete")});
+        QVERIFY(!f.EndStatus);
+        QCOMPARE(f.Sim.ProgramWord(39), std::uint16_t{0x2800 + 39});
+        return;
+    }
     QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Interrupted));
-    QVERIFY(catcher.Texts.isEmpty());
     QCOMPARE(f.EndStatus, std::optional<int>(0));
     // Stopped at a word boundary: the words before it written, the rest
     // erased, no frame cut short; then the target reset and the lines
-    // released, the last things on the port.
+    // released, the last things on the port. The user who closed the
+    // window is told what the chip holds.
     const std::uint16_t written = w.State().WordsWritten;
+    QCOMPARE(catcher.Texts,
+             how == 0 ? QStringList{QStringLiteral("%1 of 40 words written and verified; the "
+                                                   "chip is partly programmed")
+                                        .arg(written)}
+                      : QStringList{});
     QVERIFY(written >= 10 && written < 40);
     for (std::uint16_t a = 0; a < 40; ++a)
         QCOMPARE(f.Sim.ProgramWord(a), a < written ? std::uint16_t(0x2800 + a) : 0x3FFF);
@@ -1105,8 +1171,8 @@ void TAppTests::CommandLine() {
     }
     QCOMPARE(int(line->Sim.Chip), chip);
     QCOMPARE(QString::fromStdString(line->OpenFile.value_or("")), file);
-    QCOMPARE(line->WholeChip, choices.contains(QStringLiteral("whole")));
-    QCOMPARE(line->FastTiming, choices.contains(QStringLiteral("fast")));
+    QCOMPARE(line->WholeChip.value_or(false), choices.contains(QStringLiteral("whole")));
+    QCOMPARE(line->FastTiming.value_or(false), choices.contains(QStringLiteral("fast")));
     QCOMPARE(line->Device ? QString::fromLatin1(line->Device->Name) : QString(), device);
     QVERIFY(CommandLineHelp().contains(QStringLiteral("--sim-chip")));
     QVERIFY(!CommandLineHelp().contains(QStringLiteral("--sim-device")));
@@ -1202,9 +1268,9 @@ void TAppTests::ChipCommands_data() {
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("text"); // the start of the message
     const int done = int(TCommandOutcome::Done);
-    const int refused = int(TCommandOutcome::ChipRefused);
+    const int refused = int(TCommandOutcome::DeviceRefused);
     const int differ = int(TCommandOutcome::Disagrees);
-    const QString absent = QStringLiteral("no chip answers: the device ID reads 0x3FFF (nothing "
+    const QString absent = QStringLiteral("No chip answers: the device ID reads 0x3FFF (nothing "
                                           "drives the data line); check the target's power, the "
                                           "cable and the port (LPT ");
     const QString other = QStringLiteral("he chip is a PIC16F877A rev 0 (device ID 0x0E20), not "
@@ -1212,7 +1278,7 @@ void TAppTests::ChipCommands_data() {
     QTest::newRow("read") << "read" << false << true << "" << false << done
                           << "Read 8200 words and 256 data EEPROM bytes into ";
     QTest::newRow("read, another chip")
-        << "read" << true << false << "" << false << refused << QStringLiteral("t") + other;
+        << "read" << true << false << "" << false << refused << QStringLiteral("T") + other;
     QTest::newRow("verify, the chip holds the file")
         << "verify" << false << true << "" << false << done
         << "Verify OK: 9 program words and the configuration word match the file";
@@ -1222,10 +1288,11 @@ void TAppTests::ChipCommands_data() {
     QTest::newRow("verify, LPT 2")
         << "verify" << false << true << "" << true << refused << absent + "2 in Options)";
     QTest::newRow("blank check, blank chip")
-        << "blank" << false << false << "" << false << done << "Blank: all 8453 cells are erased";
+        << "blank" << false << false << "" << false << done << "Blank: all 8453 cells (8197 words and 256 data EEPROM bytes) are erased";
     QTest::newRow("blank check, programmed")
         << "blank" << false << true << "" << false << differ
-        << "Not blank: 10 of 8453 cells are not erased, the first at Address 0000H (0x1683)";
+        << "Not blank: 10 of 8453 cells (8197 words and 256 data EEPROM bytes) are not erased, "
+           "the first at 0x0000 (0x1683)";
     QTest::newRow("blank check, no chip")
         << "blank" << false << false << "absent1" << false << refused << absent + "1 in Options)";
     QTest::newRow("device ID") << "id" << false << false << "" << false << done
@@ -1293,6 +1360,110 @@ void TAppTests::ChipCommands() {
     }
 }
 
+void TAppTests::ReadKeepsTheFileUnlessTheReadSucceeds_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("save");   // the answer to the question on a protected chip
+    QTest::addColumn<bool>("written");
+    QTest::newRow("no chip") << "absent1" << false << false;
+    QTest::newRow("protected, not saved") << "protected" << false << false;
+    QTest::newRow("protected, saved") << "protected" << true << true;
+    QTest::newRow("the chip read") << "" << false << true;
+}
+
+// Read chip into an existing file: the file is replaced only by a read
+// that succeeded; a protected chip is saved only when the user says so,
+// after the reason.
+void TAppTests::ReadKeepsTheFileUnlessTheReadSucceeds() {
+    QFETCH(QString, fault);
+    QFETCH(bool, save);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    TSimSettings settings;
+    if (!fault.isEmpty())
+        QVERIFY(ApplySimFault(fault.toStdString(), settings, nullptr));
+    TFixture f(settings);
+    TForm1& w = *f.Form;
+    f.Start();
+    f.SaveFile = WriteFile(dir, "keep.hex", "an earlier backup\n");
+    f.SaveProtected = save;
+    TMessageCatcher catcher;
+    w.ReadChip1->trigger();
+    QCOMPARE(catcher.Texts.size(), 1);
+    std::ifstream in(*f.SaveFile, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), {});
+    QCOMPARE(after != "an earlier backup\n", written);
+    QCOMPARE(catcher.Texts.constFirst().startsWith(QStringLiteral("Read ")), written);
+    QCOMPARE(f.ProtectedReason.starts_with("The chip is protected (configuration word "),
+             fault == "protected");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.hex")});
+}
+
+void TAppTests::WindowAndCommandLineAgree_data() {
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<QString>("command");
+    for (const char* chip : {"right", "other", "absent", "protected"})
+        for (const char* command : {"blank", "verify", "id"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 chip, %2").arg(chip, command)))
+                << chip << command;
+}
+
+// The same command on the same simulated chip gives the same verdict in
+// the window as in tolvik-cli, in the same words where both show them.
+void TAppTests::WindowAndCommandLineAgree() {
+    QFETCH(QString, chip);
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    const std::string small = WriteFile(dir, "small.hex", SmallHex);
+    TSimSettings settings;
+    QStringList args{QStringLiteral("--backend"), QStringLiteral("sim"),
+                     QStringLiteral("--virtual-time"), QStringLiteral("--device"),
+                     QStringLiteral("877"), QStringLiteral("--sim-load"),
+                     QString::fromStdString(small)};
+    settings.PreloadHexFile = small;
+    if (chip == "other") {
+        settings.Chip = TSimChip::PIC16F877A;
+        args << QStringLiteral("--sim-chip") << QStringLiteral("877a");
+    } else if (chip != "right") {
+        const QString fault = chip == "absent" ? QStringLiteral("absent1") : chip;
+        QVERIFY(ApplySimFault(fault.toStdString(), settings, nullptr));
+        args << QStringLiteral("--sim-fault") << fault;
+    }
+    args << (command == "blank"    ? QStringList{QStringLiteral("blank-check")}
+             : command == "verify" ? QStringList{QStringLiteral("verify"),
+                                                 QString::fromStdString(small)}
+                                   : QStringList{QStringLiteral("id")});
+    QProcess cli;
+    cli.start(QStringLiteral(TOLVIK_CLI_PATH), args);
+    QVERIFY(cli.waitForFinished(60000));
+    const QString said = QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError());
+
+    TFixture f(settings);
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = small;
+    w.Open1Click();
+    TMessageCatcher catcher;
+    QAction* action = command == "blank"    ? w.BlankCheck1
+                      : command == "verify" ? w.Verify1
+                                            : w.DeviceId1;
+    action->trigger();
+    QCOMPARE(catcher.Texts.size(), 1);
+    QVERIFY(w.LastCommandReport());
+    const TCommandOutcome outcome = w.LastCommandReport()->Outcome;
+    const int windowVerdict = outcome == TCommandOutcome::Done ? 0 : 1;
+    QVERIFY2(outcome == TCommandOutcome::Done || outcome == TCommandOutcome::Disagrees ||
+                 outcome == TCommandOutcome::DeviceRefused,
+             qPrintable(catcher.Texts.constFirst()));
+    QCOMPARE(cli.exitCode(), windowVerdict);
+    // The port hint and the file's name are each front end's own.
+    QString sentence = catcher.Texts.constFirst().section(QStringLiteral(" (LPT"), 0, 0);
+    sentence = sentence.section(QStringLiteral(" match "), 0, 0);
+    sentence[0] = sentence[0].toLower();
+    QVERIFY2(said.contains(sentence, Qt::CaseSensitive) ||
+                 said.contains(catcher.Texts.constFirst().section(QStringLiteral(" match "), 0, 0)),
+             qPrintable(said + " / " + catcher.Texts.constFirst()));
+}
+
 void TAppTests::WholeChipRun_data() {
     QTest::addColumn<bool>("chip877a");
     QTest::addColumn<bool>("select877a");
@@ -1307,12 +1478,12 @@ void TAppTests::WholeChipRun_data() {
     QTest::newRow("PIC16F877A, fast timing")
         << true << true << "" << true << int(TCommandOutcome::Done) << written + "PIC16F877A)";
     QTest::newRow("PIC16F877A found, PIC16F877 selected")
-        << true << false << "" << true << int(TCommandOutcome::ChipRefused)
-        << "the chip is a PIC16F877A rev 0 (device ID 0x0E20), not the selected PIC16F877; "
+        << true << false << "" << true << int(TCommandOutcome::DeviceRefused)
+        << "The chip is a PIC16F877A rev 0 (device ID 0x0E20), not the selected PIC16F877; "
            "nothing was erased or written";
     QTest::newRow("no chip") << false << false << "absent1" << true
-                             << int(TCommandOutcome::ChipRefused)
-                             << "no chip answers: the device ID reads 0x3FFF (nothing drives the "
+                             << int(TCommandOutcome::DeviceRefused)
+                             << "No chip answers: the device ID reads 0x3FFF (nothing drives the "
                                 "data line); check the target's power, the cable and the port "
                                 "(LPT 1 in Options); nothing was erased or written";
 }
@@ -1390,7 +1561,7 @@ void TAppTests::StopEndsACommandAtACellBoundary_data() {
         << "run" << true << " of 40 words written and verified; the chip is partly programmed";
     QTest::newRow("whole chip, Esc")
         << "whole" << false << " cells written and verified; the chip is partly programmed";
-    QTest::newRow("read, Stop button") << "read" << true << " cells read; nothing was written";
+    QTest::newRow("read, Stop button") << "read" << true << " words read; nothing was written";
 }
 
 // Stop given as a user gives it, through the passes a command makes: the
@@ -1439,7 +1610,7 @@ void TAppTests::StopEndsACommandAtACellBoundary() {
         QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Interrupted));
         QVERIFY(w.State().WordsWritten < 40);
     } else {
-        QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Stopped));
+        QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Interrupted));
     }
     QVERIFY(!f.EndStatus);
     QVERIFY(!f.Sim.InProgrammingMode());
@@ -1802,4 +1973,278 @@ void TAppTests::OtherPartListReadsAndDropsDownAndTheChipViewFollows() {
     QVERIFY(w.ChipView().Heading->text().startsWith(QStringLiteral("PIC16F877:")));
     w.OtherPart->Button->click();
     QVERIFY(w.ChipView().Heading->text().startsWith(QStringLiteral("PIC16F870:")));
+}
+
+void TAppTests::EraseAsksAndEraseAndResetSayWhatTheyDid_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("erased");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("Erase, yes") << "erase" << true << true
+                                << "Erased the PIC16F877 (Blank check reads it back)";
+    QTest::newRow("Erase, no") << "erase" << false << false << "";
+    QTest::newRow("Reset") << "reset" << true << false << "Reset: the target runs";
+}
+
+// Erase asks before it clears the chip, and a no leaves the lines alone;
+// Erase and Reset each say in the status bar what they did.
+void TAppTests::EraseAsksAndEraseAndResetSayWhatTheyDid() {
+    QFETCH(QString, command);
+    QFETCH(bool, answer);
+    QFETCH(bool, erased);
+    QFETCH(QString, status);
+    QTemporaryDir dir;
+    TSimSettings settings;
+    settings.PreloadHexFile = WriteFile(dir, "small.hex", SmallHex);
+    TFixture f(settings);
+    f.Answer = answer;
+    TForm1& w = *f.Form;
+    f.Start();
+    const std::size_t before = f.Port.Writes.size();
+    (command == "erase" ? w.Erase1 : w.Reset1)->trigger();
+    QCOMPARE(f.Questions.size(), std::size_t{command == "erase" ? 1U : 0U});
+    if (command == "erase")
+        QVERIFY(QString::fromStdString(f.Questions.front()).startsWith("Erase the PIC16F877?"));
+    QCOMPARE(w.StatusPanel1->text(), status);
+    QCOMPARE(f.Sim.ProgramWord(0), erased ? std::uint16_t{0x3FFF} : std::uint16_t{0x1683});
+    QCOMPARE(f.Port.Writes.size() == before, command == "erase" && !answer);
+    QVERIFY(f.Sim.Violations().empty());
+}
+
+void TAppTests::ResultMessageStopsTheClockAndGreysStop_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("gauge"); // the gauge's label while it runs
+    QTest::newRow("the window's run") << "run" << "Programming";
+    QTest::newRow("verify") << "verify" << "Verifying";
+    QTest::newRow("read") << "read" << "Reading";
+    QTest::newRow("blank check") << "blank" << "Blank checking";
+}
+
+// While a command's result is on screen the command is over: the time in
+// the status bar is the command's, however long the message stays open,
+// Stop is greyed, and the gauge is named after what the command does.
+void TAppTests::ResultMessageStopsTheClockAndGreysStop() {
+    QFETCH(QString, command);
+    QFETCH(QString, gauge);
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = WriteFile(dir, "words.hex", WordsHex(16).c_str());
+    f.SaveFile = dir.filePath(QStringLiteral("read.hex")).toStdString();
+    w.Open1Click();
+    QString gaugeSeen;
+    QObject::connect(w.Gau1, &QProgressBar::valueChanged, &w,
+                     [&] { gaugeSeen = w.Label1->text(); });
+    bool stopGreyed = true;
+    QString timeShown;
+    TMessageCatcher catcher;
+    catcher.OnBox = [&](QMessageBox&) {
+        stopGreyed = !w.StopButton->isEnabled() && !w.Stop1->isEnabled();
+        timeShown = w.StatusPanel1->text();
+        f.Clock.WaitMicroseconds(60'000'000); // the user reads the message for a minute
+    };
+    QAction* action = command == "run"      ? w.Program1
+                      : command == "verify" ? w.Verify1
+                      : command == "read"   ? w.ReadChip1
+                                            : w.BlankCheck1;
+    const std::int64_t start = f.Clock.NowNanoseconds();
+    action->trigger();
+    QVERIFY(!catcher.Texts.isEmpty());
+    QVERIFY(stopGreyed);
+    QCOMPARE(gaugeSeen, gauge);
+    QCOMPARE(w.Label1->text(), QStringLiteral("Programming"));
+    const double took = static_cast<double>(f.Clock.NowNanoseconds() - start) / 1e9 - 60.0;
+    const QString after = w.StatusPanel1->text();
+    QVERIFY2(after.contains(QStringLiteral("%1 s").arg(took, 0, 'f', 1)), qPrintable(after));
+    QVERIFY2(!after.contains(QStringLiteral("60.")) && !after.contains(QStringLiteral("61.")),
+             qPrintable(after));
+}
+
+// During a run the menu bar opens its menus: Esc closes an open menu and
+// the run goes on; Stop in the Run menu stops it.
+void TAppTests::MenusOpenDuringARunAndEscClosesThem() {
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = WriteFile(dir, "words.hex", WordsHex(40).c_str());
+    w.Open1Click();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QMenuBar* bar = w.menuBar();
+    QAction* runMenu = w.Program1->associatedObjects().isEmpty()
+                           ? nullptr
+                           : qobject_cast<QMenu*>(w.Program1->associatedObjects().front())
+                                 ->menuAction();
+    QVERIFY(runMenu != nullptr);
+    QMenu* menu = runMenu->menu();
+    // At the tenth word the menu is opened and closed with Esc; at the
+    // twentieth it is opened again and Stop chosen.
+    // A timer's events come inside the run's passes over events, where input
+    // is gated.
+    int step = 0;
+    bool stopOffered = false;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, &w, [&] {
+        const int words = w.State().WordsWritten;
+        if ((step == 0 && words >= 10) || (step == 1 && words >= 20)) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(runMenu).center());
+            stopOffered = menu->isVisible() && w.Stop1->isEnabled() && !w.Program1->isEnabled();
+            if (step == 0)
+                QTest::keyClick(menu, Qt::Key_Escape);
+            else
+                QTest::mouseClick(menu, Qt::LeftButton, {},
+                                  menu->actionGeometry(w.Stop1).center());
+            ++step;
+        }
+    });
+    tick.start();
+    TMessageCatcher catcher;
+    w.Program1->trigger();
+    tick.stop();
+    QCOMPARE(step, 2);
+    QVERIFY(stopOffered);
+    QVERIFY(!menu->isVisible());
+    QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Interrupted));
+    QVERIFY(w.State().WordsWritten >= 20 && w.State().WordsWritten < 40);
+}
+
+void TAppTests::OptionsRememberedAcrossARestartAndCancelled_data() {
+    QTest::addColumn<QString>("leave"); // how the changed Options window is left
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("OK") << "ok" << true;
+    QTest::newRow("close box") << "close" << true;
+    QTest::newRow("Cancel") << "cancel" << false;
+    QTest::newRow("Esc") << "esc" << false;
+}
+
+// The port, the programming mode, the timing and the board chosen in
+// Options come back at the next start; Cancel and Esc give back what the
+// window held when it opened and store nothing.
+void TAppTests::OptionsRememberedAcrossARestartAndCancelled() {
+    QFETCH(QString, leave);
+    QFETCH(bool, kept);
+    const QString board = QString::fromStdString(BoardPresets()[1].Name);
+    {
+        TFixture f;
+        TForm1& w = *f.Form;
+        f.Start();
+        w.Options1Click();
+        TForm2& o = w.Form2();
+        o.RadioButton2->setChecked(true);
+        o.ProgramWholeChip->setChecked(true);
+        o.TimingFast->setChecked(true);
+        o.BoardBox->setCurrentIndex(o.BoardBox->findText(board));
+        if (leave == "ok")
+            o.BitBtn1->click();
+        else if (leave == "close")
+            o.close();
+        else if (leave == "cancel")
+            o.CancelButton->click();
+        else
+            QTest::keyClick(&o, Qt::Key_Escape);
+        QVERIFY(!o.isVisible());
+        QVERIFY(w.isEnabled());
+        QCOMPARE(o.RadioButton2->isChecked(), kept);
+        QCOMPARE(o.WholeChipChosen(), kept);
+        QCOMPARE(o.BoardBox->currentText() == board, kept);
+    }
+    TFixture again;
+    const TForm2& o = again.Form->Form2();
+    QCOMPARE(o.SelectedPort(), kept ? 2 : 1);
+    QCOMPARE(o.WholeChipChosen(), kept);
+    QCOMPARE(o.FastTimingChosen(), kept);
+    QCOMPARE(o.BoardBox->currentText() == board, kept);
+}
+
+// Opened files are offered again from File, newest first, across a restart;
+// one that has gone leaves the list when it fails to open.
+void TAppTests::RecentFilesAndTheLastFolder() {
+    QTemporaryDir dir;
+    const std::string a = WriteFile(dir, "a.hex", SmallHex);
+    const std::string b = WriteFile(dir, "b.hex", WordsHex(8).c_str());
+    {
+        TFixture f;
+        f.Start();
+        for (const std::string& file : {a, b, a}) {
+            f.ChosenFile = file;
+            f.Form->Open1Click();
+        }
+    }
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    emit w.Recent1->aboutToShow();
+    QStringList listed;
+    for (QAction* action : w.Recent1->actions())
+        listed << action->text();
+    QCOMPARE(listed, (QStringList{QString::fromStdString(a), QString::fromStdString(b)}));
+    QCOMPARE(LoadRemembered().LastFolder, dir.path());
+    w.Recent1->actions().at(1)->trigger();
+    QCOMPARE(w.windowTitle(), QStringLiteral("TOLVIK - ") + QString::fromStdString(b));
+
+    QFile::remove(QString::fromStdString(a));
+    emit w.Recent1->aboutToShow();
+    TMessageCatcher catcher;
+    w.Recent1->actions().at(1)->trigger();
+    QCOMPARE(catcher.Texts.size(), 1); // the system's reason
+    QCOMPARE(LoadRemembered().RecentFiles, QStringList{QString::fromStdString(b)});
+}
+
+void TAppTests::FileChangedOnDiskIsReloadedBeforeProgramAndVerify_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("the window's run") << "run";
+    QTest::newRow("whole chip") << "whole";
+    QTest::newRow("verify") << "verify";
+    QTest::newRow("file gone") << "gone";
+}
+
+// The file loaded is overwritten on disk: Program writes what the file
+// holds now, and Verify compares with it, each saying it reloaded; a file
+// that no longer loads stops the command with the reason.
+void TAppTests::FileChangedOnDiskIsReloadedBeforeProgramAndVerify() {
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    const std::string b = WordsHex(12);
+    TSimSettings settings;
+    if (command == "verify")
+        settings.PreloadHexFile = WriteFile(dir, "b.hex", b.c_str());
+    TFixture f(settings);
+    TForm1& w = *f.Form;
+    w.Form2().ProgramWholeChip->setChecked(command == "whole");
+    f.Start();
+    const std::string a = WriteFile(dir, "a.hex", SmallHex);
+    f.ChosenFile = a;
+    w.Open1Click();
+    if (command == "gone")
+        QFile::remove(QString::fromStdString(a));
+    else
+        WriteFile(dir, "a.hex", b.c_str());
+    const std::string before = f.Sim.DumpHex();
+    TMessageCatcher catcher;
+    (command == "verify" ? w.Verify1 : w.Program1)->trigger();
+    QCOMPARE(catcher.Texts.size(), 1);
+    if (command == "gone") {
+        QVERIFY2(catcher.Texts.front().contains(QStringLiteral("No such file")),
+                 qPrintable(catcher.Texts.front()));
+        QCOMPARE(f.Sim.DumpHex(), before);
+        QVERIFY(!w.Program1->isEnabled());
+        return;
+    }
+    QVERIFY2(w.StatusPanel1->text().startsWith(QStringLiteral("Reloaded a.hex: it changed on disk")),
+             qPrintable(w.StatusPanel1->text()));
+    QCOMPARE(w.Edit1->text(), QStringLiteral("  12"));
+    if (command == "verify") {
+        QVERIFY2(catcher.Texts.front().startsWith(QStringLiteral("Verify OK: 12 program words")),
+                 qPrintable(catcher.Texts.front()));
+        return;
+    }
+    TWordImage cells = CellsOf(f.Sim.DumpHex());
+    cells.erase(DeviceIdAddress);
+    for (auto it = cells.begin(); it != cells.end();)
+        it = it->second == (it->first >= EepromWordBase ? 0xFF : 0x3FFF) ? cells.erase(it)
+                                                                         : std::next(it);
+    QVERIFY(cells == CellsOf(b));
 }

@@ -33,6 +33,8 @@ finish() {
     rm -rf "$work"
 }
 trap finish EXIT
+# What the window remembers goes to a store of this check's own.
+export XDG_CONFIG_HOME="$work/config"
 
 fail() {
     echo "FAIL: $*" >&2

@@ -77,8 +77,9 @@ TEST_F(CommandLineTest, VerbosityStacks) {
         const std::string flags = ::testing::PrintToString(c.Flags);
         EXPECT_EQ(r.Status, 0) << flags << r.Err;
         EXPECT_EQ(Contains(r.Out, "PIC16F877A rev 0"), c.Answer) << flags << r.Out;
-        EXPECT_EQ(Contains(r.Out, "wait half bit: 1 us"), c.Waits) << flags << r.Out;
-        EXPECT_EQ(Contains(r.Out, "Timing: fast, bit delay 1 us"), c.Details) << flags << r.Out;
+        // Details are diagnostics: on stderr, beside the errors.
+        EXPECT_EQ(Contains(r.Err, "wait half bit: 1 us"), c.Waits) << flags << r.Err;
+        EXPECT_EQ(Contains(r.Err, "Timing: fast, bit delay 1 us"), c.Details) << flags << r.Err;
     }
 }
 

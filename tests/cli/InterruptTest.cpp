@@ -48,13 +48,15 @@ std::string ManyWordsHex() {
 }
 
 // Program-memory words of a dump (type 00 records, addresses below 0x4000).
-// "interrupted: N of ...": N (-1 when the message is missing) and what follows it.
+// "interrupted: program stopped after the erase: the chip was erased and N
+// of ...": N (-1 when the message is missing) and what follows it.
 struct TInterruptCount {
     int Cells = -1;
     std::string Rest;
 };
 TInterruptCount InterruptCountIn(const std::string& err) {
-    const std::string head = "interrupted: ";
+    const std::string head =
+        "interrupted: program stopped after the erase: the chip was erased and ";
     const std::size_t at = err.find(head);
     if (at == std::string::npos || at + head.size() >= err.size() ||
         std::isdigit(static_cast<unsigned char>(err[at + head.size()])) == 0)

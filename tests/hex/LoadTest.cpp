@@ -79,8 +79,8 @@ protected:
     TRecordingFrontEnd FrontEnd;
     TNullPort Port;
     TVirtualClock Clock;
-    TIcsp Icsp{*State, Port, Clock, FrontEnd};
-    THexProgrammer Programmer{*State, FrontEnd, Icsp};
+    TLineStack Stack{*State, Port, Clock, FrontEnd};
+    THexProgrammer Programmer{*State, FrontEnd, Stack.Icsp()};
 };
 
 struct TLoadCase {

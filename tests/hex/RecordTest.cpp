@@ -61,9 +61,7 @@ TEST_F(RecordTest, OtherTypeDrivesTheDataLineOnly) {
 }
 
 TEST_F(RecordTest, RecordAboveTheCounterAdvancesToIt) {
-    Bench.State->DeviceAddress = 4;
-    for (int i = 0; i < 4; ++i)
-        Bench.Icsp->IcspSend(IcspCommand::IncrementAddress, 0, 2);
+    Bench.Icsp->MoveCounterTo(4);
     StartAt(":02001000AA3F05\r\n", 0);
     EXPECT_EQ(Bench.State->TargetAddress, 8);
     EXPECT_EQ(Bench.State->DeviceAddress, 9);
@@ -91,8 +89,7 @@ TEST_F(RecordTest, ConfigurationWordRecord) {
     expected.Icsp->EraseDevice();
     expected.TakeTrace();
     expected.Icsp->DriveDataLow();
-    expected.State->ConfigWordMode = true;
-    expected.Icsp->WriteWord(0x3F, 0x31);
+    expected.Icsp->WriteWord(0x3F, 0x31, true);
     expected.Icsp->IcspSend(IcspCommand::ReadDataProgram, 0, 2);
     expected.Icsp->IcspReadWord();
     EXPECT_EQ(Bench.TakeTrace(), expected.TakeTrace());

@@ -29,13 +29,12 @@ TEST_P(WriteWord, SendsTheVariantsSequence) {
     const TWriteCase& c = GetParam();
     TIcspHarness h;
     h.Device.Variant = c.Variant;
-    h.State.ConfigWordMode = c.ConfigWordMode;
-    h.State.DeviceAddress = 0x0123;
-    h.Icsp.WriteWord(c.High, c.Low);
+    h.CounterAt(0x0123);
+    h.Icsp.WriteWord(c.High, c.Low, c.ConfigWordMode);
     EXPECT_EQ(h.Decoded(), c.Expected);
     // A program word leaves the counter; the configuration word's path ends
     // at 0x2007, and the cursor says so.
-    EXPECT_EQ(h.State.DeviceAddress, c.ConfigWordMode ? 0x2007 : 0x0123);
+    EXPECT_EQ(h.Icsp.GetCounter().Address(), c.ConfigWordMode ? 0x2007 : 0x0123);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,11 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DeviceSelection, IsReadAtEveryOperation) {
     TIcspHarness h;
-    h.Icsp.WriteWord(0x12, 0x34);
+    h.Icsp.WriteWord(0x12, 0x34, false);
     EXPECT_EQ(h.Decoded(), (TLines{"cmd 02 1234", "cmd 18", "wait 5000"}));
     h.ClearTrace();
     h.Device.Variant = P877A;
-    h.Icsp.WriteWord(0x12, 0x34);
+    h.Icsp.WriteWord(0x12, 0x34, false);
     EXPECT_EQ(h.Decoded(), (TLines{"cmd 02 1234", "cmd 18", "wait 2000", "cmd 17"}));
     h.ClearTrace();
     h.Icsp.EraseDevice();
@@ -99,13 +98,13 @@ TEST(VerifyWord, ComparesAllSixteenBits) {
           TVerifyCase{0x80, 0x01, 0x0001, false}, TVerifyCase{0xFF, 0xFF, 0x3FFF, false}}) {
         TIcspHarness h;
         h.Port.ScriptWord(c.ReadBack, 0x87);
-        h.State.DeviceAddress = 0x0042;
+        h.CounterAt(0x0042);
         EXPECT_EQ(h.Icsp.VerifyWord(c.High, c.Low), c.Expected)
             << std::hex << int(c.High) << ' ' << int(c.Low) << " read " << c.ReadBack;
         char read[16];
         std::snprintf(read, sizeof read, "read %04x", c.ReadBack);
         EXPECT_EQ(h.Decoded(), (TLines{"cmd 04", read}));
-        EXPECT_EQ(h.State.DeviceAddress, 0x0042);
+        EXPECT_EQ(h.Icsp.GetCounter().Address(), 0x0042);
     }
 }
 
@@ -124,12 +123,10 @@ class AdvanceAddress : public ::testing::TestWithParam<TAdvanceCase> {};
 TEST_P(AdvanceAddress, StepsTheCounterToTheRecord) {
     const TAdvanceCase& c = GetParam();
     TIcspHarness h;
-    h.State.DeviceAddress = c.Device;
-    h.State.TargetAddress = c.Target;
-    h.Icsp.AdvanceAddress();
+    h.CounterAt(c.Device);
+    h.Icsp.AdvanceAddress(c.Target);
     EXPECT_EQ(h.Decoded(), c.Expected);
-    EXPECT_EQ(h.State.DeviceAddress, c.Target);
-    EXPECT_EQ(h.State.TargetAddress, c.Target);
+    EXPECT_EQ(h.Icsp.GetCounter().Address(), c.Target);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,12 +159,12 @@ class EraseDevice : public ::testing::TestWithParam<TEraseCase> {};
 TEST_P(EraseDevice, ErasesAndLeavesProgramModeAtZero) {
     TIcspHarness h;
     h.Device.Variant = GetParam().Variant;
-    h.State.DeviceAddress = 7;
+    h.CounterAt(7);
     h.Icsp.EraseDevice();
     EXPECT_EQ(h.Decoded(), GetParam().Expected);
-    EXPECT_EQ(h.State.DeviceAddress, 0); // the last entry into programming mode
-    EXPECT_TRUE(h.State.ShadowD1);
-    EXPECT_TRUE(h.State.ShadowD3);
+    EXPECT_EQ(h.Icsp.GetCounter().Address(), 0); // the last entry into programming mode
+    EXPECT_TRUE(h.Icsp.ModeVdd());
+    EXPECT_TRUE(h.Icsp.ModeVpp());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -230,13 +227,11 @@ TEST_P(NominalDuration, PortAccessTimePassesInsideTheWaits) {
 }
 
 void ConfigWord(TIcspHarness& h) {
-    h.State.ConfigWordMode = true;
-    h.Icsp.WriteWord(0x3F, 0x32);
+    h.Icsp.WriteWord(0x3F, 0x32, true);
 }
 
 void OneStep(TIcspHarness& h) {
-    h.State.TargetAddress = 1;
-    h.Icsp.AdvanceAddress();
+    h.Icsp.AdvanceAddress(1);
 }
 
 // A command with its data word: the Load Data added to the 87XA's
@@ -248,10 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TDurationCase{"Erase877", P877, [](TIcspHarness& h) { h.Icsp.EraseDevice(); }, 69840},
         TDurationCase{"Erase877A", P877A, [](TIcspHarness& h) { h.Icsp.EraseDevice(); }, 22900},
-        TDurationCase{"WriteWord877", P877, [](TIcspHarness& h) { h.Icsp.WriteWord(0x12, 0x34); },
-                      9400},
-        TDurationCase{"WriteWord877A", P877A, [](TIcspHarness& h) { h.Icsp.WriteWord(0x12, 0x34); },
-                      7350},
+        TDurationCase{"WriteWord877", P877,
+                      [](TIcspHarness& h) { h.Icsp.WriteWord(0x12, 0x34, false); }, 9400},
+        TDurationCase{"WriteWord877A", P877A,
+                      [](TIcspHarness& h) { h.Icsp.WriteWord(0x12, 0x34, false); }, 7350},
         TDurationCase{"ConfigWord877", P877, ConfigWord, 20050},
         TDurationCase{"ConfigWord877A", P877A, ConfigWord, 31050 + CommandWithDataUs},
         TDurationCase{"VerifyWord877", P877, [](TIcspHarness& h) { h.Icsp.VerifyWord(0x12, 0x34); },
@@ -268,14 +263,14 @@ INSTANTIATE_TEST_SUITE_P(
         TDurationCase{"ReleaseLines", P877, [](TIcspHarness& h) { h.Icsp.ReleaseLines(); }, 0},
         TDurationCase{"WordWrittenVerifiedStepped877", P877,
                       [](TIcspHarness& h) {
-                          h.Icsp.WriteWord(0x12, 0x34);
+                          h.Icsp.WriteWord(0x12, 0x34, false);
                           h.Icsp.VerifyWord(0x12, 0x34);
                           h.Icsp.IcspSend(0x06, 0, 2);
                       },
                       14300},
         TDurationCase{"WordWrittenVerifiedStepped877A", P877A,
                       [](TIcspHarness& h) {
-                          h.Icsp.WriteWord(0x12, 0x34);
+                          h.Icsp.WriteWord(0x12, 0x34, false);
                           h.Icsp.VerifyWord(0x12, 0x34);
                           h.Icsp.IcspSend(0x06, 0, 2);
                       },
@@ -299,8 +294,7 @@ TEST(CounterCursor, PlansTheFewestCommands) {
              TCase{0x2007, 0x0004, true, false, 4},
              TCase{0x2001, 0x2007, false, false, 6},
          }) {
-        std::uint16_t at = c.From;
-        const TCounterCursor::TMove move = TCounterCursor(at).PlanMove(c.To);
+        const TCounterCursor::TMove move = TCounterCursor(c.From).PlanMove(c.To);
         EXPECT_EQ(move.Reenter, c.Reenter) << c.From << " to " << c.To;
         EXPECT_EQ(move.LoadConfiguration, c.LoadConfiguration) << c.From << " to " << c.To;
         EXPECT_EQ(move.Increments, c.Increments) << c.From << " to " << c.To;
@@ -309,14 +303,14 @@ TEST(CounterCursor, PlansTheFewestCommands) {
 
 TEST(CounterCursor, FollowsEveryCommandThatMovesTheCounter) {
     TIcspHarness h;
-    h.State.DeviceAddress = 0x2005;
+    h.CounterAt(0x2005);
     h.Icsp.MoveCounterTo(0x2002);
     EXPECT_EQ(h.Decoded(), Concat({EnterProgramModeLines(), {"cmd 00 3fff"}, Repeat("cmd 06", 2)}));
-    EXPECT_EQ(h.State.DeviceAddress, 0x2002);
+    EXPECT_EQ(h.Icsp.GetCounter().Address(), 0x2002);
     h.Icsp.IncrementAddress();
-    EXPECT_EQ(h.State.DeviceAddress, 0x2003);
+    EXPECT_EQ(h.Icsp.GetCounter().Address(), 0x2003);
     h.Icsp.LoadConfiguration(0x3FFF);
-    EXPECT_EQ(h.State.DeviceAddress, 0x2000);
+    EXPECT_EQ(h.Icsp.GetCounter().Address(), 0x2000);
 }
 
 } // namespace

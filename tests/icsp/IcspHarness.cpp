@@ -52,6 +52,11 @@ void TIcspHarness::ClearTrace() {
     Trace.str({});
 }
 
+void TIcspHarness::CounterAt(std::uint16_t address) {
+    Icsp.MoveCounterTo(address);
+    ClearTrace();
+}
+
 namespace {
 
 struct TDecoder {

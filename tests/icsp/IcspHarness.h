@@ -58,6 +58,9 @@ struct TIcspHarness {
     // The sum of all waits in the trace, in microseconds.
     std::uint64_t TotalWaitUs() const;
     void ClearTrace();
+    // The chip's counter, and the cursor with it, moved to address from the
+    // entry, off the trace.
+    void CounterAt(std::uint16_t address);
 
     ProgrammerState State;
     TScriptedPort Port;

@@ -13,9 +13,9 @@ namespace {
 struct TLineCase {
     const char* Name;
     std::function<void(TIcsp&)> Run;
-    bool ShadowD1Before, ShadowD3Before;
+    bool InProgramModeBefore; // entered first, off the trace
     std::vector<std::string> Expected;
-    bool ShadowD1After, ShadowD3After;
+    bool VddAfter, VppAfter; // the levels the mode sequences last set
 };
 
 void PrintTo(const TLineCase& c, std::ostream* os) {
@@ -27,36 +27,36 @@ class LineSequence : public ::testing::TestWithParam<TLineCase> {};
 TEST_P(LineSequence, WritesValuesOrderAndWaits) {
     const TLineCase& c = GetParam();
     TIcspHarness h;
-    h.State.ShadowD1 = c.ShadowD1Before;
-    h.State.ShadowD3 = c.ShadowD3Before;
+    if (c.InProgramModeBefore) {
+        h.Icsp.EnterProgramMode();
+        h.ClearTrace();
+    }
     c.Run(h.Icsp);
     EXPECT_EQ(h.Lines(), c.Expected);
-    EXPECT_EQ(h.State.ShadowD1, c.ShadowD1After);
-    EXPECT_EQ(h.State.ShadowD3, c.ShadowD3After);
+    EXPECT_EQ(h.Icsp.ModeVdd(), c.VddAfter);
+    EXPECT_EQ(h.Icsp.ModeVpp(), c.VppAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LineSequence,
     ::testing::Values(TLineCase{"EnterFromReset", [](TIcsp& i) { i.EnterProgramMode(); }, false,
-                                false, EnterProgramModeLines(), true, true},
+                                EnterProgramModeLines(), true, true},
                       TLineCase{"EnterWhileInProgramMode", [](TIcsp& i) { i.EnterProgramMode(); },
-                                true, true, EnterProgramModeLines(), true, true},
+                                true, EnterProgramModeLines(), true, true},
                       TLineCase{"ExitFromProgramMode", [](TIcsp& i) { i.ExitProgramMode(); }, true,
-                                true, ExitProgramModeLines(), true, false},
-                      // Stale shadows change nothing: the sequence sets them before writing.
-                      TLineCase{"ExitWithStaleShadows", [](TIcsp& i) { i.ExitProgramMode(); },
-                                false, false, ExitProgramModeLines(), true, false},
+                                ExitProgramModeLines(), true, false},
+                      // From rest the exit writes the same: it sets the levels before writing.
+                      TLineCase{"ExitFromRest", [](TIcsp& i) { i.ExitProgramMode(); }, false,
+                                ExitProgramModeLines(), true, false},
                       TLineCase{"ResetTarget",
                                 [](TIcsp& i) { i.ResetTarget(); },
-                                true,
                                 true,
                                 {"out 0x0378 0x00", "wait 2000", "out 0x037a 0x00", "wait 2000",
                                  "out 0x0378 0x02"},
                                 true,
                                 true},
-                      TLineCase{"ResetTargetKeepsOtherShadows",
+                      TLineCase{"ResetTargetFromRest",
                                 [](TIcsp& i) { i.ResetTarget(); },
-                                false,
                                 false,
                                 {"out 0x0378 0x00", "wait 2000", "out 0x037a 0x00", "wait 2000",
                                  "out 0x0378 0x02"},
@@ -65,20 +65,17 @@ INSTANTIATE_TEST_SUITE_P(
                       TLineCase{"ReleaseLines",
                                 [](TIcsp& i) { i.ReleaseLines(); },
                                 true,
-                                true,
                                 {"out 0x037a 0x00", "out 0x0378 0x03"},
                                 true,
                                 true},
                       TLineCase{"ReleaseDataLine",
                                 [](TIcsp& i) { i.ReleaseDataLine(); },
                                 true,
-                                true,
                                 {"out 0x037a 0x00"},
                                 true,
                                 true},
                       TLineCase{"DriveDataLow",
                                 [](TIcsp& i) { i.DriveDataLow(); },
-                                true,
                                 true,
                                 {"out 0x037a 0x01"},
                                 true,
@@ -88,7 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
                                     i.ShortDelay();
                                     i.LongDelay();
                                 },
-                                0,
                                 0,
                                 {"wait 50", "wait 2000"},
                                 0,

@@ -47,8 +47,8 @@ TEST(NoPort, AWordReadFromNowhereIsBlank) {
     TNoPort port("test");
     TVirtualClock clock;
     TSelectableDevice device;
-    TIcsp icsp(state, port, clock, device);
-    EXPECT_EQ(icsp.IcspReadWord(), 0x3FFF);
+    TLineStack stack(state, port, clock, device);
+    EXPECT_EQ(stack.Icsp().IcspReadWord(), 0x3FFF);
 }
 
 TEST(Ppdev, RefusalTextsNameTheDeviceAndTheCause) {

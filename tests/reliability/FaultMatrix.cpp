@@ -352,6 +352,7 @@ void RunWholeChip(const TFaultCase& fault, TRunRig& rig, TCaseVerdict& v) {
         v.Message = "completed";
         break;
     case TJobOutcome::CellOutsideChip:
+    case TJobOutcome::NothingToProgram:
         v.Loaded = false;
         v.Message = "file refused";
         break;

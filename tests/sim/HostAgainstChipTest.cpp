@@ -249,9 +249,8 @@ TEST(FaultEffects, NoiseSpoilsReadsButNotWrites) {
         bench.Erase();
         std::vector<bool> verified;
         for (std::uint16_t a = 0; a < 64; ++a) {
-            bench.State.TargetAddress = a;
-            bench.Icsp->AdvanceAddress();
-            bench.Icsp->WriteWord(0x15, static_cast<std::uint8_t>(a));
+            bench.Icsp->AdvanceAddress(a);
+            bench.Icsp->WriteWord(0x15, static_cast<std::uint8_t>(a), false);
             verified.push_back(bench.Icsp->VerifyWord(0x15, static_cast<std::uint8_t>(a)));
         }
         for (std::uint16_t a = 0; a < 64; ++a)

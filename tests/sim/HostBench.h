@@ -29,32 +29,23 @@ public:
         Icsp->ExitProgramMode(); // the start-up line state
     }
 
-    void Erase() {
-        State.DeviceAddress = 0;
-        State.TargetAddress = 0;
-        State.ConfigWordMode = false;
-        Icsp->EraseDevice();
-    }
+    void Erase() { Icsp->EraseDevice(); }
     // Advance, write, verify and, after a match, Increment Address.
     bool Program(std::uint16_t address, std::uint16_t value) {
-        State.TargetAddress = address;
-        Icsp->AdvanceAddress();
+        Icsp->AdvanceAddress(address);
         const auto high = static_cast<std::uint8_t>(value >> 8);
         const auto low = static_cast<std::uint8_t>(value & 0xFF);
-        Icsp->WriteWord(high, low);
+        Icsp->WriteWord(high, low, false);
         if (!Icsp->VerifyWord(high, low))
             return false;
         Icsp->IncrementAddress();
         return true;
     }
     bool ProgramConfiguration(std::uint16_t value) {
-        State.ConfigWordMode = true;
         const auto high = static_cast<std::uint8_t>(value >> 8);
         const auto low = static_cast<std::uint8_t>(value & 0xFF);
-        Icsp->WriteWord(high, low); // the counter now stands at 0x2007
-        const bool ok = Icsp->VerifyWord(high, low);
-        State.ConfigWordMode = false;
-        return ok;
+        Icsp->WriteWord(high, low, true); // the counter now stands at 0x2007
+        return Icsp->VerifyWord(high, low);
     }
 
     std::string AllViolations() const {

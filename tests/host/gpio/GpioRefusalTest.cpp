@@ -55,7 +55,7 @@ TEST_P(GpioRefusal, RefusesWithTheReasonAndDrivesNothing) {
     gpiod_standin::Connect({chip}, *gpiod_standin::BoardNamed("gpio2pic"), watch);
 
     std::string error;
-    EXPECT_EQ(TGpioLines::Open(*wiring.Wiring, &error), nullptr);
+    EXPECT_EQ(TGpioLines::Open(*wiring.Wiring, clock, &error), nullptr);
     for (const std::string& text : refusal.Says)
         EXPECT_NE(error.find(text), std::string::npos) << error << "\nlacks: " << text;
     EXPECT_FALSE(watch.Moved);
@@ -94,7 +94,7 @@ TEST(GpioLines, FindsLinesByEveryNameAndHandsThemBack) {
         "vpp=!/dev/gpiochip0:GPIO6,clock=!pinctrl-bcm2711:17,data=0:27,hold=!gpiochip0:GPIO5");
     ASSERT_TRUE(wiring.Wiring) << wiring.Error;
     std::string error;
-    auto lines = TGpioLines::Open(*wiring.Wiring, &error);
+    auto lines = TGpioLines::Open(*wiring.Wiring, clock, &error);
     ASSERT_NE(lines, nullptr) << error;
     for (unsigned offset : {5U, 6U, 17U, 27U}) {
         EXPECT_TRUE(gpiod_standin::LineState("gpiochip0", offset).Requested) << offset;

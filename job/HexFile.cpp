@@ -1,4 +1,6 @@
-#include "cli/HexFile.h"
+#include "job/HexFile.h"
+
+#include "job/ResultText.h"
 
 #include <array>
 #include <cerrno>
@@ -10,7 +12,7 @@
 namespace tolvik {
 namespace {
 
-struct TFileCloser {
+struct TInputCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
@@ -38,12 +40,6 @@ bool ReadBounded(std::FILE* in, std::string& text, THexReadResult& result) {
     }
 }
 
-std::string AddressText(std::uint32_t address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", address);
-    return text;
-}
-
 std::string LineText(const THexPlace& place) {
     return "line " + std::to_string(place.Line) + ": ";
 }
@@ -63,7 +59,7 @@ THexReadResult ReadHexFile(const std::string& path) {
             result.Detail = std::strerror(EISDIR);
             return result;
         }
-        const std::unique_ptr<std::FILE, TFileCloser> in(std::fopen(path.c_str(), "rb"));
+        const std::unique_ptr<std::FILE, TInputCloser> in(std::fopen(path.c_str(), "rb"));
         if (!in) {
             result.Error = THexReadError::FileError;
             result.Detail = std::strerror(errno);
@@ -72,6 +68,11 @@ THexReadResult ReadHexFile(const std::string& path) {
         if (!ReadBounded(in.get(), text, result))
             return result;
     }
+    return ReadHexText(text);
+}
+
+THexReadResult ReadHexText(const std::string& text) {
+    THexReadResult result;
     TChipImageText file = ParseChipImage(text, 0xFFFF, WidestParts());
     result.EndRecord = file.EndRecord;
     switch (file.Error) {
@@ -90,21 +91,32 @@ THexReadResult ReadHexFile(const std::string& path) {
     if (doubts.Conflict) {
         result.Error = THexReadError::Doubtful;
         result.Detail = LineText(*doubts.Conflict) + "byte address " +
-                        AddressText(doubts.Conflict->Address) +
+                        WordText(doubts.Conflict->Address) +
                         " is given another value than an earlier record gave it";
         return result;
     }
     if (doubts.SplitWord) {
         result.Error = THexReadError::Doubtful;
         result.Detail = LineText(*doubts.SplitWord) + "the record starts at odd byte address " +
-                        AddressText(doubts.SplitWord->Address) +
+                        WordText(doubts.SplitWord->Address) +
                         ", in the middle of a word whose low byte the file does not give";
+        return result;
+    }
+    if (doubts.SplitWordEnd) {
+        result.Error = THexReadError::Doubtful;
+        result.Detail = LineText(*doubts.SplitWordEnd) + "the record ends at byte address " +
+                        WordText(doubts.SplitWordEnd->Address) +
+                        ", in the middle of a word whose high byte the file does not give";
         return result;
     }
     if (doubts.WideWord)
         result.Warnings.push_back(LineText(*doubts.WideWord) + "the word at byte address " +
-                                  AddressText(doubts.WideWord->Address) +
+                                  WordText(doubts.WideWord->Address) +
                                   " is wider than 14 bits; the chip keeps its low 14");
+    if (doubts.WideEeprom)
+        result.Warnings.push_back(LineText(*doubts.WideEeprom) + "the data EEPROM word at byte " +
+                                  "address " + WordText(doubts.WideEeprom->Address) +
+                                  " has a high byte other than 0; the chip keeps its low byte");
     result.Image = std::move(file.Image);
     return result;
 }

@@ -1,10 +1,10 @@
 #include "job/WholeChipJob.h"
 #include "job/DeviceText.h"
-#include "tests/reliability/RunRig.h"
+#include "tests/job/JobRig.h"
 
 #include <gtest/gtest.h>
 
-namespace tolvik::reliability {
+namespace tolvik::test {
 namespace {
 
 const TPart& P877 = PartNamed("PIC16F877");
@@ -50,12 +50,19 @@ TEST(WholeChipJob, DevicePolicyDecidesThePart) {
                    TDeviceVerdict::NoChip,
                    nullptr,
                    false},
+             // Forcing goes past another part, never past a port where nothing answers.
+             TCase{"forced, absent",
+                   false,
+                   {TDevicePolicy::Force, &P877},
+                   TDeviceVerdict::NoChip,
+                   nullptr,
+                   false},
          }) {
         SCOPED_TRACE(c.Name);
         TSimSettings sim;
         sim.AbsentStuckAt = c.Absent;
-        TRunRig rig(TRigOptions{&P877A, sim, SpecTimingProfile});
-        const TDeviceCheck check = TWholeChipJob(*rig.Icsp).CheckDevice(c.Request);
+        TJobRig rig(P877A, sim, SpecTimingProfile);
+        const TDeviceCheck check = TWholeChipJob(rig.Icsp()).CheckDevice(c.Request);
         EXPECT_EQ(check.Verdict, c.Verdict);
         EXPECT_EQ(check.Part, c.Part);
         EXPECT_EQ(check.Forced, c.Forced);
@@ -63,33 +70,33 @@ TEST(WholeChipJob, DevicePolicyDecidesThePart) {
 }
 
 TEST(WholeChipJob, RefusesBeforeTouchingTheChip) {
-    TRunRig rig(TRigOptions{&P877, {}, SpecTimingProfile});
+    TJobRig rig(P877, {}, SpecTimingProfile);
     TChipImage image;
     image.Words[0] = 0x2805;
     image.Eeprom[256] = 0x12; // past every part's data EEPROM
-    const TJobResult result = TWholeChipJob(*rig.Icsp).Program(image, {});
+    const TJobResult result = TWholeChipJob(rig.Icsp()).Program(image, {});
     EXPECT_EQ(result.Outcome, TJobOutcome::CellOutsideChip);
     EXPECT_EQ(result.OutsideByte, 2U * (EepromWordBase + 256));
     EXPECT_FALSE(result.Device.Checked);
-    EXPECT_EQ(rig.Watch->Writes, 0);
+    EXPECT_EQ(rig.Port->Writes, 0);
 }
 
 TEST(WholeChipJob, KeepEepromOnlyWhereTheEraseCanSpareIt) {
     TChipImage image;
     image.Words[0] = 0x2805;
     {
-        TRunRig rig(TRigOptions{&P877A, {}, SpecTimingProfile});
+        TJobRig rig(P877A, {}, SpecTimingProfile);
         rig.Chip->SetProgramWord(5, 0x1234);
         const TJobResult result =
-            TWholeChipJob(*rig.Icsp).Program(image, {{TDevicePolicy::Auto, nullptr}, true});
+            TWholeChipJob(rig.Icsp()).Program(image, {{TDevicePolicy::Auto, nullptr}, true});
         EXPECT_EQ(result.Outcome, TJobOutcome::KeepEepromRefused);
         EXPECT_EQ(result.KeepEeprom.Verdict, TKeepEepromVerdict::EraseTakesEeprom);
         EXPECT_EQ(rig.Chip->ProgramWord(5), 0x1234); // nothing erased
     }
-    TRunRig rig(TRigOptions{&P877, {}, SpecTimingProfile});
+    TJobRig rig(P877, {}, SpecTimingProfile);
     rig.Chip->SetEepromByte(7, 0x5A);
     const TJobResult result =
-        TWholeChipJob(*rig.Icsp).Program(image, {{TDevicePolicy::Auto, nullptr}, true});
+        TWholeChipJob(rig.Icsp()).Program(image, {{TDevicePolicy::Auto, nullptr}, true});
     EXPECT_EQ(result.Outcome, TJobOutcome::Completed);
     EXPECT_EQ(rig.Chip->EepromByte(7), 0x5A);
     EXPECT_EQ(rig.Chip->ProgramWord(0), 0x2805);
@@ -103,8 +110,8 @@ TEST(WholeChipJob, FastTimingWritesBlocks) {
         image.Words[a] = static_cast<std::uint16_t>(0x100 + a);
     TSimSettings sim;
     sim.StuckBits.emplace_back(3, 0x0100); // word 3 cannot hold 0x103
-    TRunRig rig(TRigOptions{&P877A, sim, FastTimingProfile()});
-    const TJobResult result = TWholeChipJob(*rig.Icsp).Program(image, {});
+    TJobRig rig(P877A, sim, FastTimingProfile());
+    const TJobResult result = TWholeChipJob(rig.Icsp()).Program(image, {});
     ASSERT_EQ(result.Outcome, TJobOutcome::VerifyError);
     EXPECT_EQ(result.Image.Mismatch->Address, 3);
     // Word by word would have stopped at word 3; blocks wrote all sixteen.
@@ -138,10 +145,10 @@ TEST(WholeChipJob, WordsWithOnlyTheLowByteErasedAreWritten) {
           TCase{&P877, SpecTimingProfile, true}, TCase{&P877A, SpecTimingProfile, false}}) {
         SCOPED_TRACE(std::string(c.Part->Name) +
                      (c.Timing == SpecTimingProfile ? ", window's timing" : ", fast timing"));
-        TRunRig rig(TRigOptions{c.Part, {}, c.Timing});
+        TJobRig rig(*c.Part, {}, c.Timing);
         rig.Chip->SetEepromByte(5, 0x12);
         const TJobResult result =
-            TWholeChipJob(*rig.Icsp).Program(image, {{TDevicePolicy::Auto, nullptr}, c.KeepEeprom});
+            TWholeChipJob(rig.Icsp()).Program(image, {{TDevicePolicy::Auto, nullptr}, c.KeepEeprom});
         EXPECT_EQ(result.Outcome, TJobOutcome::Completed);
         for (const std::uint16_t address : {0x0000, 0x0001, 0x0002, 0x0003, 0x0021})
             EXPECT_EQ(rig.Chip->ProgramWord(address), image.Words[address])
@@ -184,4 +191,4 @@ TEST(WholeChipJob, DeviceProblemTextSaysWhyForEachVerdict) {
 }
 
 } // namespace
-} // namespace tolvik::reliability
+} // namespace tolvik::test

@@ -1,4 +1,4 @@
-#include "hex/ImageProgrammer.h"
+#include "job/ImageProgrammer.h"
 
 #include "icsp/ProgramMemoryWriter.h"
 

@@ -1,0 +1,92 @@
+#include "host/ftdi/FtdiLines.h"
+
+#include <algorithm>
+
+namespace tolvik {
+
+TFtdiLines::TFtdiLines(TFtdiTransport& transport, const TFtdiWiring& wiring)
+    : Transport(transport), Wiring(wiring),
+      ByteTimeNs(std::max<std::int64_t>(1, 1'000'000'000LL /
+                                               std::max<std::uint32_t>(1, transport.ByteRateHz()))),
+      Current(FtdiRestingByte(wiring)) {}
+
+std::int64_t TFtdiLines::NowNs() const {
+    return FlushedNs + static_cast<std::int64_t>(Queue.size()) * ByteTimeNs;
+}
+
+void TFtdiLines::Append(std::uint8_t byte) {
+    Queue.push_back(byte);
+    Current = byte;
+}
+
+void TFtdiLines::Set(std::span<const TLineLevel> levels) {
+    std::uint8_t next = Current;
+    for (const TLineLevel& level : levels)
+        next = FtdiApply(Wiring, next, level.Line, level.High);
+    MarkNs = NowNs();
+    if (next != Current)
+        Append(next);
+}
+
+void TFtdiLines::HoldUntil(std::int64_t busNs) {
+    // The next byte goes out at NowNs(): repeat this one until that is late enough.
+    while (NowNs() < busNs)
+        Append(Current);
+    MarkNs = std::max(MarkNs, busNs);
+}
+
+void TFtdiLines::HoldNs(std::int64_t ns) {
+    HoldUntil(MarkNs + ns);
+}
+
+std::size_t TFtdiLines::QueueSample() {
+    Samples.push_back(true);
+    Pending.push_back({Queue.size(), Samples.size() - 1});
+    return Samples.size() - 1;
+}
+
+bool TFtdiLines::Send() {
+    if (Failed)
+        return false;
+    // A sample of the bus as it stands needs one more byte to come back with.
+    if (!Pending.empty() && Pending.back().QueueIndex == Queue.size())
+        Append(Current);
+    if (Queue.empty())
+        return true;
+    ++FlushCount;
+    ReadBack.resize(Queue.size());
+    const std::size_t chunk = Transport.BufferBytes();
+    for (std::size_t start = 0; start < Queue.size(); start += chunk) {
+        const std::size_t size = std::min(chunk, Queue.size() - start);
+        ++TransferCount;
+        if (!Transport.Exchange(std::span(Queue).subspan(start, size),
+                                std::span(ReadBack).subspan(start, size))) {
+            Failed = true;
+            Error_ = Transport.Error();
+            return false;
+        }
+    }
+    for (const TPendingSample& pending : Pending)
+        Samples[pending.Sample] = FtdiDataInLevel(Wiring, ReadBack[pending.QueueIndex]);
+    Sent += Queue.size();
+    FlushedNs = NowNs();
+    Queue.clear();
+    Pending.clear();
+    return true;
+}
+
+const TSamples& TFtdiLines::Flush() {
+    Send();
+    Delivered.Clear();
+    for (; Undelivered < Samples.size(); ++Undelivered)
+        Delivered.Add(Samples[Undelivered]);
+    return Delivered;
+}
+
+bool TFtdiLines::DataIn() {
+    const std::size_t sample = QueueSample();
+    Send();
+    return SampleLevel(sample);
+}
+
+} // namespace tolvik

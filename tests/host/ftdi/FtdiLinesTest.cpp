@@ -1,0 +1,107 @@
+#include "host/ftdi/FtdiLines.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tolvik {
+namespace {
+
+// A bus in synchronous bit-bang with its data-in bit looped back from data
+// out: each sample is the pins as they stood before the byte went out.
+class TLoopbackBus final : public TFtdiTransport {
+public:
+    TLoopbackBus(std::size_t buffer, std::uint8_t dataOutBit, std::uint8_t dataInBit)
+        : Buffer(buffer), OutBit(dataOutBit), InBit(dataInBit) {}
+
+    bool Exchange(std::span<const std::uint8_t> out, std::span<std::uint8_t> in) override {
+        EXPECT_LE(out.size(), Buffer);
+        Sizes.push_back(out.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const bool data = (Pins >> OutBit) & 1U;
+            in[i] = static_cast<std::uint8_t>(data ? Pins | (1U << InBit) : Pins & ~(1U << InBit));
+            Pins = out[i];
+            Sent.push_back(out[i]);
+        }
+        return true;
+    }
+    std::size_t BufferBytes() const override { return Buffer; }
+    std::uint32_t ByteRateHz() const override { return 1'000'000; }
+    std::string Error() const override { return {}; }
+    std::string Description() const override { return "loopback"; }
+
+    std::vector<std::uint8_t> Sent;
+    std::vector<std::size_t> Sizes;
+
+private:
+    std::size_t Buffer;
+    std::uint8_t OutBit;
+    std::uint8_t InBit;
+    std::uint8_t Pins = 0;
+};
+
+const TFtdiWiring Board = *ParseFtdiWiring("vpp=D0,clock=D4,data=D1,data-in=D3").Wiring;
+
+void Set(TFtdiLines& lines, TLine line, bool high) {
+    const TLineLevel level{line, high};
+    lines.Set(std::span(&level, 1));
+}
+
+TEST(FtdiLines, SamplesAreTheBusAfterEverythingBeforeThemNotOneByteEarlier) {
+    TLoopbackBus bus(64, 1, 3);
+    TFtdiLines lines(bus, Board);
+    Set(lines, TLine::DataOut, true);
+    const std::size_t high = lines.QueueSample();
+    Set(lines, TLine::DataOut, false);
+    const std::size_t low = lines.QueueSample();
+    Set(lines, TLine::DataOut, true);
+    const std::size_t last = lines.QueueSample(); // nothing after it: the flush adds a byte
+    ASSERT_TRUE(lines.Send());
+    EXPECT_TRUE(lines.SampleLevel(high));
+    EXPECT_FALSE(lines.SampleLevel(low));
+    EXPECT_TRUE(lines.SampleLevel(last));
+    EXPECT_EQ(bus.Sent.size(), 4U);
+    // Immediate reads flush each time and see the same.
+    Set(lines, TLine::DataOut, false);
+    EXPECT_FALSE(lines.DataIn());
+}
+
+TEST(FtdiLines, HoldsAreBytesAtTheRateAndUnchangedLevelsSendNothing) {
+    TLoopbackBus bus(64, 1, 3);
+    TFtdiLines lines(bus, Board);
+    ASSERT_EQ(lines.ByteNs(), 1000);
+    Set(lines, TLine::Clock, true); // out at 0
+    lines.HoldNs(2500);               // the next change not before 2500 ns: bytes at 1000 and 2000
+    // No change: no byte, but the next hold counts from here (3000 ns, where
+    // the next byte would go out), not from the last change.
+    Set(lines, TLine::Clock, true);
+    lines.HoldNs(500);
+    Set(lines, TLine::Clock, false); // out at 4000
+    ASSERT_TRUE(lines.Send());
+    const std::uint8_t high = 0x10;
+    EXPECT_EQ(bus.Sent, (std::vector<std::uint8_t>{high, high, high, high, 0x00}));
+    EXPECT_EQ(lines.NowNs(), 5000);
+    // A hold that has already passed adds nothing.
+    lines.HoldUntil(1000);
+    EXPECT_EQ(lines.NowNs(), 5000);
+}
+
+TEST(FtdiLines, AFlushGoesOutInTransfersNoLargerThanTheChipsBuffer) {
+    TLoopbackBus bus(4, 1, 3);
+    TFtdiLines lines(bus, Board);
+    std::vector<std::size_t> samples;
+    for (int i = 0; i < 5; ++i) {
+        Set(lines, TLine::DataOut, i % 2 == 0);
+        samples.push_back(lines.QueueSample());
+        Set(lines, TLine::Clock, i % 2 == 0);
+    }
+    ASSERT_TRUE(lines.Send());
+    EXPECT_EQ(bus.Sizes, (std::vector<std::size_t>{4, 4, 2}));
+    EXPECT_EQ(lines.Flushes(), 1U);
+    // Samples that straddle two transfers still land on their bytes.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(lines.SampleLevel(samples[static_cast<std::size_t>(i)]), i % 2 == 0) << i;
+}
+
+} // namespace
+} // namespace tolvik

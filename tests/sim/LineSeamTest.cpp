@@ -1,0 +1,130 @@
+// The protocol over a host whose transport batches: nothing reaches the chip
+// and no sample is known until a flush, as with a USB bit-bang adapter.
+#include "host/ParallelPortLines.h"
+#include "icsp/ChipReader.h"
+#include "icsp/Icsp.h"
+#include "record/VcdLines.h"
+#include "sim/SimulatedTarget.h"
+#include "timing/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace tolvik::test {
+namespace {
+
+// Queues every step and carries the queue out on the lines behind it at
+// Flush; the samples come back only then.
+class TQueuedLines final : public TProgrammingLines {
+public:
+    explicit TQueuedLines(TProgrammingLines& inner) : Inner(inner) {}
+
+    void Set(std::span<const TLineLevel> levels) override {
+        Queue.push_back({TStep::Set, {levels.begin(), levels.end()}, 0});
+    }
+    void Hold(std::uint32_t us) override { Queue.push_back({TStep::Hold, {}, us}); }
+    void Sample() override { Queue.push_back({TStep::Sample, {}, 0}); }
+    const TSamples& Flush() override {
+        for (const TStep& step : Queue) {
+            if (step.Kind == TStep::Set)
+                Inner.Set(step.Levels);
+            else if (step.Kind == TStep::Hold)
+                Inner.Hold(step.Us);
+            else
+                Inner.Sample();
+        }
+        Queue.clear();
+        ++Flushes;
+        return Inner.Flush();
+    }
+    bool Switches(TLine line) const override { return Inner.Switches(line); }
+
+    int Flushes = 0;
+
+private:
+    struct TStep {
+        enum TKind { Set, Hold, Sample } Kind;
+        std::vector<TLineLevel> Levels;
+        std::uint32_t Us;
+    };
+    TProgrammingLines& Inner;
+    std::vector<TStep> Queue;
+};
+
+// The simulated chip on a parallel port, acting at once; Queued in front of
+// it for the protocol.
+TSimSettings SettingsFor(const TPart& part) {
+    TSimSettings settings;
+    settings.Chip = *SimChipNamed(part.Name);
+    return settings;
+}
+
+struct TBatchingBench {
+    explicit TBatchingBench(const TPart& part) : Device(part), Chip(SettingsFor(part), Clock) {}
+
+    const std::uint16_t Base = 0x378;
+    TVirtualClock Clock;
+    TFixedDevice Device;
+    TSimulatedTarget Chip;
+    TParallelPortLines Port{Chip, Base, Clock, DefaultWiring};
+    TQueuedLines Queued{Port};
+};
+
+std::uint16_t ValueAt(std::uint16_t address) {
+    return static_cast<std::uint16_t>((address * 0x2F1B + 0x155) & WordMask);
+}
+
+TEST(LineSeam, ProgramsAndReadsBackOverABatchingHost) {
+    for (const char* name : {"PIC16F877", "PIC16F877A"}) {
+        for (const TTimingProfile& timing : {SpecTimingProfile, FastTimingProfile()}) {
+            SCOPED_TRACE(name);
+            const TPart& part = PartNamed(name);
+            TBatchingBench bench(part);
+            TIcsp icsp(bench.Queued, bench.Device, timing);
+            icsp.ExitProgramMode();
+            icsp.EraseWholeChip(part, false);
+            constexpr std::uint16_t Words = 40;
+            for (std::uint16_t a = 0; a < Words; ++a) {
+                icsp.MoveCounterTo(a);
+                icsp.ProgramCycle(part, ValueAt(a));
+                EXPECT_EQ(icsp.ReadProgramWord(), ValueAt(a)) << a;
+            }
+            TReadPlan plan(part);
+            for (std::uint16_t a = 0; a < Words + 2; ++a)
+                plan.Program[a] = true;
+            const TWordImage read = TChipReader(icsp, {}).Read(plan);
+            for (std::uint16_t a = 0; a < Words + 2; ++a)
+                EXPECT_EQ(read.at(a), a < Words ? ValueAt(a) : BlankWord) << a;
+            EXPECT_TRUE(bench.Chip.Violations().empty());
+            // One flush per word read, and the sequences that hand the chip back.
+            EXPECT_GE(bench.Queued.Flushes, 2 * Words + 2);
+        }
+    }
+}
+
+// The VCD in front of a host that queues shows what the chip saw: the same
+// dump as in front of a host that acts at once, samples included.
+TEST(LineSeam, VcdInFrontOfABatchingHostMatchesTheImmediateOne) {
+    const TPart& part = PartNamed("PIC16F877A");
+    const auto dump = [&part](bool queued) {
+        TBatchingBench bench(part);
+        std::ostringstream out;
+        TProgrammingLines& host = queued ? static_cast<TProgrammingLines&>(bench.Queued)
+                                         : static_cast<TProgrammingLines&>(bench.Port);
+        TVcdLines vcd(host, bench.Clock, out);
+        TIcsp icsp(vcd, bench.Device, FastTimingProfile());
+        icsp.ExitProgramMode();
+        EXPECT_EQ(icsp.ReadDeviceId() & ~part.RevisionMask, part.DeviceIdBase);
+        icsp.ResetTarget();
+        vcd.Finish();
+        return out.str();
+    };
+    const std::string immediate = dump(false);
+    EXPECT_NE(immediate.find("1#"), std::string::npos); // the chip drove data in high
+    EXPECT_EQ(dump(true), immediate);
+}
+
+} // namespace
+} // namespace tolvik::test
