@@ -125,6 +125,7 @@ _tolvik_cli_value() {
         switch (option.Complete) {
         case TCompletion::Words:
         case TCompletion::Parts:
+        case TCompletion::Hosts:
             out += " _tolvik_cli_add compgen -W " + SingleQuoted(words) + " -- \"$2\"";
             // A value that goes on after its colon ("slow:") takes no space.
             if (words.find(": ") != std::string::npos || words.back() == ':')
@@ -259,6 +260,7 @@ _tolvik-cli() {
             switch (option.Complete) {
             case TCompletion::Words:
             case TCompletion::Parts:
+            case TCompletion::Hosts:
                 spec += "(" + Joined(CompletionWords(option)) + ")";
                 break;
             case TCompletion::Boards:
@@ -338,6 +340,7 @@ complete -c tolvik-cli -f
             switch (option.Complete) {
             case TCompletion::Words:
             case TCompletion::Parts:
+            case TCompletion::Hosts:
                 out += " -x -a " + SingleQuoted(words);
                 break;
             case TCompletion::Boards:

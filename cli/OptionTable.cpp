@@ -1,6 +1,6 @@
 #include "cli/OptionTable.h"
 
-#include "host/Boards.h"
+#include "host/registry/Hosts.h"
 
 #include <array>
 #include <cctype>
@@ -167,6 +167,11 @@ const std::array Options{
                     s.Options.KeepEeprom = true;
                     return std::string();
                 }},
+    TOptionSpec{
+        "--host", nullptr, "lpt|gpio|ftdi[:ARG]", TCompletion::Hosts, nullptr, TSection::General,
+        "what drives the lines: the parallel port (lpt), GPIO lines (gpio:CHIP) or an "
+        "FTDI adapter (ftdi:ADAPTER); default: the host of the --board preset, else lpt",
+        [](TParseState& s, const std::string& v) { return NonEmpty(s.Options.Host, "--host", v); }},
     TOptionSpec{"--port", nullptr, "1|2", TCompletion::Words, "1 2", TSection::General,
                 "LPT1 at 0x378 or LPT2 at 0x278 (default 1)",
                 [](TParseState& s, const std::string& v) {
@@ -175,13 +180,14 @@ const std::array Options{
                     s.Options.Port = v == "1" ? 1 : 2;
                     return std::string();
                 }},
-    TOptionSpec{"--board", nullptr, "NAME|FILE", TCompletion::Boards, nullptr, TSection::General,
-                "the programming board: a preset (see boards), a file in "
-                "$XDG_CONFIG_HOME/tolvik/boards (~/.config/tolvik/boards), or a path (default "
-                "tolvik, the window's board)",
-                [](TParseState& s, const std::string& v) {
-                    return NonEmpty(s.Options.Board, "--board", v);
-                }},
+    TOptionSpec{
+        "--board", nullptr, "NAME|FILE", TCompletion::Boards, nullptr, TSection::General,
+        "the programming board: a preset (see boards; a preset implies its host), a file in "
+        "$XDG_CONFIG_HOME/tolvik/boards (~/.config/tolvik/boards), or a path (default "
+        "tolvik, the window's board)",
+        [](TParseState& s, const std::string& v) {
+            return NonEmpty(s.Options.Board, "--board", v);
+        }},
     TOptionSpec{"--wiring", nullptr, "LIST", TCompletion::Free, nullptr, TSection::General,
                 "the board as one line instead of a file, as in "
                 "\"vpp=/5,vdd=/4,clock=3,data=2,data-in=10\"",
@@ -391,7 +397,8 @@ constexpr const char* ExitStatus = R"(Exit status:
      --keep-eeprom on an 87XA part or on a protected chip, an unknown board
      or a wiring refused (the line and the reason are printed; the port is
      not touched)
-  3  no port access
+  3  no port access: no parallel port, GPIO chip or FTDI adapter to drive,
+     or one this build does not carry
   129, 130, 143  stopped by SIGHUP, SIGINT (Ctrl-C) or SIGTERM: the command
      ends after the word in hand, resets the target and releases the lines;
      a second signal releases the lines at once
@@ -427,8 +434,13 @@ std::vector<std::string> CompletionWords(const TOptionSpec& option) {
         }
         break;
     case TCompletion::Boards:
-        for (const TBoard& board : BoardPresets())
-            words.emplace_back(board.Name);
+        for (const THostEntry* host : BuiltInHosts())
+            for (const THostBoardListing& board : host->Boards())
+                words.push_back(board.Name);
+        break;
+    case TCompletion::Hosts:
+        for (const THostEntry* host : BuiltInHosts())
+            words.emplace_back(host->Name());
         break;
     default:
         break;

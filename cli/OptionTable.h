@@ -14,7 +14,8 @@ enum class TCompletion {
     Free,    // a number, a list: nothing to offer
     Words,   // the words listed with the option
     Parts,   // the parts table's names, as users type them
-    Boards,  // the board presets, the user's board files, and paths
+    Boards,  // every host's board presets, the user's board files, and paths
+    Hosts,   // the hosts of this build
     File,    // any file
     HexFile, // HEX files and folders
 };

@@ -282,11 +282,7 @@ std::vector<std::string> UserBoardNames() {
     return names;
 }
 
-TBoardLookup LookUpBoard(const std::string& nameOrPath) {
-    if (nameOrPath.find('/') == std::string::npos) {
-        if (const TBoard* preset = FindBoardPreset(nameOrPath))
-            return {TBoardChoice{preset->Name, preset->Note, preset->Wiring}, {}};
-    }
+TBoardFileText ReadBoardFile(const std::string& nameOrPath, std::string_view kind) {
     std::string path = nameOrPath;
     std::error_code ec;
     if (nameOrPath.find('/') == std::string::npos) {
@@ -295,25 +291,38 @@ TBoardLookup LookUpBoard(const std::string& nameOrPath) {
         if (!inFolder.empty() && std::filesystem::is_regular_file(inFolder, ec))
             path = inFolder;
         else if (!std::filesystem::exists(nameOrPath, ec))
-            return {std::nullopt, "unknown board '" + nameOrPath +
-                                      "': not a preset ('tolvik-cli "
-                                      "boards' lists them), nor a file in " +
-                                      (folder.empty() ? std::string("the board folder") : folder) +
-                                      ", nor a file here"};
+            return {{},
+                    {},
+                    "unknown " + std::string(kind) + " '" + nameOrPath +
+                        "': not a preset ('tolvik-cli "
+                        "boards' lists them), nor a file in " +
+                        (folder.empty() ? std::string("the board folder") : folder) +
+                        ", nor a file here"};
     }
     // A folder opens as a stream that reads nothing: said as what it is,
     // not as a board file without lines.
     if (std::filesystem::is_directory(path, ec))
-        return {std::nullopt, path + ": " + std::strerror(EISDIR) + " (a board file is wanted)"};
+        return {{}, {}, path + ": " + std::strerror(EISDIR) + " (a board file is wanted)"};
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return {std::nullopt, path + ": " + std::strerror(errno)};
+        return {{}, {}, path + ": " + std::strerror(errno)};
     std::ostringstream text;
     text << in.rdbuf();
-    const TWiringRead read = ParseWiringFile(text.str(), path);
+    return {path, text.str(), {}};
+}
+
+TBoardLookup LookUpBoard(const std::string& nameOrPath) {
+    if (nameOrPath.find('/') == std::string::npos) {
+        if (const TBoard* preset = FindBoardPreset(nameOrPath))
+            return {TBoardChoice{preset->Name, preset->Note, preset->Wiring}, {}};
+    }
+    const TBoardFileText file = ReadBoardFile(nameOrPath, "board");
+    if (!file.Error.empty())
+        return {std::nullopt, file.Error};
+    const TWiringRead read = ParseWiringFile(file.Text, file.Path);
     if (!read.Wiring)
         return {std::nullopt, read.Error};
-    return {TBoardChoice{nameOrPath, "from " + path, *read.Wiring}, {}};
+    return {TBoardChoice{nameOrPath, "from " + file.Path, *read.Wiring}, {}};
 }
 
 } // namespace tolvik

@@ -48,6 +48,16 @@ struct TBoardLookup {
     std::string Error;
 };
 
+// A board file by the name of a file in the user's folder, or by a path
+// (anything with a '/' in it, or an existing file): where it was found and
+// its text, or why not (kind names what was asked for: "unknown KIND 'x'").
+struct TBoardFileText {
+    std::string Path;
+    std::string Text;
+    std::string Error;
+};
+TBoardFileText ReadBoardFile(const std::string& nameOrPath, std::string_view kind);
+
 // A board by preset name, by the name of a file in the user's folder, or by
 // a path (anything with a '/' in it, or an existing file). A file that does
 // not parse is refused with the line and the reason.

@@ -217,6 +217,59 @@ std::string NoConfigWordText() {
     return "no configuration word; the chip keeps it erased (" + WordText(BlankWord) + ")";
 }
 
+std::string RunStoppedText(const std::string& command, bool erased, long done, long total) {
+    if (!erased)
+        return command + " stopped before the erase; nothing was written, the chip is as it was";
+    return command + " stopped after the erase: the chip was erased and " + std::to_string(done) +
+           " of " + std::to_string(total) +
+           " words written and verified; the chip is partly programmed";
+}
+
+std::string ShortResultText(TChipCommand command, TCommandOutcome outcome) {
+    switch (outcome) {
+    case TCommandOutcome::Done:
+        switch (command) {
+        case TChipCommand::Program:
+            return "Programmed and verified";
+        case TChipCommand::Verify:
+            return "Verify OK";
+        case TChipCommand::Read:
+            return "Chip read";
+        case TChipCommand::BlankCheck:
+            return "Blank";
+        case TChipCommand::Erase:
+            return "Erased";
+        case TChipCommand::DeviceId:
+            return "Device ID read";
+        }
+        break;
+    case TCommandOutcome::FileRefused:
+        return command == TChipCommand::Verify ? "Not verified" : "Not written";
+    case TCommandOutcome::DeviceRefused:
+        return "Wrong or absent chip";
+    case TCommandOutcome::Protected:
+        return "Protected chip";
+    case TCommandOutcome::Disagrees:
+        return command == TChipCommand::BlankCheck ? "Not blank"
+               : command == TChipCommand::Erase    ? "Not erased"
+                                                   : "Verify error";
+    case TCommandOutcome::Interrupted:
+        return "Stopped";
+    }
+    return {};
+}
+
+std::string OutputRefusedText(const std::string& path, const std::string& error) {
+    return (path == "-" ? std::string("standard output") : path) + ": " + error +
+           "; the chip was not read";
+}
+
+std::string OutputFailedText(const std::string& path, const std::string& error) {
+    if (path == "-")
+        return "standard output: " + error + "; the file was not written";
+    return path + ": " + error + "; the file was not written, " + path + " is as it was";
+}
+
 std::string ReadStoppedText(const std::string& command, const TReadStop& stop) {
     return command + " stopped after " + std::to_string(stop.WordsRead) + " of " +
            std::to_string(stop.WordsPlanned) + " words read";

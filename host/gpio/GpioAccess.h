@@ -33,9 +33,12 @@ public:
     virtual void Set(std::size_t index, bool level) = 0;
     virtual bool Get(std::size_t index) = 0;
     // Every line back to an input, then handed back to the kernel. Safe to
-    // call twice, and from a stop-signal handler: one ioctl a line, no
-    // allocation, no lock.
+    // call twice.
     virtual void Release() noexcept = 0;
+    // Every line back to an input and nothing more, for a stop-signal
+    // handler that ends the process (the kernel frees the lines then): one
+    // ioctl a line, no allocation, no lock.
+    virtual void ToInputs() const noexcept = 0;
 };
 
 struct TGpioOpen {

@@ -1,5 +1,7 @@
 #include "host/gpio/GpioBoards.h"
 
+#include "host/BoardFiles.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -43,6 +45,24 @@ const TGpioBoard* FindGpioBoardPreset(std::string_view name) {
     const auto presets = GpioBoardPresets();
     const auto it = std::ranges::find(presets, name, &TGpioBoard::Name);
     return it == presets.end() ? nullptr : &*it;
+}
+
+} // namespace tolvik
+
+namespace tolvik {
+
+TGpioBoardLookup LookUpGpioBoard(const std::string& nameOrPath) {
+    if (nameOrPath.find('/') == std::string::npos) {
+        if (const TGpioBoard* preset = FindGpioBoardPreset(nameOrPath))
+            return {TGpioBoardChoice{preset->Name, preset->Note, preset->Wiring}, {}};
+    }
+    const TBoardFileText file = ReadBoardFile(nameOrPath, "GPIO board");
+    if (!file.Error.empty())
+        return {std::nullopt, file.Error};
+    TGpioWiringRead read = ParseGpioWiringFile(file.Text, file.Path);
+    if (!read.Wiring)
+        return {std::nullopt, read.Error};
+    return {TGpioBoardChoice{nameOrPath, "from " + file.Path, std::move(*read.Wiring)}, {}};
 }
 
 } // namespace tolvik

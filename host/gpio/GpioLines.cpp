@@ -41,8 +41,8 @@ std::unique_ptr<TGpioLines> TGpioLines::Open(const TGpioWiring& wiring, TClock& 
         index[static_cast<std::size_t>(TLine::DataIn)] =
             index[static_cast<std::size_t>(TLine::DataOut)];
     for (const TGpioHeld& held : wiring.Held)
-        requests.push_back({held.Pin.Chip, held.Pin.Line, false, TGpioDirection::Output,
-                            held.High, "hold"});
+        requests.push_back(
+            {held.Pin.Chip, held.Pin.Line, false, TGpioDirection::Output, held.High, "hold"});
     TGpioOpen open = OpenGpioLines(requests, Consumer);
     if (!open.Lines) {
         if (error != nullptr)

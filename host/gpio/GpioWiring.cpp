@@ -97,9 +97,9 @@ public:
     }
 
     std::string Missing() const {
-        for (const auto& [signal, name] : {std::pair{TGpioSignal::Vpp, "vpp"},
-                                           std::pair{TGpioSignal::Clock, "clock"},
-                                           std::pair{TGpioSignal::Data, "data"}})
+        for (const auto& [signal, name] :
+             {std::pair{TGpioSignal::Vpp, "vpp"}, std::pair{TGpioSignal::Clock, "clock"},
+              std::pair{TGpioSignal::Data, "data"}})
             if (Seen[static_cast<std::size_t>(signal)].empty())
                 return std::string(name) + " missing: a GPIO board needs vpp, clock and data";
         // Both ways on one line the board cannot invert: a passive level
@@ -114,7 +114,7 @@ public:
 
 private:
     TGpioWiring Wiring;
-    std::array<std::string, 6> Seen{};          // by signal: where it was given
+    std::array<std::string, 6> Seen{};           // by signal: where it was given
     std::map<std::string, std::string> LineUser; // by chip:line: the signal on it
 };
 
@@ -125,8 +125,8 @@ TGpioWiringRead ParseGpioWiringFile(std::string_view text, const std::string& so
     std::size_t lineNumber = 0;
     for (std::size_t start = 0; start <= text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = Trimmed(text.substr(start, end - start).substr(
-            0, text.substr(start, end - start).find('#')));
+        const std::string_view line = Trimmed(
+            text.substr(start, end - start).substr(0, text.substr(start, end - start).find('#')));
         start = end + 1;
         ++lineNumber;
         if (line.empty())

@@ -47,6 +47,14 @@ public:
     }
     bool Get(std::size_t index) override { return gpiod_line_get_value(Lines[index].Line) == 1; }
 
+    // libgpiod v1 turns a line around with one GPIOHANDLE_SET_CONFIG ioctl
+    // on the request's descriptor, its arguments on the stack.
+    void ToInputs() const noexcept override {
+        for (const THeld& held : Lines)
+            if (held.Line != nullptr)
+                gpiod_line_set_direction_input(held.Line);
+    }
+
     void Release() noexcept override {
         for (THeld& held : Lines) {
             if (held.Line == nullptr)
@@ -76,12 +84,11 @@ public:
             line = gpiod_chip_find_line(chip, request.Line.c_str());
         }
         if (line == nullptr)
-            return where + ": " + (errno == ENOENT ? std::string("no line of that name")
-                                                   : Reason(errno));
-        const gpiod_line_request_config config{consumer, GPIOD_LINE_REQUEST_DIRECTION_INPUT,
-                                               request.ActiveLow
-                                                   ? GPIOD_LINE_REQUEST_FLAG_ACTIVE_LOW
-                                                   : 0};
+            return where + ": " +
+                   (errno == ENOENT ? std::string("no line of that name") : Reason(errno));
+        const gpiod_line_request_config config{
+            consumer, GPIOD_LINE_REQUEST_DIRECTION_INPUT,
+            request.ActiveLow ? GPIOD_LINE_REQUEST_FLAG_ACTIVE_LOW : 0};
         if (gpiod_line_request(line, &config, 0) != 0) {
             const int error = errno;
             std::string text = where + ": " + Reason(error);

@@ -77,6 +77,14 @@ public:
         return &Chips[*chip].Lines[offset];
     }
 
+    bool PulledUp(const std::string& chipName, unsigned offset) const {
+        const std::optional<std::size_t> chip = ChipFor(chipName);
+        if (!chip)
+            return false;
+        const std::vector<bool>& pulls = Chips[*chip].Chip.PulledUp;
+        return offset < pulls.size() && pulls[offset];
+    }
+
     // The level the host puts on a line, or none while it lets it go. A
     // line handed back keeps the direction it had, as the kernel leaves it.
     static std::optional<bool> Driven(const TKernelLine& line) {
@@ -98,12 +106,12 @@ public:
             const TKernelLine* line = Line(wire.Chip, wire.Offset);
             if (const std::optional<bool> driven = line != nullptr ? Driven(*line) : std::nullopt)
                 return *driven != wire.Inverted;
-            // Let go: the data line at its pull-up where the board has one;
-            // a transistor's gate left open keeps it off, its drain at the
-            // pull-up.
-            if (pin == TTargetPin::Data || pin == TTargetPin::DataIn)
-                return Board->DataPulledUp;
-            return wire.Inverted;
+            // Let go: the data line at the board's pull-up where it has
+            // one (stronger than the GPIO chip's own); any other line where
+            // the GPIO chip's pull leaves it.
+            if ((pin == TTargetPin::Data || pin == TTargetPin::DataIn) && Board->DataPulledUp)
+                return true;
+            return PulledUp(wire.Chip, wire.Offset) != wire.Inverted;
         }
         return std::nullopt;
     }
@@ -114,12 +122,12 @@ public:
         const bool clock = PinLevel(TTargetPin::Clock).value_or(false);
         const bool data = PinLevel(TTargetPin::Data).value_or(true);
         const bool power = PinLevel(TTargetPin::Vdd).value_or(true);
-        const bool vpp = PinLevel(TTargetPin::Mclr).value_or(false) &&
-                         PinLevel(TTargetPin::Pgm).value_or(true);
+        const bool vpp =
+            PinLevel(TTargetPin::Mclr).value_or(false) && PinLevel(TTargetPin::Pgm).value_or(true);
         Target->Out(Lpt1Base + 2, data ? 0 : StrobeBit);
-        Target->Out(Lpt1Base, static_cast<std::uint8_t>((clock ? ClockBit : 0) |
-                                                       (power ? PowerBit : 0) |
-                                                       (vpp ? VppBit : 0)));
+        Target->Out(Lpt1Base,
+                    static_cast<std::uint8_t>((clock ? ClockBit : 0) | (power ? PowerBit : 0) |
+                                              (vpp ? VppBit : 0)));
     }
 
     // The level of the chip's data pin, read through the line the board
@@ -152,6 +160,14 @@ TWorld& World() {
 // standard error when the process ends.
 class TStandalone {
 public:
+    // What the chip saw before the host first set a line is the lines'
+    // power-up and the host taking them to rest, not programming.
+    void HostStarted() {
+        if (Target && !Started)
+            Target->ClearViolations();
+        Started = true;
+    }
+
     TStandalone() {
         const char* boardName = std::getenv("TOLVIK_GPIOD_STANDIN_BOARD");
         Board = BoardNamed(boardName != nullptr ? boardName : "gpio2pic");
@@ -175,8 +191,8 @@ public:
     ~TStandalone() {
         if (!Target)
             return;
-        std::fprintf(stderr, "gpiod stand-in: %s on %s, %zu violations\n", ChipName.c_str(),
-                     Board->Name.c_str(), Target->Violations().size());
+        std::fprintf(stderr, "gpiod stand-in: %s on %s, %zu violations while programming\n",
+                     ChipName.c_str(), Board->Name.c_str(), Target->Violations().size());
         for (const TSimViolation& v : Target->Violations())
             std::fprintf(stderr, "  %lld ns: %s\n", static_cast<long long>(v.TimeNs),
                          v.Reason.c_str());
@@ -188,13 +204,18 @@ public:
 private:
     const TBoard* Board = nullptr;
     std::string ChipName;
+    bool Started = false;
     TMonotonicClock Clock;
     std::unique_ptr<TSimulatedTarget> Target;
 };
 
+TStandalone* Standalone = nullptr;
+
 void EnsureConnected() {
-    if (!World().Connected())
+    if (!World().Connected()) {
         static TStandalone standalone;
+        Standalone = &standalone;
+    }
 }
 
 TKernelLine& KernelLine(const gpiod_line* line) {
@@ -238,13 +259,15 @@ const TBoard* BoardNamed(const std::string& name) {
 }
 
 TChip RaspberryPiChip() {
-    TChip chip{"gpiochip0", "pinctrl-bcm2711", {}, {}};
-    const std::vector<std::string> header{
-        "ID_SDA",    "ID_SCL",    "SDA1",     "SCL1",     "GPIO_GCLK", "GPIO5",  "GPIO6",
-        "SPI_CE1_N", "SPI_CE0_N", "SPI_MISO", "SPI_MOSI", "SPI_SCLK",  "GPIO12", "GPIO13",
-        "TXD1",      "RXD1"};
-    for (unsigned i = 0; i < 58; ++i)
+    TChip chip{"gpiochip0", "pinctrl-bcm2711", {}, {}, {}};
+    const std::vector<std::string> header{"ID_SDA",    "ID_SCL",   "SDA1",     "SCL1",
+                                          "GPIO_GCLK", "GPIO5",    "GPIO6",    "SPI_CE1_N",
+                                          "SPI_CE0_N", "SPI_MISO", "SPI_MOSI", "SPI_SCLK",
+                                          "GPIO12",    "GPIO13",   "TXD1",     "RXD1"};
+    for (unsigned i = 0; i < 58; ++i) {
         chip.LineNames.push_back(i < header.size() ? header[i] : "GPIO" + std::to_string(i));
+        chip.PulledUp.push_back(i <= 8);
+    }
     return chip;
 }
 
@@ -403,6 +426,8 @@ int gpiod_line_set_value(struct gpiod_line* line, int value) {
         errno = EPERM;
         return -1;
     }
+    if (Standalone != nullptr)
+        Standalone->HostStarted();
     k.Value = value != 0;
     World().Update();
     return 0;

@@ -22,6 +22,9 @@ struct TChip {
     std::vector<std::string> LineNames;
     // Lines another consumer holds: (offset, consumer).
     std::vector<std::pair<unsigned, std::string>> Used;
+    // The lines the chip pulls up while nobody drives them (the others it
+    // pulls down), by offset.
+    std::vector<bool> PulledUp;
 };
 
 // The chip's programming pins, as a board's circuit reaches them.
@@ -51,7 +54,8 @@ const std::vector<TBoard>& Boards();
 const TBoard* BoardNamed(const std::string& name);
 
 // A Raspberry Pi 4's header chip: gpiochip0, "pinctrl-bcm2711", 58 lines
-// with the device tree's line names.
+// with the device tree's line names, GPIO0-8 pulled up and the others down
+// as the BCM2711 leaves them at reset.
 TChip RaspberryPiChip();
 
 // Lines from now on reach target (a simulated chip on the default wiring at

@@ -73,14 +73,21 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, GpioRefusal,
     ::testing::Values(
         TRefusal{"LineInUse",
-                 "vpp=!gpiochip0:6,clock=!gpiochip0:17,data=gpiochip0:27,hold=!gpiochip0:5", 5,
+                 "vpp=!gpiochip0:6,clock=!gpiochip0:17,data=gpiochip0:27,hold=!gpiochip0:5",
+                 5,
                  {"hold", "gpiochip0:5", "Device or resource busy", "\"spi0 CS0\""}},
-        TRefusal{"ChipAbsent", "vpp=!gpiochip0:6,clock=!/dev/gpiochip9:17,data=gpiochip0:27", 99,
+        TRefusal{"ChipAbsent",
+                 "vpp=!gpiochip0:6,clock=!/dev/gpiochip9:17,data=gpiochip0:27",
+                 99,
                  {"clock", "/dev/gpiochip9", "No such file or directory"}},
-        TRefusal{"NoLineOfThatName", "vpp=!gpiochip0:6,clock=!gpiochip0:17,data=gpiochip0:PGD",
-                 99, {"data", "gpiochip0:PGD", "no line of that name"}},
-        TRefusal{"OffsetBeyondTheChip", "vpp=!gpiochip0:6,clock=!gpiochip0:17,data=gpiochip0:58",
-                 99, {"data", "gpiochip0:58", "no such line (the chip has 58)"}}),
+        TRefusal{"NoLineOfThatName",
+                 "vpp=!gpiochip0:6,clock=!gpiochip0:17,data=gpiochip0:PGD",
+                 99,
+                 {"data", "gpiochip0:PGD", "no line of that name"}},
+        TRefusal{"OffsetBeyondTheChip",
+                 "vpp=!gpiochip0:6,clock=!gpiochip0:17,data=gpiochip0:58",
+                 99,
+                 {"data", "gpiochip0:58", "no such line (the chip has 58)"}}),
     [](const ::testing::TestParamInfo<TRefusal>& info) { return std::string(info.param.Case); });
 
 // Chips by path, name, number or label, and lines by name, reach the same

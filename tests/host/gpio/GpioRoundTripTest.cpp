@@ -49,7 +49,9 @@ TEST_P(GpioPresetOnItsCircuit, ProgramsVerifiesAndReadsBackTheEepromExample) {
         const TPart& part = PartNamed(example.Part);
         TGpioRig rig(preset.Name, preset.Wiring, part);
         ASSERT_TRUE(rig.Icsp) << rig.Error;
-        rig.Chip->ClearViolations(); // the lines' power-up levels, before the host held them
+        // The lines' levels before the host held them, and its taking them
+        // to rest, are the circuit's power-up, not programming.
+        rig.Chip->ClearViolations();
 
         const TJobResult result = TWholeChipJob(*rig.Icsp).Program(file.Image, {});
         ASSERT_EQ(result.Outcome, TJobOutcome::Completed)
