@@ -8,10 +8,6 @@
 
 namespace tolvik {
 
-namespace {
-// The port's side of the cable: the connector level each register bit
-// gives an output pin (the port inverts /STROBE, /AUTOFEED and /SELECTIN),
-// or none for a pin the host does not drive.
 std::optional<bool> OutputPinLevel(std::uint8_t pin, std::uint8_t data, std::uint8_t control) {
     if (pin >= 2 && pin <= 9)
         return ((data >> (pin - 2)) & 1) != 0;
@@ -29,6 +25,7 @@ std::optional<bool> OutputPinLevel(std::uint8_t pin, std::uint8_t data, std::uin
     }
 }
 
+namespace {
 // The status bit that reads an input pin, and whether the port inverts it
 // (BUSY); a zero mask for a pin the status register does not read.
 struct TStatusPin {
@@ -73,8 +70,8 @@ struct TChipModel::TPins {
 };
 
 TChipModel::TChipModel(const TSimSettings& settings, TClock& clock)
-    : Clk(clock), Mem(settings.Chip, settings.Revision, settings.AliasAboveMemory), Base(settings.Base),
-      Wiring(settings.Wiring), Absent(settings.AbsentStuckAt.has_value()),
+    : Clk(clock), Mem(settings.Chip, settings.Revision, settings.AliasAboveMemory),
+      Base(settings.Base), Wiring(settings.Wiring), Absent(settings.AbsentStuckAt.has_value()),
       AbsentLevel(settings.AbsentStuckAt.value_or(true)), Noise(settings.NoiseProbability),
       Slow(settings.SlowFactor), FailedCell(settings.FailedCell),
       EraseEepromUnprotected(settings.EraseEepromOnUnprotectedBulkErase),

@@ -124,4 +124,9 @@ private:
 // mix). False with a message naming the value otherwise; settings untouched.
 bool ApplySimFault(const std::string& spec, TSimSettings& settings, std::string* error);
 
+// The port's side of the cable: the connector level each register bit
+// gives an output pin (the port inverts /STROBE, /AUTOFEED and /SELECTIN),
+// or none for a pin the host does not drive.
+std::optional<bool> OutputPinLevel(std::uint8_t pin, std::uint8_t data, std::uint8_t control);
+
 } // namespace tolvik

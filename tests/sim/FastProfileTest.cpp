@@ -186,8 +186,7 @@ TEST(FastProfile, StopEndsAtABlockBoundaryWithTheTargetReset) {
 
 // One row per limit the fast profile rests on: the profile with that wait
 // one step (1 us) under the limit, the run that uses it, and a part of the
-// violation the chip records. At the fast profile itself the same runs are
-// clean (FastFullImage).
+// violation the chip records.
 struct TShortWait {
     const char* name;
     const TPart* variant;
@@ -227,7 +226,44 @@ const TShortWait ShortWaits[] = {
     {"BulkErase877", Pic877, [](TTimingProfile& t) { t.BulkEraseCycleUs = 7997; }, "bulk erase"},
     {"ConfigWord877", Pic877, [](TTimingProfile& t) { t.ConfigCycle877Us = 3997; },
      "Begin Programming Only"},
+    {"EepromByte877", Pic877, [](TTimingProfile& t) { t.EepromCycleUs = 7997; },
+     "Begin Erase/Programming"},
+    {"EepromByte877A", Pic877A, [](TTimingProfile& t) { t.EepromCycleUs = 7997; },
+     "Begin Erase/Programming (8.000 ms)"},
+    // After a read frame only AfterReadUs stands between it and the next
+    // frame (the frames that send keep their AfterFrameUs).
+    {"ReadFrameGap", Pic877A,
+     [](TTimingProfile& t) {
+         t.AfterReadUs = 0;
+         t.HalfBitUs = 0;
+         t.DataSetupUs = 0;
+     },
+     "between two frames (at least 1 us)"},
+    // The lines go low a power step before Vpp rises.
+    {"LinesLowBeforeVpp", Pic877, [](TTimingProfile& t) { t.PowerSettleUs = 0; },
+     "before Vpp rose (at least 100 ns)"},
 };
+// The waits without a row have no limit of the chip beneath them: those
+// the fast profile sets to zero, the clock's low time after a read sample
+// (the chip changes its output only at the next rising edge), and
+// DataLowBeforeEntryUs (the entry's own power step follows it).
+
+// Program memory, a data EEPROM byte and the configuration word, erased
+// first: every wait of the rows above is used. The chip's violations.
+std::string ViolationsOfARun(const TPart* variant, const TTimingProfile& timing) {
+    TFastRig rig(variant, {}, timing);
+    TWordImage image;
+    for (std::uint16_t a = 0; a < 0x10; ++a)
+        image[a] = ValueAt(a);
+    rig.Bench.Erase();
+    rig.Bench.Icsp->MoveCounterTo(0);
+    TProgramMemoryWriter(*rig.Bench.Icsp, *variant).Write(image);
+    rig.Bench.Icsp->MoveCounterTo(0);
+    rig.Bench.Icsp->WriteEepromByte(0x5A);
+    rig.Bench.ProgramConfiguration(0x3F32);
+    rig.Bench.Icsp->ResetTarget();
+    return rig.Bench.AllViolations();
+}
 
 class FastWaitOneStepShort : public ::testing::TestWithParam<TShortWait> {};
 
@@ -235,17 +271,15 @@ TEST_P(FastWaitOneStepShort, IsCaught) {
     const TShortWait& c = GetParam();
     TTimingProfile timing = FastTimingProfile();
     c.shorten(timing);
-    TFastRig rig(c.variant, {}, timing);
-    TWordImage image;
-    for (std::uint16_t a = 0; a < 0x10; ++a)
-        image[a] = ValueAt(a);
-    rig.Bench.Erase();
-    rig.Bench.Icsp->MoveCounterTo(0);
-    TProgramMemoryWriter(*rig.Bench.Icsp, *c.variant).Write(image);
-    rig.Bench.ProgramConfiguration(0x3F32);
-    rig.Bench.Icsp->ResetTarget();
-    EXPECT_NE(rig.Bench.AllViolations().find(c.reason), std::string::npos)
-        << rig.Bench.AllViolations();
+    const std::string violations = ViolationsOfARun(c.variant, timing);
+    EXPECT_NE(violations.find(c.reason), std::string::npos) << violations;
+}
+
+// The same run at the fast profile itself breaks no rule: each row's
+// violation is its shortened wait's.
+TEST(FastWaitOneStepShort, NoneAtTheProfileItself) {
+    for (const TPart* variant : {Pic877, Pic877A})
+        EXPECT_EQ(ViolationsOfARun(variant, FastTimingProfile()), "") << variant->Name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, FastWaitOneStepShort, ::testing::ValuesIn(ShortWaits),
