@@ -292,7 +292,7 @@ std::string TimingText(const TCliOptions& options) {
 std::string TimingWaitsText(const TCliOptions& options) {
     struct TNamedWait {
         const char* Name;
-        TTimingField Field;
+        std::uint32_t TTimingProfile::*Field;
     };
     static constexpr TNamedWait Waits[] = {
         {"half bit", &TTimingProfile::HalfBitUs},
@@ -308,24 +308,30 @@ std::string TimingWaitsText(const TCliOptions& options) {
         {"Vpp to clock", &TTimingProfile::VppToClockUs},
         {"data low before entry", &TTimingProfile::DataLowBeforeEntryUs},
         {"before Chip Erase", &TTimingProfile::BeforeChipEraseUs},
-        {"bulk erase cycle", &TTimingProfile::BulkEraseCycleUs},
         {"bulk erase settle", &TTimingProfile::BulkEraseSettleUs},
         {"erase power off", &TTimingProfile::EraseOffUs},
         {"erase re-entry", &TTimingProfile::EraseReentryUs},
-        {"Chip Erase cycle", &TTimingProfile::ChipEraseCycleUs},
-        {"program cycle 87X", &TTimingProfile::ProgramCycle877Us},
-        {"program cycle 87XA", &TTimingProfile::ProgramCycle877AUs},
-        {"configuration cycle 87X", &TTimingProfile::ConfigCycle877Us},
-        {"configuration load 87XA", &TTimingProfile::ConfigLoad877AUs},
-        {"configuration cycle 87XA", &TTimingProfile::ConfigCycle877AUs},
         {"after End Programming", &TTimingProfile::EndProgrammingRecoveryUs},
-        {"data EEPROM cycle", &TTimingProfile::EepromCycleUs},
     };
     const TTimingProfile profile = TimingProfileOf(options);
     std::string text;
     for (const TNamedWait& wait : Waits)
         text += std::string(text.empty() ? "" : "\n") + "  wait " + wait.Name + ": " +
                 std::to_string(profile.*wait.Field) + " us";
+    // Each family's cycles, as the profile takes and scales them.
+    std::vector<const TPartFamily*> families;
+    for (const TPart& part : Parts()) {
+        if (std::find(families.begin(), families.end(), part.Family) != families.end())
+            continue;
+        families.push_back(part.Family);
+        const TCycleWaits& waits = part.Family->Waits(profile.Cycles);
+        const auto us = [&profile](std::uint32_t wait) {
+            return std::to_string(ScaledWaitUs(wait, profile.CycleScale)) + " us";
+        };
+        text += std::string("\n  wait ") + part.Family->Name + " cycles: program word " +
+                us(waits.ProgramWord) + ", configuration word " + us(waits.ConfigWord) +
+                ", data EEPROM byte " + us(waits.EepromByte) + ", erase " + us(waits.EraseCycle);
+    }
     return text;
 }
 

@@ -12,6 +12,7 @@ std::string WordRange(unsigned first, unsigned last) {
     return text;
 }
 
+// The field's bits but the one apart.
 unsigned FieldMask(const TConfigField& field) {
     const int width = field.High - field.Low + 1;
     return ((1U << width) - 1) << field.Low;
@@ -47,11 +48,16 @@ std::string WriteProtectionMeaning(const TPart& part, unsigned value) {
 std::vector<TConfigFieldValue> DecodeConfigWord(const TPart& part, std::uint16_t word) {
     std::vector<TConfigFieldValue> decoded;
     for (const TConfigField& field : part.Family->ConfigFields) {
-        const int width = field.High - field.Low + 1;
-        const unsigned value = (word & FieldMask(field)) >> field.Low;
+        int width = field.High - field.Low + 1;
+        unsigned value = (word & FieldMask(field)) >> field.Low;
         std::string bits = std::to_string(field.High);
         if (width > 1)
             bits += ":" + std::to_string(field.Low);
+        if (field.ApartBit >= 0) {
+            value |= ((word >> field.ApartBit) & 1U) << width;
+            ++width;
+            bits = std::to_string(field.ApartBit) + "," + bits;
+        }
         std::string binary;
         for (int b = width - 1; b >= 0; --b)
             binary += ((value >> b) & 1U) != 0 ? '1' : '0';
@@ -75,14 +81,17 @@ std::vector<TConfigFieldValue> DecodeConfigWord(const TPart& part, std::uint16_t
 std::string ConfigWordText(const TPart& part, std::uint16_t word) {
     const std::vector<TConfigFieldValue> fields = DecodeConfigWord(part, word);
     std::size_t nameWidth = 0;
-    for (const TConfigFieldValue& field : fields)
+    std::size_t valueWidth = 2;
+    for (const TConfigFieldValue& field : fields) {
         nameWidth = std::max(nameWidth, field.Name.size() + field.Bits.size() + 3);
+        valueWidth = std::max(valueWidth, field.Value.size());
+    }
     std::string text;
     for (const TConfigFieldValue& field : fields) {
         std::string name = field.Name + " (" + field.Bits + ")";
         name.resize(nameWidth, ' ');
         std::string value = field.Value;
-        value.resize(2, ' ');
+        value.resize(valueWidth, ' ');
         text += "  " + name + " = " + value + "  " + field.Meaning + "\n";
     }
     return text;

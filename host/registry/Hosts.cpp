@@ -16,12 +16,21 @@ constexpr std::string_view NoFtdi = "this build was made without the FTDI host (
 #endif
 
 const TAbsentHost GpioHost("gpio", "GPIO lines through the kernel's GPIO character device", NoGpio);
-const TAbsentHost FtdiHost("ftdi", "an FTDI USB adapter in synchronous bit-bang mode", NoFtdi);
+
+const THostEntry* FtdiHost() {
+#ifdef TOLVIK_HAS_FTDI
+    return &FtdiHostEntry();
+#else
+    static const TAbsentHost absent("ftdi", "an FTDI USB adapter in synchronous bit-bang mode",
+                                    NoFtdi);
+    return &absent;
+#endif
+}
 
 } // namespace
 
 std::span<const THostEntry* const> BuiltInHosts() {
-    static const std::array<const THostEntry*, 3> hosts{&LptHost(), &GpioHost, &FtdiHost};
+    static const std::array<const THostEntry*, 3> hosts{&LptHost(), &GpioHost, FtdiHost()};
     return hosts;
 }
 

@@ -53,6 +53,14 @@ TEST(ConfigWord, FieldsReadTheirBitsWithThePartsRanges) {
         {"PIC16F873A", 0x3BFF, "WRT1:WRT0", 0, "01 0x0000-0x03FF write-protected"},
         {"PIC16F877A", 0x3FBF, "BOREN", 0, "0 brown-out reset off"},
         {"PIC16F877A", 0x3FFB, "WDTEN", 0, "0 watchdog off"},
+        // FOSC2 at bit 4 over FOSC1:FOSC0.
+        {"PIC16F88", 0x3FFC, "FOSC2:FOSC0", 0, "100 INTRC: internal oscillator, RA6 as I/O"},
+        {"PIC16F628A", 0x3FFF, "FOSC2:FOSC0", 0, "111 ER: external resistor, CLKOUT on RA6"},
+        {"PIC16F887", 0x3FFC, "FOSC2:FOSC0", 0,
+         "100 INTOSCIO: internal oscillator, RA6 and RA7 as I/O"},
+        {"PIC16F887", 0x3FBF, "CP", 0, "0 all program memory protected"},
+        {"PIC16F84A", 0x000F, "CP", 0, "0000000000 all program memory protected"},
+        {"PIC16F84A", 0x3FFF, "CP", 0, "1111111111 code protection off"},
     };
     for (const TFieldCase& c : cases)
         EXPECT_EQ(MeaningOf(c.Part, c.Word, c.Field, c.Nth), c.Expected)
@@ -63,7 +71,9 @@ TEST(ConfigWord, FieldsCoverExactlyTheImplementedBits) {
     for (const TPart& part : Parts()) {
         unsigned covered = 0;
         for (const TConfigField& field : part.Family->ConfigFields) {
-            const unsigned mask = ((1U << (field.High - field.Low + 1)) - 1) << field.Low;
+            unsigned mask = ((1U << (field.High - field.Low + 1)) - 1) << field.Low;
+            if (field.ApartBit >= 0)
+                mask |= 1U << field.ApartBit;
             EXPECT_EQ(covered & mask, 0U) << part.Name << " " << field.Name << " overlaps";
             covered |= mask;
         }
@@ -77,6 +87,11 @@ TEST(ConfigWord, TextListsEveryFieldAligned) {
     EXPECT_NE(text.find("  CP (13)           = 1   code protection off\n"), std::string::npos)
         << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
+    // A value of three bits keeps all three, and the column moves for it.
+    const std::string wide = ConfigWordText(PartNamed("PIC16F887"), 0x3FFC);
+    EXPECT_NE(wide.find("  FOSC2:FOSC0 (2:0)   = 100  INTOSCIO"), std::string::npos) << wide;
+    EXPECT_NE(wide.find("  CP (6)              = 1    code protection off"), std::string::npos)
+        << wide;
 }
 
 } // namespace
