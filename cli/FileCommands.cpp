@@ -12,14 +12,14 @@ int CheckFileBeforePort(TCliSession& session, TImageUse use) {
     session.Console().Detail("File: " + session.Options().File + ": " +
                              ImageRegionsText(file.Image) +
                              (file.EndRecord ? "" : "; no end record"));
-    // A part named on the command line is the one to measure by; under
-    // --device auto only the widest is known before the chip is read.
-    const TPart* named = NamedPart(session.Options());
-    const TImageCheck check = TWholeChipJob::CheckImage(
-        file.Image, file.EndRecord, use, named != nullptr ? named->Memory() : WidestParts());
+    // Measured by the widest part, as the job does first: a part named on
+    // the command line is held to after the device ID says which chip is
+    // there, so that a wrong --device is named as such.
+    const TImageCheck check =
+        TWholeChipJob::CheckImage(file.Image, file.EndRecord, use, WidestParts());
     if (check.Problem == TImageProblem::None)
         return ExitStatus::Done;
-    return ReportFileRefused(session, ImageProblemText(check, use, named));
+    return ReportFileRefused(session, ImageProblemText(check, use, NamedPart(session.Options())));
 }
 
 int CheckCommand(TCliSession& session) {

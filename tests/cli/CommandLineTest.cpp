@@ -99,7 +99,7 @@ TEST_F(CommandLineTest, FileIsCheckedBeforeAnyPort) {
         {{"program", Dir / "checksum.hex"}, "checksum"},
         {{"verify", Dir / "twice.hex"}, "is given another value"},
         {{"program", Dir / "beyond.hex"}, "data EEPROM byte 256"},
-        {{"--device", "870", "program", Dir / "4k.hex"}, "the PIC16F870 has 2048 program words"},
+        {{"--device", "870", "check", Dir / "4k.hex"}, "the PIC16F870 has 2048 program words"},
         {{"check", Dir / "checksum.hex"}, "checksum"},
     };
     for (const TCase& c : cases) {

@@ -283,11 +283,11 @@ TEST(InterruptEraseTest, ReadBackStoppedSaysTheChipIsErased) {
     const std::string dump = dir / "chip.hex";
     WriteFile(dir / "before.hex", Record(10, {0x34, 0x12}) + EndRecord);
     // A slow serial clock keeps the read-back long enough to stop it in.
-    const int pid = StartProgram(Cli,
-                                 {"erase", "--device", "877a", "--backend", "sim", "--bit-delay",
-                                  "200", "--sim-load", dir / "before.hex", "--trace", trace,
-                                  "--sim-dump", dump},
-                                 dir.Path());
+    const int pid =
+        StartProgram(Cli,
+                     {"erase", "--device", "877a", "--backend", "sim", "--bit-delay", "200",
+                      "--sim-load", dir / "before.hex", "--trace", trace, "--sim-dump", dump},
+                     dir.Path());
     // Well past the erase's few commands: the read-back is under way.
     ASSERT_TRUE(WaitForGrowth(trace, 60000));
     kill(pid, SIGINT);
@@ -296,8 +296,7 @@ TEST(InterruptEraseTest, ReadBackStoppedSaysTheChipIsErased) {
     EXPECT_NE(r.Err.find("interrupted: erase stopped during the read-back after the erase"),
               std::string::npos)
         << r.Err;
-    EXPECT_NE(r.Err.find("the erase had finished, the chip is erased"), std::string::npos)
-        << r.Err;
+    EXPECT_NE(r.Err.find("the erase had finished, the chip is erased"), std::string::npos) << r.Err;
     EXPECT_EQ(r.Err.find("failed"), std::string::npos) << r.Err;
     EXPECT_EQ(ReadFile(dump).find(Record(10, {0x34, 0x12})), std::string::npos)
         << "the word is still there: the chip was not erased";
