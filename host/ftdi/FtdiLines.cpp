@@ -80,7 +80,7 @@ bool TFtdiLines::Send() {
         return true;
     ++FlushCount;
     ReadBack.resize(Queue.size());
-    const std::size_t chunk = Transport.BufferBytes();
+    const std::size_t chunk = Transport.TransferBytes();
     for (std::size_t start = 0; start < Queue.size(); start += chunk) {
         const std::size_t size = std::min(chunk, Queue.size() - start);
         ++TransferCount;

@@ -26,6 +26,7 @@ public:
         return true;
     }
     std::size_t BufferBytes() const override { return Buffer; }
+    std::size_t TransferBytes() const override { return Buffer; }
     std::uint32_t ByteRateHz() const override { return 1'000'000; }
     std::string Error() const override { return {}; }
     std::string Description() const override { return "loopback"; }
@@ -91,7 +92,7 @@ TEST(FtdiLines, HoldsAreBytesAtTheRateAndUnchangedLevelsSendNothing) {
     EXPECT_EQ(lines.NowNs(), 5000);
 }
 
-TEST(FtdiLines, AFlushGoesOutInTransfersNoLargerThanTheChipsBuffer) {
+TEST(FtdiLines, AFlushGoesOutInTransfersNoLargerThanTheAdaptersOwn) {
     TLoopbackBus bus(4, 1, 3);
     TFtdiLines lines(bus, Board);
     for (int i = 0; i < 5; ++i) {
