@@ -161,8 +161,8 @@ const std::array Options{
                     return std::string();
                 }},
     TOptionSpec{"--keep-eeprom", nullptr, nullptr, TCompletion::None, nullptr, TSection::General,
-                "program/erase: keep the chip's data EEPROM where the file has none (87X parts "
-                "only: an 87XA's erase clears it)",
+                "program/erase: keep the chip's data EEPROM where the file has none (87X, 88x and "
+                "62xA parts: the others' erase clears it)",
                 [](TParseState& s, const std::string&) {
                     s.Options.KeepEeprom = true;
                     return std::string();
@@ -394,9 +394,10 @@ constexpr const char* ExitStatus = R"(Exit status:
   2  bad input: usage, file not found or not writable, not Intel HEX,
      checksum error, file too large, a file without an end record, addresses
      the chip does not have, an address given two values, nothing to verify,
-     --keep-eeprom on an 87XA part or on a protected chip, an unknown board
-     or a wiring refused (the line and the reason are printed; the port is
-     not touched)
+     --keep-eeprom on an 87XA, 87/88 or 84A part or on a protected chip, a
+     Vpp-first part on a board that does not switch Vdd, an unknown board or
+     a wiring refused (the line and the reason are printed; the port is not
+     touched)
   3  no port access: no parallel port, GPIO chip or FTDI adapter to drive,
      or one this build does not carry
   129, 130, 143  stopped by SIGHUP, SIGINT (Ctrl-C) or SIGTERM: the command
