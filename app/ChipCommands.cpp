@@ -17,11 +17,11 @@ std::string Sentence(std::string text) {
     return text;
 }
 
-TCommandReport Report(TCommandOutcome outcome, std::string text, std::string status) {
+TCommandReport Report(TChipCommand command, TCommandOutcome outcome, std::string text) {
     TCommandReport report;
     report.Outcome = outcome;
     report.Text = Sentence(std::move(text));
-    report.Status = std::move(status);
+    report.Status = ShortResultText(command, outcome);
     return report;
 }
 
@@ -47,30 +47,28 @@ std::optional<TCommandReport> TChipCommands::Refusal(const TDeviceCheck& check,
                                                      TChipCommand command) const {
     if (!check.Checked || check.Verdict == TDeviceVerdict::Accepted)
         return std::nullopt;
-    return Report(TCommandOutcome::DeviceRefused,
+    return Report(command, TCommandOutcome::DeviceRefused,
                   DeviceRefusedText(check, Selected,
-                                    "LPT " + std::to_string(PortNumber) + " in Options", command),
-                  check.Verdict == TDeviceVerdict::OtherPart ? "Another chip"
-                  : check.Verdict == TDeviceVerdict::NoChip  ? "No chip"
-                                                             : "No chip of ours");
+                                    "LPT " + std::to_string(PortNumber) + " in Options", command));
 }
 
 TCommandReport TChipCommands::ProgramWholeChip(const TChipImage& image) {
+    constexpr TChipCommand Command = TChipCommand::Program;
     const TJobResult result = Job().Program(image, {Request(), false});
-    if (auto refused = Refusal(result.Device, TChipCommand::Program))
+    if (auto refused = Refusal(result.Device, Command))
         return *refused;
     std::string text = ProgramText(result, image, ProgramName);
     switch (result.Outcome) {
     case TJobOutcome::Completed:
         if (const std::string note = ProtectionNoteText(result); !note.empty())
             text += "\n" + Sentence(note);
-        return Report(TCommandOutcome::Done, text, "Programmed and verified");
+        return Report(Command, TCommandOutcome::Done, text);
     case TJobOutcome::CellOutsideChip:
     case TJobOutcome::NothingToProgram:
     case TJobOutcome::KeepEepromRefused:
-        return Report(TCommandOutcome::FileRefused, text, "Not written");
+        return Report(Command, TCommandOutcome::FileRefused, text);
     case TJobOutcome::VerifyError: {
-        TCommandReport report = Report(TCommandOutcome::Disagrees, text, "Verify error");
+        TCommandReport report = Report(Command, TCommandOutcome::Disagrees, text);
         const TImageCell& cell = *result.Image.Mismatch;
         const auto key = static_cast<std::uint16_t>(
             cell.Region == TImageRegion::Eeprom ? EepromWordBase + cell.Address : cell.Address);
@@ -79,110 +77,78 @@ TCommandReport TChipCommands::ProgramWholeChip(const TChipImage& image) {
         return report;
     }
     case TJobOutcome::Interrupted:
-        return Report(TCommandOutcome::Interrupted, text, "Stopped");
+        return Report(Command, TCommandOutcome::Interrupted, text);
     case TJobOutcome::DeviceRefused:
         break;
     }
-    return Report(TCommandOutcome::DeviceRefused, text, "Not written");
+    return Report(Command, TCommandOutcome::DeviceRefused, text);
 }
 
 TCommandReport TChipCommands::ReadChip(const std::string& path,
                                        const TSaveProtected& saveProtected) {
+    constexpr TChipCommand Command = TChipCommand::Read;
     // Opened first: a file that cannot be written should not cost a whole
     // read of the chip. Nothing is replaced until the read has succeeded.
     TOutputFile file(path);
     if (const std::string error = file.Open(); !error.empty())
-        return Report(TCommandOutcome::FileRefused, path + ": " + error + "; the chip was not read",
-                      "Not read");
+        return Report(Command, TCommandOutcome::FileRefused, OutputRefusedText(path, error));
     const TReadResult result = Job().Read(Request());
-    if (auto refused = Refusal(result.Device, TChipCommand::Read))
+    if (auto refused = Refusal(result.Device, Command))
         return *refused;
-    switch (result.Outcome) {
-    case TCommandOutcome::Done:
-        break;
-    case TCommandOutcome::Protected:
-        if (!saveProtected || !saveProtected(Sentence(ProtectedChipText(result.Protection)))) {
-            TCommandReport report = Report(TCommandOutcome::Protected,
-                                           ReadText(result, path, ReadName), "Protected chip");
-            report.Chip = result.Chip;
-            return report;
-        }
-        break;
-    default:
-        return Report(result.Outcome, ReadText(result, path, ReadName),
-                      result.Outcome == TCommandOutcome::Interrupted ? "Stopped" : "Not read");
+    if (result.Outcome == TCommandOutcome::Protected &&
+        (!saveProtected || !saveProtected(Sentence(ProtectedChipText(result.Protection))))) {
+        TCommandReport report =
+            Report(Command, TCommandOutcome::Protected, ReadText(result, path, ReadName));
+        report.Chip = result.Chip;
+        return report;
     }
+    if (result.Outcome != TCommandOutcome::Done && result.Outcome != TCommandOutcome::Protected)
+        return Report(Command, result.Outcome, ReadText(result, path, ReadName));
     file.Write(FormatChipImage(result.Image, false));
     if (const std::string error = file.Commit(); !error.empty())
-        return Report(TCommandOutcome::FileRefused,
-                      path + ": " + error + "; the file was not written, " + path +
-                          " is as it was",
-                      "Not written");
+        return Report(Command, TCommandOutcome::FileRefused, OutputFailedText(path, error));
     TReadResult done = result;
     done.Outcome = TCommandOutcome::Done;
-    TCommandReport report =
-        Report(TCommandOutcome::Done, ReadText(done, path, ReadName), "Chip read");
+    TCommandReport report = Report(Command, TCommandOutcome::Done, ReadText(done, path, ReadName));
     report.Chip = result.Chip;
     return report;
 }
 
 TCommandReport TChipCommands::Verify(const TChipImage& image) {
+    constexpr TChipCommand Command = TChipCommand::Verify;
     const TVerifyResult result = Job().Verify(image, true, Request());
-    if (auto refused = Refusal(result.Device, TChipCommand::Verify))
+    if (auto refused = Refusal(result.Device, Command))
         return *refused;
-    const std::string text = VerifyText(result, "the file", VerifyName);
-    TCommandReport report;
-    switch (result.Outcome) {
-    case TCommandOutcome::Done:
-        report = Report(TCommandOutcome::Done, text, "Verify OK");
-        break;
-    case TCommandOutcome::Disagrees:
-        report = Report(TCommandOutcome::Disagrees, text,
-                        std::to_string(result.Differing.size()) +
-                            (result.Differing.size() == 1 ? " cell differs" : " cells differ"));
-        report.Differing.insert(result.Differing.begin(), result.Differing.end());
-        break;
-    case TCommandOutcome::FileRefused:
-        return Report(TCommandOutcome::FileRefused, text, "Not verified");
-    default:
-        return Report(result.Outcome, text, "Stopped");
-    }
+    TCommandReport report =
+        Report(Command, result.Outcome, VerifyText(result, "the file", VerifyName));
+    report.Differing.insert(result.Differing.begin(), result.Differing.end());
     report.Chip = result.Chip;
     return report;
 }
 
 TCommandReport TChipCommands::BlankCheck() {
+    constexpr TChipCommand Command = TChipCommand::BlankCheck;
     const TBlankResult result = Job().BlankCheck(Request());
-    if (auto refused = Refusal(result.Device, TChipCommand::BlankCheck))
+    if (auto refused = Refusal(result.Device, Command))
         return *refused;
-    const std::string text = BlankText(result, BlankName);
-    TCommandReport report;
-    switch (result.Outcome) {
-    case TCommandOutcome::Done:
-        report = Report(TCommandOutcome::Done, text, "Blank");
-        break;
-    case TCommandOutcome::Disagrees:
-        report = Report(TCommandOutcome::Disagrees, text,
-                        result.Protection ? "Not blank (protected)" : "Not blank");
-        for (const auto& [key, word] : result.Blank.Read)
-            if (!IsErasedCell(key, word))
-                report.Differing.insert(key);
-        break;
-    default:
-        return Report(result.Outcome, text, "Stopped");
-    }
+    TCommandReport report = Report(Command, result.Outcome, BlankText(result, BlankName));
+    if (result.Outcome == TCommandOutcome::Interrupted)
+        return report;
+    for (const auto& [key, word] : result.Blank.Read)
+        if (!IsErasedCell(key, word))
+            report.Differing.insert(key);
     report.Chip = result.Blank.Read;
     return report;
 }
 
 TCommandReport TChipCommands::DeviceId() {
+    constexpr TChipCommand Command = TChipCommand::DeviceId;
     const TIdResult result = Job().DeviceId(Request(), Selected);
     if (result.Outcome == TCommandOutcome::Interrupted)
-        return Report(result.Outcome, IdText(result, IdName), "Stopped");
-    if (auto refused = Refusal(result.Device, TChipCommand::DeviceId))
+        return Report(Command, result.Outcome, IdText(result, IdName));
+    if (auto refused = Refusal(result.Device, Command))
         return *refused;
-    TCommandReport report = Report(TCommandOutcome::Done, IdText(result, IdName),
-                                   result.Device.Identity->Part->Name);
+    TCommandReport report = Report(Command, TCommandOutcome::Done, IdText(result, IdName));
     report.Chip[DeviceIdAddress] = result.Device.DeviceId;
     return report;
 }

@@ -18,8 +18,8 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -988,12 +988,10 @@ void TForm1::ReadChip1Click() {
     if (!path)
         return;
     RunLineCommand([this, file = *path] {
-        RunChipCommand(QStringLiteral("after Read"),
-                       [this, &file](TChipCommands& job) {
-                           return job.ReadChip(file, [this](const std::string& reason) {
-                               return AskSaveProtected(reason);
-                           });
-                       });
+        RunChipCommand(QStringLiteral("after Read"), [this, &file](TChipCommands& job) {
+            return job.ReadChip(
+                file, [this](const std::string& reason) { return AskSaveProtected(reason); });
+        });
     });
 }
 
@@ -1064,8 +1062,8 @@ void TForm1::RunChipCommand(const QString& what,
     const double seconds = static_cast<double>(*ResultNs - CommandStartNs) / 1e9;
     if (!report.Status.empty())
         SetTimePanel(QStringLiteral("%1 (%2 s)")
-                                  .arg(QString::fromStdString(report.Status))
-                                  .arg(seconds, 0, 'f', 1));
+                         .arg(QString::fromStdString(report.Status))
+                         .arg(seconds, 0, 'f', 1));
     if (!report.Chip.empty())
         ChipView_->SetChip(report.Chip, report.Differing, what);
     LastReport = report;
@@ -1094,7 +1092,9 @@ void TForm1::ApplyPortChoice() {
 
 long TForm1::ProgramWordsLoaded() const {
     long words = 0;
-    for (const auto& [address, word] : ParseLoadedText().Image.Words)
+    // Counted as the run takes the file, whatever doubts the loader has of it.
+    for (const auto& [address, word] :
+         ParseChipImage(LoadedText(), 0xFF, WidestParts()).Image.Words)
         words += address < ConfigSpaceStart ? 1 : 0;
     return words;
 }
@@ -1103,19 +1103,18 @@ std::string TForm1::PortHint() const {
     return "LPT " + std::to_string(State_.LptNumber) + " in Options";
 }
 
-TChipImageText TForm1::ParseLoadedText() const {
-    // The text as Open loaded it; the part is checked against it later.
-    const std::string text(State_.HexBuffer.data(),
-                           static_cast<std::size_t>(std::max(State_.HexLast + 1, 0)));
-    return ParseChipImage(text, 0xFF, WidestParts());
+std::string TForm1::LoadedText() const {
+    return {State_.HexBuffer.data(), static_cast<std::size_t>(std::max(State_.HexLast + 1, 0))};
+}
+
+THexReadResult TForm1::ReadLoadedText() const {
+    // Through the loader the command line uses.
+    return ReadHexText(LoadedText());
 }
 
 std::optional<TChipImage> TForm1::LoadedImage() {
-    // The text as Open loaded it, through the loader the command line uses,
-    // with the same doubts; the part is checked against it later.
-    const std::string text(State_.HexBuffer.data(),
-                           static_cast<std::size_t>(std::max(State_.HexLast + 1, 0)));
-    const THexReadResult file = ReadHexText(text);
+    // With the command line's doubts; the part is checked against it later.
+    const THexReadResult file = ReadLoadedText();
     std::string problem;
     switch (file.Error) {
     case THexReadError::None:
@@ -1210,8 +1209,8 @@ void TForm1::NoteLeftOut() {
 }
 
 void TForm1::LoadedIntoView() {
-    const TChipImageText parsed = ParseLoadedText();
-    ChipView_->SetFile(TChipJob::FileCells(parsed.Image), windowTitle().section(QStringLiteral(" - "), 1));
+    ChipView_->SetFile(TChipJob::FileCells(ReadLoadedText().Image),
+                       windowTitle().section(QStringLiteral(" - "), 1));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ChipCommands.h"
+#include "job/HexFile.h"
 #include "app/LineTimer.h"
 #include "app/OtherPartChoice.h"
 #include "hex/FrontEndServices.h"
@@ -276,7 +277,9 @@ private:
     std::string PortHint() const;
     // The program-memory words of the loaded file, as a stopped run counts them.
     long ProgramWordsLoaded() const;
-    TChipImageText ParseLoadedText() const;
+    // The text as Open loaded it.
+    std::string LoadedText() const;
+    THexReadResult ReadLoadedText() const;
     // The loaded text read as a chip image; nullopt after saying why.
     std::optional<TChipImage> LoadedImage();
     void JobProgress(long done, long total);

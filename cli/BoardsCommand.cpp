@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "host/BoardFiles.h"
 #include "host/Boards.h"
+#include "host/registry/Hosts.h"
 
 #include <cstdio>
 
@@ -17,13 +18,30 @@ void PrintBoard(const std::string& name, const std::string& pins, const std::str
 
 } // namespace
 
-// The presets, then the user's own files (each parsed, so a broken one
-// shows its reason here rather than at the next run), then the board the
-// options choose when they name one.
+// The parallel port's presets, then every other host's (a preset implies
+// its host), then the user's own files (each parsed, so a broken one shows
+// its reason here rather than at the next run), then the board the options
+// choose when they name one.
 int BoardsCommand(const TCliOptions& options) {
     std::printf("Board presets (--board NAME; '/': the board inverts the line):\n");
     for (const TBoard& board : BoardPresets())
         PrintBoard(board.Name, WiringText(board.Wiring), board.Note);
+    for (const THostEntry* host : BuiltInHosts()) {
+        if (host->IsParallelPort())
+            continue;
+        const std::string name(host->Name());
+        std::printf("\nHost %s: %s (--host %s%s%s):\n", name.c_str(),
+                    std::string(host->Summary()).c_str(), name.c_str(),
+                    host->ArgumentHelp().empty() ? "" : ":",
+                    host->ArgumentHelp().empty() ? "" : std::string(host->ArgumentHelp()).c_str());
+        const std::vector<THostBoardListing> boards = host->Boards();
+        if (!host->Unavailable().empty())
+            std::printf("  none in this build: %s\n", std::string(host->Unavailable()).c_str());
+        else if (boards.empty())
+            std::printf("  none\n");
+        for (const THostBoardListing& board : boards)
+            PrintBoard(board.Name, board.Pins, board.Note);
+    }
 
     const std::string folder = UserBoardFolder();
     std::printf("\nYour board files (%s):\n",

@@ -183,8 +183,13 @@ Options:
                      needs a part named with --device
   --keep-eeprom      program/erase: keep the chip's data EEPROM where the file
                      has none (87X parts only: an 87XA's erase clears it)
+  --host lpt|gpio|ftdi[:ARG]
+                     what drives the lines: the parallel port (lpt), GPIO
+                     lines (gpio:CHIP) or an FTDI adapter (ftdi:ADAPTER);
+                     default: the host of the --board preset, else lpt
   --port 1|2         LPT1 at 0x378 or LPT2 at 0x278 (default 1)
-  --board NAME|FILE  the programming board: a preset (see boards), a file in
+  --board NAME|FILE  the programming board: a preset (see boards; a preset
+                     implies its host), a file in
                      $XDG_CONFIG_HOME/tolvik/boards (~/.config/tolvik/boards),
                      or a path (default tolvik, the window's board)
   --wiring LIST      the board as one line instead of a file, as in
@@ -233,7 +238,8 @@ Exit status:
      the chip does not have, an address given two values, nothing to verify,
      --keep-eeprom on an 87XA part, an unknown board or a wiring refused (the
      line and the reason are printed; the port is not touched)
-  3  no port access
+  3  no port access: no parallel port, GPIO chip or FTDI adapter to drive,
+     or one this build does not carry
   129, 130, 143  stopped by SIGHUP, SIGINT (Ctrl-C) or SIGTERM: the command
      ends after the word in hand, resets the target and releases the lines;
      a second signal releases the lines at once
@@ -348,11 +354,12 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
             if (!kind)
                 return error("--backend takes auto, ppdev, direct, sim or none");
             options.Backend = *kind;
-        } else if (arg == "--board" || arg == "--wiring") {
+        } else if (arg == "--board" || arg == "--wiring" || arg == "--host") {
             const auto v = value();
             if (!v || v->empty())
                 return error(arg + " needs a value");
-            (arg == "--board" ? options.Board : options.Wiring) = *v;
+            (arg == "--board" ? options.Board : arg == "--wiring" ? options.Wiring : options.Host) =
+                *v;
         } else if (arg == "--trace" || arg == "--vcd" || arg == "--sim-load" ||
                    arg == "--sim-dump" || arg == "--sim-fault") {
             const auto v = value();

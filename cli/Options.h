@@ -32,6 +32,9 @@ struct TCliOptions {
     // when neither is given.
     std::string Board;
     std::string Wiring;
+    // --host NAME[:ARG]: what drives the lines (lpt, gpio, ftdi); empty for
+    // the host whose preset --board names, else the parallel port.
+    std::string Host;
     // pins: the lines named (vpp=on clock=1 ...), each once; empty for the walk.
     std::vector<TLineLevel> PinLevels;
     TBackendKind Backend = TBackendKind::Auto;

@@ -75,27 +75,36 @@ std::string TargetText(TLine line, bool high) {
     }
 }
 
+// Where the line leaves the host at that level; empty when the board does
+// not switch it.
+std::string LinePins(TCliSession& session, TLine line, bool high) {
+    if (const TOpenHost* host = session.OtherHost())
+        return host->PinText(line, high);
+    const TPinWire& wire = session.Board().Wiring.Of(line);
+    if (wire.Pin == 0)
+        return {};
+    return line == TLine::DataIn ? "pin " + std::to_string(wire.Pin) : PinsText(wire, high);
+}
+
 // Every driven line's pin and level, then what data in reads.
 void PrintLines(TCliSession& session, const std::array<bool, LineCount>& levels) {
-    const TWiring& wiring = session.Board().Wiring;
     for (const TLineInfo& info : DrivenLines) {
-        const TPinWire& wire = wiring.Of(info.Line);
+        const bool high = levels[static_cast<std::size_t>(info.Line)];
+        const std::string pins = LinePins(session, info.Line, high);
         char text[200];
-        if (wire.Pin == 0) {
+        if (pins.empty()) {
             std::snprintf(text, sizeof text, "  %-8s not switched by this board", info.Name);
         } else {
-            const bool high = levels[static_cast<std::size_t>(info.Line)];
-            std::snprintf(text, sizeof text, "  %-8s %-36s target %s %s", info.Name,
-                          PinsText(wire, high).c_str(), info.TargetPin,
-                          TargetText(info.Line, high).c_str());
+            std::snprintf(text, sizeof text, "  %-8s %-36s target %s %s", info.Name, pins.c_str(),
+                          info.TargetPin, TargetText(info.Line, high).c_str());
         }
         session.Console().Result(text);
     }
-    const TPinWire& in = wiring.Of(TLine::DataIn);
     const bool high = session.Icsp().DataIn();
     char text[200];
-    std::snprintf(text, sizeof text, "  %-8s pin %d reads the line %s (target RB7 %s)", "data-in",
-                  in.Pin, high ? "high" : "low", high ? "high" : "low");
+    std::snprintf(text, sizeof text, "  %-8s %s reads the line %s (target RB7 %s)", "data-in",
+                  LinePins(session, TLine::DataIn, high).c_str(), high ? "high" : "low",
+                  high ? "high" : "low");
     session.Console().Result(text);
 }
 
@@ -126,10 +135,10 @@ int HoldLines(TCliSession& session) {
 
 // One line at a time, from all low; Vpp only when the user names it.
 int WalkLines(TCliSession& session) {
-    const TWiring& wiring = session.Board().Wiring;
+    const TProgrammingLines& lines = session.Icsp().Lines();
     std::vector<std::pair<std::string, std::vector<TLineLevel>>> steps{{"every line low", {}}};
     for (const TLineInfo& info : DrivenLines)
-        if (info.Line != TLine::Vpp && wiring.Of(info.Line).Pin != 0)
+        if (info.Line != TLine::Vpp && lines.Switches(info.Line))
             steps.push_back({std::string(info.Name) + " high", {{info.Line, true}}});
     for (std::size_t i = 0; i < steps.size(); ++i) {
         session.Console().Result("Step " + std::to_string(i + 1) + " of " +
@@ -150,7 +159,9 @@ int WalkLines(TCliSession& session) {
 // can measure on the connector and on the target. The session releases the
 // lines when it finishes, whichever way this ends.
 int PinsCommand(TCliSession& session) {
-    session.Console().Result("Board: " + session.Board().Name);
+    const TOpenHost* host = session.OtherHost();
+    session.Console().Result("Board: " +
+                             (host != nullptr ? host->BoardName() : session.Board().Name));
     if (session.Options().PinLevels.empty())
         return WalkLines(session);
     return HoldLines(session);

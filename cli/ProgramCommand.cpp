@@ -41,15 +41,9 @@ int ExactProgram(TCliSession& session) {
     case TRunOutcome::BeyondPart:
         return ExitStatus::BadInput;
     case TRunOutcome::Interrupted:
-        if (!programmer.ChipErased()) {
-            console.Error("interrupted: nothing was written; the chip is as it was");
-        } else {
-            const ProgrammerState& state = session.State();
-            console.Error("interrupted: " + std::to_string(state.WordsWritten) + " of " +
-                          std::to_string(state.WordTotal) +
-                          " words written and verified; the chip is partly programmed");
-        }
-        return InterruptedStatus();
+        return ReportInterrupted(session, RunStoppedText("program --exact", programmer.ChipErased(),
+                                                         session.State().WordsWritten,
+                                                         session.State().WordTotal));
     case TRunOutcome::OutOfText:
         break;
     }

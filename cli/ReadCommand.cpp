@@ -17,7 +17,7 @@ int ReadCommand(TCliSession& session) {
     // read of the chip. Nothing is replaced until the read has succeeded.
     TOutputFile file(path);
     if (const std::string error = file.Open(); !error.empty()) {
-        console.Error(path + ": " + error + "; the chip was not read");
+        console.Error(OutputRefusedText(path, error));
         return ExitStatus::BadInput;
     }
     const TReadResult result = JobWithProgress(session).Read(DeviceRequestOf(session.Options()));
@@ -46,8 +46,7 @@ int ReadCommand(TCliSession& session) {
     }
     file.Write(FormatChipImage(result.Image, false));
     if (const std::string error = file.Commit(); !error.empty()) {
-        console.Error((toStdout ? std::string("standard output") : path) + ": " + error +
-                      "; the file was not written" + (toStdout ? "" : ", " + path + " is as it was"));
+        console.Error(OutputFailedText(path, error));
         return ExitStatus::BadInput;
     }
     if (toStdout)

@@ -79,8 +79,8 @@ int ReportDeviceCheck(TCliSession& session, const TDeviceCheck& check) {
         return ExitStatus::Done;
     }
     // Forcing goes past another part, never past a chip that does not answer.
-    const bool forceHelps = !options.DeviceAuto && !options.Force &&
-                            check.Verdict != TDeviceVerdict::NoChip;
+    const bool forceHelps =
+        !options.DeviceAuto && !options.Force && check.Verdict != TDeviceVerdict::NoChip;
     console.Error(DeviceRefusedText(check, *options.Device, port, CommandOf(options)) +
                   (forceHelps ? " (--force goes on)" : ""));
     return ExitStatus::ChipDisagrees;

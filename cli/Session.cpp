@@ -4,6 +4,7 @@
 #include "hex/HexProgrammer.h"
 #include "host/Boards.h"
 #include "host/LptPorts.h"
+#include "host/registry/Hosts.h"
 #include "icsp/LineStack.h"
 #include "job/OutputFile.h"
 #include "sim/BackendChoice.h"
@@ -50,6 +51,53 @@ TCliSession::~TCliSession() {
 
 TIcsp& TCliSession::Icsp() {
     return Stack->Icsp();
+}
+
+// The host: the one --host names, else the one whose preset --board names,
+// else the parallel port. What only the parallel port has (its back ends,
+// the register trace) is refused on another host before anything opens.
+int TCliSession::ChooseHost() {
+    const std::span<const THostEntry* const> hosts = BuiltInHosts();
+    const THostEntry* ofBoard = Opts.Board.empty() ? nullptr : HostOfBoard(hosts, Opts.Board);
+    if (!Opts.Host.empty()) {
+        const THostSpec spec = ParseHostSpec(Opts.Host);
+        HostEntry = FindHost(hosts, spec.Name);
+        if (HostEntry == nullptr) {
+            std::string names;
+            for (const THostEntry* host : hosts)
+                names += (names.empty() ? "" : ", ") + std::string(host->Name());
+            Console().Error("--host takes " + names + " (NAME or NAME:ARG), not " + Opts.Host);
+            return ExitStatus::BadInput;
+        }
+        HostArgument = spec.Argument;
+        if (ofBoard != nullptr && ofBoard != HostEntry) {
+            Console().Error("--board " + Opts.Board + " is a preset of the " +
+                            std::string(ofBoard->Name()) + " host, not of --host " +
+                            std::string(HostEntry->Name()));
+            return ExitStatus::BadInput;
+        }
+    } else {
+        HostEntry = ofBoard != nullptr ? ofBoard : &LptHost();
+    }
+    const std::string name(HostEntry->Name());
+    if (HostEntry->IsParallelPort()) {
+        if (!HostArgument.empty()) {
+            Console().Error("--host " + name + " takes no argument: --port chooses the port");
+            return ExitStatus::BadInput;
+        }
+        return ExitStatus::Done;
+    }
+    if (Opts.Backend != TBackendKind::Auto) {
+        Console().Error("--backend chooses how to reach the parallel port; the " + name +
+                        " host has none");
+        return ExitStatus::BadInput;
+    }
+    if (!Opts.TracePath.empty()) {
+        Console().Error("--trace records the parallel port's registers; on the " + name +
+                        " host --vcd records the lines");
+        return ExitStatus::BadInput;
+    }
+    return ExitStatus::Done;
 }
 
 // The board, settled before the port is opened: a wiring that does not
@@ -112,20 +160,7 @@ int TCliSession::OpenBackend() {
     return ExitStatus::Done;
 }
 
-int TCliSession::Start() {
-    // Port access is settled first, as before the window exists; the timer
-    // comes with the window, calibrating for 100 ms.
-    StampClock = Opts.VirtualTime ? static_cast<TClock*>(&VirtualClock) : &MonotonicClock;
-    if (const int status = ChooseBoard(); status != ExitStatus::Done)
-        return status;
-    if (const int status = OpenBackend(); status != ExitStatus::Done)
-        return status;
-    if (!Backend->DriverStarted()) {
-        Console().Error("No port access:\n" + Backend->RefusalReason());
-        return ExitStatus::NoPortAccess;
-    }
-    Console().Detail("Back end: " + Backend->Name());
-    Console().Detail("Board: " + BoardInUse.Name + " (" + WiringText(BoardInUse.Wiring) + ")");
+void TCliSession::StartClock() {
     if (Opts.VirtualTime) {
         BaseClock = &VirtualClock;
     } else {
@@ -138,6 +173,56 @@ int TCliSession::Start() {
         BaseClock = Timer.get();
     }
     Console().SetClock(BaseClock);
+}
+
+// Another host opens through its entry, with the board or wiring as the
+// user gave them: the host reads its own kind of wiring.
+int TCliSession::OpenOtherHost() {
+    THostRequest request;
+    request.Argument = HostArgument;
+    request.Board = Opts.Board;
+    request.Wiring = Opts.Wiring;
+    request.Clock = BaseClock;
+    THostOpen open = HostEntry->Open(request);
+    if (!open.Host) {
+        const std::string name(HostEntry->Name());
+        if (open.Refusal == THostRefusal::BadInput) {
+            Console().Error(open.Error);
+            return ExitStatus::BadInput;
+        }
+        Console().Error("No access to the " + name + " host:\n" + open.Error);
+        return ExitStatus::NoPortAccess;
+    }
+    OpenedHost = std::move(open.Host);
+    return ExitStatus::Done;
+}
+
+int TCliSession::Start() {
+    // Port access is settled first, as before the window exists; the timer
+    // comes with the window, calibrating for 100 ms.
+    StampClock = Opts.VirtualTime ? static_cast<TClock*>(&VirtualClock) : &MonotonicClock;
+    if (const int status = ChooseHost(); status != ExitStatus::Done)
+        return status;
+    const bool port = HostEntry->IsParallelPort();
+    if (port) {
+        if (const int status = ChooseBoard(); status != ExitStatus::Done)
+            return status;
+        if (const int status = OpenBackend(); status != ExitStatus::Done)
+            return status;
+        if (!Backend->DriverStarted()) {
+            Console().Error("No port access:\n" + Backend->RefusalReason());
+            return ExitStatus::NoPortAccess;
+        }
+        Console().Detail("Back end: " + Backend->Name());
+        Console().Detail("Board: " + BoardInUse.Name + " (" + WiringText(BoardInUse.Wiring) + ")");
+    }
+    StartClock();
+    if (!port) {
+        StartNs = StampClock->NowNanoseconds();
+        if (const int status = OpenOtherHost(); status != ExitStatus::Done)
+            return status;
+        Console().Detail("Host: " + std::string(HostEntry->Name()));
+    }
 
     TLineRecorders recorders;
     if (!Opts.VcdPath.empty()) {
@@ -157,20 +242,27 @@ int TCliSession::Start() {
         }
         recorders.Trace = &TraceFile->Stream();
     }
-    Stack = std::make_unique<TLineStack>(State(), *Backend, *BaseClock, Console(), recorders,
-                                         TimingProfileOf(Opts), BoardInUse.Wiring);
-
-    // The window's start-up: the port, then the start-up line state while
-    // the timer is not yet enabled (its waits return at once), then the timer.
-    State().LptNumber = Opts.Port;
-    State().LptBase = Opts.Port == 2 ? Lpt2Base : Lpt1Base;
-    Release = std::make_unique<TPortEmergencyRelease>(*Backend, State().LptBase, BoardInUse.Wiring);
-    SetEmergencyRelease(Release.get());
+    if (port) {
+        Stack = std::make_unique<TLineStack>(State(), *Backend, *BaseClock, Console(), recorders,
+                                             TimingProfileOf(Opts), BoardInUse.Wiring);
+        // The window's start-up: the port, then the start-up line state while
+        // the timer is not yet enabled (its waits return at once), then the timer.
+        State().LptNumber = Opts.Port;
+        State().LptBase = Opts.Port == 2 ? Lpt2Base : Lpt1Base;
+        Release =
+            std::make_unique<TPortEmergencyRelease>(*Backend, State().LptBase, BoardInUse.Wiring);
+        SetEmergencyRelease(Release.get());
+    } else {
+        Stack = std::make_unique<TLineStack>(OpenedHost->Lines(), *BaseClock, Console(), recorders,
+                                             TimingProfileOf(Opts));
+        SetEmergencyRelease(OpenedHost->EmergencyRelease());
+    }
     // The pin test writes nothing but what the user asks for: the start-up
     // state would raise Vpp for a moment.
     if (Opts.Command != TCliCommand::Pins)
         Icsp().ExitProgramMode();
-    Console().Detail(PortStatusText(State().LptNumber, State().LptBase));
+    if (port)
+        Console().Detail(PortStatusText(State().LptNumber, State().LptBase));
     if (Timer) {
         Timer->SetEnabled(true);
         Timer->Calibrate(CalibrationMilliseconds);
@@ -185,6 +277,12 @@ int TCliSession::Finish() {
     if (Stack)
         Icsp().ReleaseLines(); // as the window leaves them when it closes
     SetEmergencyRelease(nullptr);
+    if (OpenedHost) {
+        if (const std::string error = OpenedHost->Finish(); !error.empty()) {
+            Console().Error("The " + std::string(HostEntry->Name()) + " host failed: " + error);
+            status = ExitStatus::NoPortAccess;
+        }
+    }
     if (TraceFile && TraceFile->IsOpen()) {
         if (const std::string error = TraceFile->Commit(); !error.empty()) {
             Console().Error(Opts.TracePath + ": " + error + "; the trace was not written");

@@ -3,6 +3,7 @@
 #include "cli/Console.h"
 #include "cli/Options.h"
 #include "host/BoardFiles.h"
+#include "host/HostRegistry.h"
 #include "icsp/Icsp.h"
 #include "icsp/ProgrammerState.h"
 #include "timing/Clock.h"
@@ -50,13 +51,23 @@ public:
     ProgrammerState& State() { return *StatePtr; }
     TIcsp& Icsp();
     TClock& Clock() { return *BaseClock; } // the clock that times the run, undecorated
+    // The parallel port's board; on another host, OtherHost says the rest.
     const TBoardChoice& Board() const { return BoardInUse; }
+    // The host when it is not the parallel port, opened; null on the port.
+    const TOpenHost* OtherHost() const { return OpenedHost.get(); }
+    const THostEntry& Host() const { return *HostEntry; }
 
 private:
+    int ChooseHost();
     int ChooseBoard();
     int OpenBackend();
+    int OpenOtherHost();
+    void StartClock();
 
     const TCliOptions& Opts;
+    const THostEntry* HostEntry = nullptr;
+    std::string HostArgument;
+    std::unique_ptr<TOpenHost> OpenedHost;
     TBoardChoice BoardInUse;
     std::unique_ptr<ProgrammerState> StatePtr;
     std::unique_ptr<TConsole> ConsolePtr;

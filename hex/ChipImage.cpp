@@ -42,8 +42,7 @@ TChipImageText ParseChipImage(const std::string& text, std::uint16_t halfWordFil
                 doubts.WideEeprom = THexPlace{LineOfByte(file, 2 * word + 1), 2 * word};
             image.Eeprom.emplace(static_cast<int>(word - EepromWordBase),
                                  static_cast<std::uint8_t>(value & 0xFF));
-        }
-        else if (!image.FirstOutside)
+        } else if (!image.FirstOutside)
             image.FirstOutside = word * 2;
     }
     return result;

@@ -28,14 +28,14 @@ struct TChipImage {
 
 // What a file gives that a chip image can take only by guessing.
 struct THexDoubts {
-    std::optional<THexPlace> Conflict;  // a byte given two values; the later one kept
-    std::optional<THexPlace> SplitWord; // a record from an odd address into a word the file
-                                        // does not complete: its low byte is guessed
+    std::optional<THexPlace> Conflict;     // a byte given two values; the later one kept
+    std::optional<THexPlace> SplitWord;    // a record from an odd address into a word the file
+                                           // does not complete: its low byte is guessed
     std::optional<THexPlace> SplitWordEnd; // a record that ends on a word's low byte, its
                                            // high byte given nowhere: guessed too
-    std::optional<THexPlace> WideWord;  // a program or configuration-space word above 14 bits
-    std::optional<THexPlace> WideEeprom; // a data EEPROM word whose high byte is not 0: the
-                                         // chip keeps the low byte only
+    std::optional<THexPlace> WideWord;     // a program or configuration-space word above 14 bits
+    std::optional<THexPlace> WideEeprom;   // a data EEPROM word whose high byte is not 0: the
+                                           // chip keeps the low byte only
 };
 
 struct TChipImageText {

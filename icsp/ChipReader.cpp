@@ -40,13 +40,27 @@ TWordImage TChipReader::Read(const TReadPlan& plan) {
     Report();
     if (Total == 0)
         return words;
-    // key: where the cell goes in the image; the counter moves to address.
-    const auto readAt = [&](std::uint16_t address, std::uint16_t key, bool data) {
-        Icsp.MoveCounterTo(address);
-        words[key] = data ? Icsp.ReadDataByte() : Icsp.ReadProgramWord();
-        ++Done;
+    // Each region in runs of reads: key is where a cell goes in the image,
+    // the counter moves to its address.
+    std::vector<std::uint16_t> addresses;
+    std::vector<std::uint16_t> keys;
+    const auto flushRun = [&](bool data) {
+        if (addresses.empty())
+            return;
+        const std::vector<std::uint16_t> read = Icsp.ReadRun(addresses, data);
+        for (std::size_t i = 0; i < read.size(); ++i)
+            words[keys[i]] = read[i];
+        Done += static_cast<long>(read.size());
+        addresses.clear();
+        keys.clear();
         Report();
         StopNow();
+    };
+    const auto readAt = [&](std::uint16_t address, std::uint16_t key, bool data) {
+        addresses.push_back(address);
+        keys.push_back(key);
+        if (addresses.size() == TIcsp::ReadRunWords)
+            flushRun(data);
     };
     Icsp.EnterProgramMode(); // address counter at 0
     for (std::size_t address = 0; address < plan.Program.size() && !WasStopped; ++address)
@@ -57,10 +71,14 @@ TWordImage TChipReader::Read(const TReadPlan& plan) {
             const auto address = static_cast<std::uint16_t>(ConfigSpaceStart + offset);
             readAt(address, address, false);
         }
+    if (!WasStopped)
+        flushRun(false);
     for (std::size_t cell = 0; cell < plan.Eeprom.size() && !WasStopped; ++cell)
         if (plan.Eeprom[cell])
             readAt(static_cast<std::uint16_t>(cell),
                    static_cast<std::uint16_t>(EepromWordBase + cell), true);
+    if (!WasStopped)
+        flushRun(true);
     Icsp.ResetTarget();
     return words;
 }

@@ -32,6 +32,23 @@ std::uint16_t TIcsp::ReadProgramWord() {
     return IcspReadWord();
 }
 
+std::vector<std::uint16_t> TIcsp::ReadRun(std::span<const std::uint16_t> addresses, bool data) {
+    for (const std::uint16_t address : addresses) {
+        MoveCounterTo(address);
+        IcspSend(data ? IcspCommand::ReadDataData : IcspCommand::ReadDataProgram, 0, CommandOnly);
+        QueueReadWord();
+    }
+    const TSamples& samples = Lines_.Flush();
+    std::vector<std::uint16_t> words;
+    words.reserve(addresses.size());
+    std::size_t first = samples.Size() - addresses.size() * SamplesPerWord;
+    for (std::size_t i = 0; i < addresses.size(); ++i, first += SamplesPerWord) {
+        const std::uint16_t word = WordFromSamples(samples, first);
+        words.push_back(data ? static_cast<std::uint16_t>(word & 0xFF) : word);
+    }
+    return words;
+}
+
 void TIcsp::LoadDataByte(std::uint8_t byte) {
     IcspSend(IcspCommand::LoadDataData, byte, WithData);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 namespace tolvik {
 
@@ -103,6 +104,12 @@ public:
     void SendBit(int bit);
     void IcspSend(std::uint8_t command, std::uint16_t data, int mode);
     std::uint16_t IcspReadWord();
+    // IcspReadWord without its flush: the word's fourteen samples are
+    // queued, bit 0 first, for the caller to decode after a flush
+    // (WordFromSamples).
+    void QueueReadWord();
+    static std::uint16_t WordFromSamples(const TSamples& samples, std::size_t first);
+    static constexpr std::size_t SamplesPerWord = 14;
 
     // Commands, each one frame (or a frame and the word read back)
     void LoadConfiguration(std::uint16_t word); // the counter to 0x2000
@@ -131,6 +138,14 @@ public:
     // The counter to an address of program memory or configuration space,
     // by the fewest of the commands the cursor plans.
     void MoveCounterTo(std::uint16_t address);
+    // The cells at these counter addresses, in order, each reached by
+    // MoveCounterTo and read with Read Data (data EEPROM bytes when `data`),
+    // all in one flush: a host that batches sends the run in one go and
+    // decodes it after, instead of a round trip per word.
+    std::vector<std::uint16_t> ReadRun(std::span<const std::uint16_t> addresses, bool data);
+    // The words a pass of reads takes in one run: few enough that a stop
+    // request and the progress come several times a second on any host.
+    static constexpr std::size_t ReadRunWords = 64;
     const TCounterCursor& GetCounter() const { return Counter; }
     // One data EEPROM byte at the counter's low bits: erase and program in
     // one cycle, so no erase is needed before it.

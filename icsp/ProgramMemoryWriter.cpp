@@ -85,17 +85,28 @@ TProgramMemoryResult TProgramMemoryWriter::WriteBlocks(const TWordImage& words) 
 
 bool TProgramMemoryWriter::VerifyPass(const TWordImage& words, TProgramMemoryResult& result) {
     Icsp.EnterProgramMode(); // the counter back at 0
-    for (const auto& [address, word] : words) {
+    std::vector<std::uint16_t> addresses;
+    std::vector<std::uint16_t> expected;
+    auto next = words.begin();
+    while (next != words.end()) {
         if (StopNow(result))
             return false;
-        Icsp.MoveCounterTo(address);
-        const std::uint16_t read = Icsp.ReadProgramWord();
-        ++result.WordsVerified;
-        Report(result.WordsWritten + result.WordsVerified);
-        if (read != word) {
-            result.Mismatch = TWordMismatch{address, word, read};
-            return false;
+        addresses.clear();
+        expected.clear();
+        for (; next != words.end() && addresses.size() < TIcsp::ReadRunWords; ++next) {
+            addresses.push_back(next->first);
+            expected.push_back(next->second);
         }
+        const std::vector<std::uint16_t> read = Icsp.ReadRun(addresses, false);
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            ++result.WordsVerified;
+            if (read[i] != expected[i]) {
+                Report(result.WordsWritten + result.WordsVerified);
+                result.Mismatch = TWordMismatch{addresses[i], expected[i], read[i]};
+                return false;
+            }
+        }
+        Report(result.WordsWritten + result.WordsVerified);
     }
     return true;
 }

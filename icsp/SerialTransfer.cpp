@@ -42,6 +42,12 @@ void TIcsp::IcspSend(std::uint8_t command, std::uint16_t data, int mode) {
 }
 
 std::uint16_t TIcsp::IcspReadWord() {
+    QueueReadWord();
+    const TSamples& samples = Lines_.Flush();
+    return WordFromSamples(samples, samples.Size() - SamplesPerWord);
+}
+
+void TIcsp::QueueReadWord() {
     ReleaseDataLine();
     ShortDelay();
     // Start slot: the target does not drive it.
@@ -63,9 +69,9 @@ std::uint16_t TIcsp::IcspReadWord() {
     Pause(Timing.ClockHighUs);
     Drive(ClockFalls);
     Pause(Timing.AfterReadUs);
-    // The word's bits are the last samples, bit 0 first.
-    const TSamples& samples = Lines_.Flush();
-    const std::size_t first = samples.Size() - WordBits;
+}
+
+std::uint16_t TIcsp::WordFromSamples(const TSamples& samples, std::size_t first) {
     std::uint16_t w = 0;
     for (int i = 0; i < WordBits; ++i)
         if (samples[first + static_cast<std::size_t>(i)])

@@ -49,8 +49,8 @@ struct TReadResult {
     TCommandOutcome Outcome = TCommandOutcome::Done;
     TDeviceCheck Device;
     const TPart* Part = nullptr;
-    TWordImage Chip;          // every cell, by the reader's keys
-    TChipImage Image;         // the cells that are not erased, as a file holds them
+    TWordImage Chip;            // every cell, by the reader's keys
+    TChipImage Image;           // the cells that are not erased, as a file holds them
     TChipProtection Protection; // Protected: what reads as 0
     TReadStop Stop;
 };

@@ -28,7 +28,8 @@ constexpr std::size_t MaxHexFileBytes = std::size_t{4} << 20;
 // end record. Each record's checksum is tested. A file that gives a byte
 // two values, or starts or ends a record in the middle of a word it does
 // not complete, is refused with the line; a word above 14 bits and a data
-// EEPROM word with a high byte are warned of. Cells are taken as far as any part reaches; "-" reads standard input.
+// EEPROM word with a high byte are warned of. Cells are taken as far as any part reaches; "-" reads
+// standard input.
 THexReadResult ReadHexFile(const std::string& path);
 // The same doubts for a text already in memory (the window's loaded file).
 THexReadResult ReadHexText(const std::string& text);

@@ -68,8 +68,7 @@ std::FILE* OpenTemporary(const fs::path& target, std::string& temp) {
 
 } // namespace
 
-TOutputFile::TOutputFile(std::string path, TOutputKind kind)
-    : Given(std::move(path)), Kind(kind) {}
+TOutputFile::TOutputFile(std::string path, TOutputKind kind) : Given(std::move(path)), Kind(kind) {}
 
 TOutputFile::~TOutputFile() {
     Discard();

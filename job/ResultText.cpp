@@ -215,6 +215,59 @@ std::string NoConfigWordText() {
     return "no configuration word; the chip keeps it erased (" + WordText(BlankWord) + ")";
 }
 
+std::string RunStoppedText(const std::string& command, bool erased, long done, long total) {
+    if (!erased)
+        return command + " stopped before the erase; nothing was written, the chip is as it was";
+    return command + " stopped after the erase: the chip was erased and " + std::to_string(done) +
+           " of " + std::to_string(total) +
+           " words written and verified; the chip is partly programmed";
+}
+
+std::string ShortResultText(TChipCommand command, TCommandOutcome outcome) {
+    switch (outcome) {
+    case TCommandOutcome::Done:
+        switch (command) {
+        case TChipCommand::Program:
+            return "Programmed and verified";
+        case TChipCommand::Verify:
+            return "Verify OK";
+        case TChipCommand::Read:
+            return "Chip read";
+        case TChipCommand::BlankCheck:
+            return "Blank";
+        case TChipCommand::Erase:
+            return "Erased";
+        case TChipCommand::DeviceId:
+            return "Device ID read";
+        }
+        break;
+    case TCommandOutcome::FileRefused:
+        return command == TChipCommand::Verify ? "Not verified" : "Not written";
+    case TCommandOutcome::DeviceRefused:
+        return "Wrong or absent chip";
+    case TCommandOutcome::Protected:
+        return "Protected chip";
+    case TCommandOutcome::Disagrees:
+        return command == TChipCommand::BlankCheck ? "Not blank"
+               : command == TChipCommand::Erase    ? "Not erased"
+                                                   : "Verify error";
+    case TCommandOutcome::Interrupted:
+        return "Stopped";
+    }
+    return {};
+}
+
+std::string OutputRefusedText(const std::string& path, const std::string& error) {
+    return (path == "-" ? std::string("standard output") : path) + ": " + error +
+           "; the chip was not read";
+}
+
+std::string OutputFailedText(const std::string& path, const std::string& error) {
+    if (path == "-")
+        return "standard output: " + error + "; the file was not written";
+    return path + ": " + error + "; the file was not written, " + path + " is as it was";
+}
+
 std::string ReadStoppedText(const std::string& command, const TReadStop& stop) {
     return command + " stopped after " + std::to_string(stop.WordsRead) + " of " +
            std::to_string(stop.WordsPlanned) + " words read";
@@ -239,7 +292,8 @@ std::string ProgramText(const TJobResult& result, const TChipImage& image,
                    std::to_string(result.KeepEeprom.WordsPlanned) +
                    " words read); nothing was written, the chip is as it was";
         if (!written.Erased)
-            return command + " stopped before the erase; nothing was written, the chip is as it was";
+            return command +
+                   " stopped before the erase; nothing was written, the chip is as it was";
         return command + " stopped after the erase: " + StopsAfterErase(written);
     case TJobOutcome::KeepEepromRefused:
         return KeepEepromText(result.KeepEeprom, *result.Part);
@@ -282,8 +336,8 @@ std::string VerifyText(const TVerifyResult& result, const std::string& file,
                 break;
             if (!text.empty())
                 text += '\n';
-            text += KeyMismatchText(key, result.Chip.at(key), result.Expected.at(key),
-                                    *result.Part);
+            text +=
+                KeyMismatchText(key, result.Chip.at(key), result.Expected.at(key), *result.Part);
         }
         if (result.Differing.size() > MismatchesListed)
             text += "\n... " + std::to_string(result.Differing.size() - MismatchesListed) + " more";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "job/ChipJob.h"
+#include "job/DeviceText.h"
 
 #include <cstdint>
 #include <string>
@@ -75,6 +76,20 @@ std::string BlankText(const TBlankResult& result, const std::string& command);
 std::string EraseText(const TEraseCommandResult& result, const std::string& command);
 // "PIC16F877A rev 0 (device ID 0x0E20)", or the stop.
 std::string IdText(const TIdResult& result, const std::string& command);
+
+// The window's record-by-record run (and --exact) ended by a stop: before
+// the erase, or after it with the words written so far.
+std::string RunStoppedText(const std::string& command, bool erased, long done, long total);
+
+// A few words for a status bar: "Verify OK", "Not blank", "Stopped".
+std::string ShortResultText(TChipCommand command, TCommandOutcome outcome);
+
+// The file a read was to go into cannot be opened ("chip.hex: Permission
+// denied; the chip was not read"), or its writing failed ("chip.hex: No
+// space left on device; the file was not written, chip.hex is as it was").
+// "-" is standard output.
+std::string OutputRefusedText(const std::string& path, const std::string& error);
+std::string OutputFailedText(const std::string& path, const std::string& error);
 
 // "read stopped after 389 of 8453 words read"
 std::string ReadStoppedText(const std::string& command, const TReadStop& stop);

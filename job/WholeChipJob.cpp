@@ -94,8 +94,8 @@ TImageCheck TWholeChipJob::CheckImage(const TChipImage& image, bool endRecord, T
         return check;
     }
     if (!HoldsCells(image))
-        check.Problem =
-            use == TImageUse::Verify ? TImageProblem::NothingToCompare : TImageProblem::NothingToProgram;
+        check.Problem = use == TImageUse::Verify ? TImageProblem::NothingToCompare
+                                                 : TImageProblem::NothingToProgram;
     return check;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "hex/ChipImage.h"
-#include "job/ImageProgrammer.h"
 #include "icsp/ChipReader.h"
 #include "icsp/Icsp.h"
+#include "job/ImageProgrammer.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,10 +73,10 @@ struct TJobRequest {
 
 enum class TJobOutcome {
     Completed,
-    CellOutsideChip, // a cell of the file beyond the part's memory, or beyond the chip
-                     // that answered when forced: nothing written
+    CellOutsideChip,  // a cell of the file beyond the part's memory, or beyond the chip
+                      // that answered when forced: nothing written
     NothingToProgram, // no cell of the file goes into a chip: nothing touched
-    DeviceRefused,   // the device ID check said no: nothing written
+    DeviceRefused,    // the device ID check said no: nothing written
     KeepEepromRefused,
     VerifyError,
     Interrupted,
@@ -137,7 +137,6 @@ struct TEraseResult {
     bool ReadBack = false; // the erased cells were read back (not under the window's timing)
     TBlankCheck Blank;
 };
-
 
 // The whole chip from an image: the cells checked against every part before
 // the chip is touched, the device ID held to the request, the cells checked

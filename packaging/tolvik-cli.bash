@@ -27,6 +27,7 @@ _tolvik_cli_value() {
     --timing) _tolvik_cli_add compgen -W 'spec fast' -- "$2" ;;
     --bit-delay) ;; # a number of microseconds: nothing to offer
     --port) _tolvik_cli_add compgen -W '1 2' -- "$2" ;;
+    --host) _tolvik_cli_add compgen -W 'lpt gpio ftdi' -- "$2" ;;
     --backend) _tolvik_cli_add compgen -W 'auto ppdev direct sim none' -- "$2" ;;
     --sim-fault)
         _tolvik_cli_add compgen -W 'absent1 absent0 stuck: noise: slow: protected mix' -- "$2"
@@ -51,7 +52,7 @@ _tolvik_cli_value() {
 _tolvik_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=""
     local commands='program erase reset read verify blank-check id boards pins parts'
-    local options='--device -F --force --exact --keep-eeprom --port --board --wiring --backend
+    local options='--device -F --force --exact --keep-eeprom --host --port --board --wiring --backend
         --timing --bit-delay
         --trace --vcd -q --quiet -v --verbose -h --help --version --sim-load --sim-dump
         --sim-fault --sim-chip --virtual-time'
@@ -73,7 +74,7 @@ _tolvik_cli() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-        --device | --port | --board | --wiring | --backend | --timing | --bit-delay | --trace | \
+        --device | --host | --port | --board | --wiring | --backend | --timing | --bit-delay | --trace | \
             --vcd | --sim-load | --sim-dump | --sim-fault | --sim-chip)
             if [[ ${COMP_WORDS[i + 1]-} == = ]]; then i=$((i + 2)); else i=$((i + 1)); fi
             ;;

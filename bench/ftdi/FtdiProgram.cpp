@@ -9,7 +9,8 @@
 // the lines only hold longer in those. Exit status 1 when the chip does not
 // hold the image or the chip or the library's rules were broken.
 #include "host/ftdi/FtdiBoards.h"
-#include "host/ftdi/FtdiStack.h"
+#include "host/ftdi/FtdiHost.h"
+#include "icsp/LineStack.h"
 #include "job/WholeChipJob.h"
 #include "sim/ftdi/FtdiStandIn.h"
 
@@ -34,14 +35,14 @@ bool Run(const TPart& part, const char* name) {
     ParseStandInBoard("vpp=0,clock=4,data=1,data-in=1,hold=3", setup, nullptr);
     setup.Chip.Chip = *SimChipNamed(part.Name);
     SetUpFtdiStandIn(setup);
-    const TFtdiOpened opened =
-        OpenFtdiAdapter({}, FtdiOutputMask(board.Wiring), FtdiRestingByte(board.Wiring), ByteRate);
-    if (!opened.Transport) {
+    const TFtdiHost::TOpened opened = TFtdiHost::Open("", board.Wiring, ByteRate);
+    if (!opened.Host) {
         std::fprintf(stderr, "%s\n", opened.Refusal.c_str());
         return false;
     }
     const TFixedDevice device(part);
-    TFtdiStack stack(*opened.Transport, board.Wiring, device, FastTimingProfile());
+    TLineStack stack(opened.Host->Lines(), opened.Host->Clock(), device, {}, FastTimingProfile());
+    stack.Icsp().ExitProgramMode();
 
     TChipImage image;
     for (std::uint16_t a = 0; a < ProgramWords; ++a)
@@ -49,8 +50,8 @@ bool Run(const TPart& part, const char* name) {
     TJobRequest request;
     request.Device = {TDevicePolicy::Named, &part};
     const TJobResult result = TWholeChipJob(stack.Icsp()).Program(image, request);
-    stack.Finish();
-    const TFtdiLines& lines = stack.BusLines();
+    stack.Icsp().ReleaseLines();
+    const TFtdiLines& lines = opened.Host->Lines();
 
     const TSimulatedTarget& chip = *FtdiStandInChip();
     const TStandInStats& stats = FtdiStandInStats();

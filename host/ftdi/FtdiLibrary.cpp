@@ -69,10 +69,10 @@ std::string OpenRefusal(int code, const std::string& what, ftdi_context* context
                "ftdi:serial=... or ftdi:desc=... (lsusb lists them).";
     case -4:
         return "The FTDI adapter (" + what + ") cannot be opened: " + library +
-               ". Permission is missing: install the udev rule the package brings "
-               "(/lib/udev/rules.d/60-tolvik.rules gives group plugdev the adapters), "
-               "add yourself to plugdev (sudo adduser $USER plugdev), log in again and "
-               "plug the adapter in again.";
+               ". Permission is missing: the package's udev rule "
+               "(/usr/lib/udev/rules.d/60-tolvik-ftdi.rules) gives group plugdev the adapters; "
+               "join it (sudo usermod -aG plugdev \"$USER\"), log in again and plug the "
+               "adapter in again.";
     default:
         return "The FTDI adapter (" + what + ") is held by another driver or program: " + library +
                ". The kernel's serial driver ftdi_sio may own it as /dev/ttyUSB*: close "

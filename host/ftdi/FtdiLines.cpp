@@ -35,22 +35,34 @@ void TFtdiLines::HoldUntil(std::int64_t busNs) {
     MarkNs = std::max(MarkNs, busNs);
 }
 
-void TFtdiLines::HoldNs(std::int64_t ns) {
-    HoldUntil(MarkNs + ns);
+void TFtdiLines::Hold(std::uint32_t us) {
+    HoldUntil(MarkNs + std::int64_t{us} * 1000);
 }
 
-std::size_t TFtdiLines::QueueSample() {
-    Samples.push_back(true);
-    Pending.push_back({Queue.size(), Samples.size() - 1});
-    return Samples.size() - 1;
+void TFtdiLines::Sample() {
+    Pending.push_back(Queue.size());
+}
+
+const TSamples& TFtdiLines::Flush() {
+    Delivered.Clear();
+    // A sample of the bus as it stands needs one more byte to come back with.
+    if (!Pending.empty() && Pending.back() == Queue.size())
+        Append(Current);
+    if (Failed_ || !Send()) {
+        for (std::size_t i = 0; i < Pending.size(); ++i)
+            Delivered.Add(true);
+    } else {
+        for (const std::size_t index : Pending)
+            Delivered.Add(FtdiDataInLevel(Wiring, ReadBack[index]));
+    }
+    Sent += Failed_ ? 0 : Queue.size();
+    FlushedNs = NowNs();
+    Queue.clear();
+    Pending.clear();
+    return Delivered;
 }
 
 bool TFtdiLines::Send() {
-    if (Failed)
-        return false;
-    // A sample of the bus as it stands needs one more byte to come back with.
-    if (!Pending.empty() && Pending.back().QueueIndex == Queue.size())
-        Append(Current);
     if (Queue.empty())
         return true;
     ++FlushCount;
@@ -61,32 +73,12 @@ bool TFtdiLines::Send() {
         ++TransferCount;
         if (!Transport.Exchange(std::span(Queue).subspan(start, size),
                                 std::span(ReadBack).subspan(start, size))) {
-            Failed = true;
+            Failed_ = true;
             Error_ = Transport.Error();
             return false;
         }
     }
-    for (const TPendingSample& pending : Pending)
-        Samples[pending.Sample] = FtdiDataInLevel(Wiring, ReadBack[pending.QueueIndex]);
-    Sent += Queue.size();
-    FlushedNs = NowNs();
-    Queue.clear();
-    Pending.clear();
     return true;
-}
-
-const TSamples& TFtdiLines::Flush() {
-    Send();
-    Delivered.Clear();
-    for (; Undelivered < Samples.size(); ++Undelivered)
-        Delivered.Add(Samples[Undelivered]);
-    return Delivered;
-}
-
-bool TFtdiLines::DataIn() {
-    const std::size_t sample = QueueSample();
-    Send();
-    return SampleLevel(sample);
 }
 
 } // namespace tolvik

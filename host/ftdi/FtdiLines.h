@@ -1,8 +1,8 @@
 #pragma once
 
+#include "host/ProgrammingLines.h"
 #include "host/ftdi/FtdiAdapter.h"
 #include "host/ftdi/FtdiWiring.h"
-#include "host/ProgrammingLines.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,34 +19,27 @@ namespace tolvik {
 //
 // Time is bus time: nanoseconds from the first byte, one byte time per
 // byte, so a wait is a count of bytes. The gaps between transfers only hold
-// the bus longer. An adapter that fails stops the stream: nothing more goes
-// out, and Error says why.
+// the bus longer.
 class TFtdiLines final : public TProgrammingLines {
 public:
     TFtdiLines(TFtdiTransport& transport, const TFtdiWiring& wiring);
 
     // The lines at these levels from the next byte on: one byte, or none
-    // when no bit changes. Waits count from here either way.
+    // when no bit changes. Holds count from here either way.
     void Set(std::span<const TLineLevel> levels) override;
+    // The bus as it stands for at least us more, counted from the last Set
+    // and the holds since.
+    void Hold(std::uint32_t us) override;
     // The bus as it stands until at least busNs (bus time).
     void HoldUntil(std::int64_t busNs);
-    // The bus as it stands for at least ns more, counted from the last Set
-    // and the holds since.
-    void HoldNs(std::int64_t ns);
-    void Hold(std::uint32_t us) override { HoldNs(std::int64_t{us} * 1000); }
-    // Data in, read once everything queued so far is on the bus. The level
-    // is known after the Send that sends it (SampleLevel).
-    std::size_t QueueSample();
-    bool SampleLevel(std::size_t sample) const { return Samples.at(sample); }
-    void Sample() override { QueueSample(); }
-    // Sends what is queued; false (and nothing more goes out) when the
-    // adapter fails: Error says why.
-    bool Send();
-    // Sends what is queued and returns the samples since the last flush.
+    // Data in, read once everything queued so far is on the bus.
+    void Sample() override;
+    // Sends what is queued and gives the samples taken since the last
+    // flush. Once the adapter has failed nothing more goes out, every
+    // sample reads high (as a line nothing drives) and Failed() says so.
     const TSamples& Flush() override;
     bool Switches(TLine line) const override { return Wiring.Of(line).Present(); }
-    // Samples and sends at once, for a caller that needs the level now.
-    bool DataIn();
+    bool Failed() const { return Failed_; }
 
     // Where the next byte goes out, in bus time, and where the last Set or
     // hold left the waits.
@@ -61,27 +54,22 @@ public:
 
 private:
     void Append(std::uint8_t byte);
+    bool Send();
 
     TFtdiTransport& Transport;
     TFtdiWiring Wiring;
     std::int64_t ByteTimeNs;
     std::uint8_t Current;
     std::vector<std::uint8_t> Queue;
-    // Queued samples: where they sit in the queue, and the sample list entry they fill.
-    struct TPendingSample {
-        std::size_t QueueIndex;
-        std::size_t Sample;
-    };
-    std::vector<TPendingSample> Pending;
-    std::vector<bool> Samples;
-    std::size_t Undelivered = 0; // the first sample no Flush has returned yet
+    // Where the queued samples sit in the queue, in the order taken.
+    std::vector<std::size_t> Pending;
     TSamples Delivered;
     std::int64_t FlushedNs = 0; // bus time of the bytes already sent
     std::int64_t MarkNs = 0;
     std::uint64_t Sent = 0;
     std::uint64_t TransferCount = 0;
     std::uint64_t FlushCount = 0;
-    bool Failed = false;
+    bool Failed_ = false;
     std::string Error_;
     std::vector<std::uint8_t> ReadBack;
 };

@@ -1362,7 +1362,7 @@ void TAppTests::ChipCommands() {
 
 void TAppTests::ReadKeepsTheFileUnlessTheReadSucceeds_data() {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<bool>("save");   // the answer to the question on a protected chip
+    QTest::addColumn<bool>("save"); // the answer to the question on a protected chip
     QTest::addColumn<bool>("written");
     QTest::newRow("no chip") << "absent1" << false << false;
     QTest::newRow("protected, not saved") << "protected" << false << false;
@@ -1415,10 +1415,10 @@ void TAppTests::WindowAndCommandLineAgree() {
     QTemporaryDir dir;
     const std::string small = WriteFile(dir, "small.hex", SmallHex);
     TSimSettings settings;
-    QStringList args{QStringLiteral("--backend"), QStringLiteral("sim"),
-                     QStringLiteral("--virtual-time"), QStringLiteral("--device"),
-                     QStringLiteral("877"), QStringLiteral("--sim-load"),
-                     QString::fromStdString(small)};
+    QStringList args{
+        QStringLiteral("--backend"),  QStringLiteral("sim"), QStringLiteral("--virtual-time"),
+        QStringLiteral("--device"),   QStringLiteral("877"), QStringLiteral("--sim-load"),
+        QString::fromStdString(small)};
     settings.PreloadHexFile = small;
     if (chip == "other") {
         settings.Chip = TSimChip::PIC16F877A;
@@ -1428,14 +1428,15 @@ void TAppTests::WindowAndCommandLineAgree() {
         QVERIFY(ApplySimFault(fault.toStdString(), settings, nullptr));
         args << QStringLiteral("--sim-fault") << fault;
     }
-    args << (command == "blank"    ? QStringList{QStringLiteral("blank-check")}
-             : command == "verify" ? QStringList{QStringLiteral("verify"),
-                                                 QString::fromStdString(small)}
-                                   : QStringList{QStringLiteral("id")});
+    args << (command == "blank" ? QStringList{QStringLiteral("blank-check")}
+             : command == "verify"
+                 ? QStringList{QStringLiteral("verify"), QString::fromStdString(small)}
+                 : QStringList{QStringLiteral("id")});
     QProcess cli;
     cli.start(QStringLiteral(TOLVIK_CLI_PATH), args);
     QVERIFY(cli.waitForFinished(60000));
-    const QString said = QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError());
+    const QString said =
+        QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError());
 
     TFixture f(settings);
     TForm1& w = *f.Form;

@@ -106,17 +106,31 @@ press_return() {
     return 1
 }
 
+# Keys into the shown window whose title matches, once it has the focus. The
+# activation is tried again when it fails: under load the window manager
+# was seen to refuse it now and then.
+keys_to() {
+    local name="$1"
+    shift
+    for _ in 1 2 3; do
+        timeout 10 xdotool search --onlyvisible --name "$name" windowactivate --sync key "$@" &&
+            return 0
+        sleep 0.5
+    done
+    return 1
+}
+
 "$tolvik" --backend sim "$hex" >"$work/tolvik.log" 2>&1 &
 pid=$!
 "$probe" notice || fail "the calibration notice was not painted"
 "$probe" wait "$title" || fail "the file given on the command line was not opened"
-timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key alt+o ||
+keys_to "^TOLVIK - " alt+o ||
     fail "xdotool could not open Options"
 "$probe" transient "Options" "$title" || fail "Options is not kept above the main window"
-timeout 10 xdotool search --name "^Options$" windowactivate --sync key Return ||
+keys_to "^Options$" Return ||
     fail "xdotool could not press OK in Options"
 "$probe" gone "Options" || fail "Options did not close"
-timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key ctrl+p ||
+keys_to "^TOLVIK - " ctrl+p ||
     fail "xdotool could not start the run"
 "$probe" pings "$title" "TOLVIK" || fail "the window did not answer during the run"
 # The run's message is up; SIGTERM (logout) ends it and the program.
@@ -133,7 +147,7 @@ for how in SIGTERM; do
     "$tolvik" --backend sim "$long" >"$work/tolvik.log" 2>&1 &
     pid=$!
     "$probe" wait "$title" || fail "the program did not start"
-    timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key ctrl+p ||
+    keys_to "^TOLVIK - " ctrl+p ||
         fail "xdotool could not start the run"
     sleep 1
     kill -TERM "$pid"
@@ -148,7 +162,7 @@ start_run() {
     "$tolvik" "$@" "$file" >"$work/tolvik.log" 2>&1 &
     pid=$!
     "$probe" wait "TOLVIK - $file" || fail "the program did not start"
-    timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key ctrl+p ||
+    keys_to "^TOLVIK - " ctrl+p ||
         fail "xdotool could not start the run"
 }
 
@@ -183,7 +197,7 @@ dismiss_and_end "$first"
 # and the window stays until it is closed.
 start_run "$long" --backend sim
 sleep 1
-timeout 10 xdotool search --name "^TOLVIK - " windowactivate --sync key Escape ||
+keys_to "^TOLVIK - " Escape ||
     fail "xdotool could not press Esc"
 "$probe" wait "TOLVIK" || fail "Esc did not stop the run with a message"
 kill -0 "$pid" 2>/dev/null || fail "Esc ended the program"

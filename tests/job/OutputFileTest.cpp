@@ -17,8 +17,8 @@ class OutputFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Dir = fs::temp_directory_path() /
-              ("tolvik-output-" + std::string(
-                                      ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("tolvik-output-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(Dir);
         fs::create_directories(Dir);
     }

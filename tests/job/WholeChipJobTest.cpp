@@ -148,7 +148,8 @@ TEST(WholeChipJob, WordsWithOnlyTheLowByteErasedAreWritten) {
         TJobRig rig(*c.Part, {}, c.Timing);
         rig.Chip->SetEepromByte(5, 0x12);
         const TJobResult result =
-            TWholeChipJob(rig.Icsp()).Program(image, {{TDevicePolicy::Auto, nullptr}, c.KeepEeprom});
+            TWholeChipJob(rig.Icsp())
+                .Program(image, {{TDevicePolicy::Auto, nullptr}, c.KeepEeprom});
         EXPECT_EQ(result.Outcome, TJobOutcome::Completed);
         for (const std::uint16_t address : {0x0000, 0x0001, 0x0002, 0x0003, 0x0021})
             EXPECT_EQ(rig.Chip->ProgramWord(address), image.Words[address])

@@ -91,15 +91,19 @@ TEST(LineSeam, ProgramsAndReadsBackOverABatchingHost) {
                 icsp.ProgramCycle(part, ValueAt(a));
                 EXPECT_EQ(icsp.ReadProgramWord(), ValueAt(a)) << a;
             }
+            // One flush per word read back after its write.
+            EXPECT_GE(bench.Queued.Flushes, Words);
             TReadPlan plan(part);
             for (std::uint16_t a = 0; a < Words + 2; ++a)
                 plan.Program[a] = true;
+            const long beforeRead = bench.Queued.Flushes;
             const TWordImage read = TChipReader(icsp, {}).Read(plan);
             for (std::uint16_t a = 0; a < Words + 2; ++a)
                 EXPECT_EQ(read.at(a), a < Words ? ValueAt(a) : BlankWord) << a;
             EXPECT_TRUE(bench.Chip.Violations().empty());
-            // One flush per word read, and the sequences that hand the chip back.
-            EXPECT_GE(bench.Queued.Flushes, 2 * Words + 2);
+            // A pass of reads is one run: one flush for its words, one for the
+            // reset that hands the chip back.
+            EXPECT_LE(bench.Queued.Flushes - beforeRead, 2);
         }
     }
 }

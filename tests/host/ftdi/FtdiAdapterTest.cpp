@@ -1,4 +1,4 @@
-#include "host/ftdi/FtdiAdapter.h"
+#include "host/ftdi/FtdiHost.h"
 #include "sim/ftdi/FtdiStandIn.h"
 
 #include <gtest/gtest.h>
@@ -43,13 +43,23 @@ TEST(FtdiOpen, RefusalsSayWhatIsMissingAndWhatToDo) {
         {TStandInAdapter::NoPermission, "cannot be opened", "udev rule"},
         {TStandInAdapter::HeldByDriver, "held by another driver", "ftdi_sio"},
     };
+    const TFtdiWiring wiring = *ParseFtdiWiring("vpp=TXD,clock=DTR,data=RXD,data-in=CTS").Wiring;
     for (const auto& c : cases) {
         SetUpFtdiStandIn(Adapter(c.Adapter));
-        const TFtdiOpened opened = OpenFtdiAdapter({}, 0x13, 0);
-        EXPECT_FALSE(opened.Transport);
+        const TFtdiHost::TOpened opened = TFtdiHost::Open("", wiring);
+        EXPECT_FALSE(opened.Host);
+        EXPECT_EQ(opened.ExitCode, 3);
         EXPECT_NE(opened.Refusal.find(c.Says), std::string::npos) << opened.Refusal;
         EXPECT_NE(opened.Refusal.find(c.Fix), std::string::npos) << opened.Refusal;
+        EXPECT_TRUE(FtdiStandInStats().Faults.empty());
+        EXPECT_EQ(FtdiStandInStats().BytesWritten, 0U);
     }
+    // A selector that does not parse is the user's typing, not the adapter.
+    SetUpFtdiStandIn(Adapter(TStandInAdapter::FT232R));
+    const TFtdiHost::TOpened typo = TFtdiHost::Open(":0403", wiring);
+    EXPECT_FALSE(typo.Host);
+    EXPECT_EQ(typo.ExitCode, 2);
+    EXPECT_EQ(FtdiStandInStats().BytesWritten, 0U);
 }
 
 TEST(FtdiOpen, FindsTheAdapterByEachSelectorAndOnlyThatOne) {

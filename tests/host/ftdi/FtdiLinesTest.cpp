@@ -51,19 +51,24 @@ TEST(FtdiLines, SamplesAreTheBusAfterEverythingBeforeThemNotOneByteEarlier) {
     TLoopbackBus bus(64, 1, 3);
     TFtdiLines lines(bus, Board);
     Set(lines, TLine::DataOut, true);
-    const std::size_t high = lines.QueueSample();
+    lines.Sample();
     Set(lines, TLine::DataOut, false);
-    const std::size_t low = lines.QueueSample();
+    lines.Sample();
     Set(lines, TLine::DataOut, true);
-    const std::size_t last = lines.QueueSample(); // nothing after it: the flush adds a byte
-    ASSERT_TRUE(lines.Send());
-    EXPECT_TRUE(lines.SampleLevel(high));
-    EXPECT_FALSE(lines.SampleLevel(low));
-    EXPECT_TRUE(lines.SampleLevel(last));
+    lines.Sample(); // nothing after it: the flush adds a byte
+    const TSamples& samples = lines.Flush();
+    ASSERT_EQ(samples.Size(), 3U);
+    EXPECT_TRUE(samples[0]);
+    EXPECT_FALSE(samples[1]);
+    EXPECT_TRUE(samples[2]);
     EXPECT_EQ(bus.Sent.size(), 4U);
-    // Immediate reads flush each time and see the same.
+    // The next flush gives only the samples taken since.
     Set(lines, TLine::DataOut, false);
-    EXPECT_FALSE(lines.DataIn());
+    lines.Sample();
+    const TSamples& next = lines.Flush();
+    ASSERT_EQ(next.Size(), 1U);
+    EXPECT_FALSE(next[0]);
+    EXPECT_EQ(lines.Flush().Size(), 0U);
 }
 
 TEST(FtdiLines, HoldsAreBytesAtTheRateAndUnchangedLevelsSendNothing) {
@@ -71,13 +76,13 @@ TEST(FtdiLines, HoldsAreBytesAtTheRateAndUnchangedLevelsSendNothing) {
     TFtdiLines lines(bus, Board);
     ASSERT_EQ(lines.ByteNs(), 1000);
     Set(lines, TLine::Clock, true); // out at 0
-    lines.HoldNs(2500);               // the next change not before 2500 ns: bytes at 1000 and 2000
+    lines.HoldUntil(2500);          // the next change not before 2500 ns: bytes at 1000 and 2000
     // No change: no byte, but the next hold counts from here (3000 ns, where
-    // the next byte would go out), not from the last change.
+    // the next byte would go out).
     Set(lines, TLine::Clock, true);
-    lines.HoldNs(500);
+    lines.Hold(1);
     Set(lines, TLine::Clock, false); // out at 4000
-    ASSERT_TRUE(lines.Send());
+    lines.Flush();
     const std::uint8_t high = 0x10;
     EXPECT_EQ(bus.Sent, (std::vector<std::uint8_t>{high, high, high, high, 0x00}));
     EXPECT_EQ(lines.NowNs(), 5000);
@@ -89,18 +94,18 @@ TEST(FtdiLines, HoldsAreBytesAtTheRateAndUnchangedLevelsSendNothing) {
 TEST(FtdiLines, AFlushGoesOutInTransfersNoLargerThanTheChipsBuffer) {
     TLoopbackBus bus(4, 1, 3);
     TFtdiLines lines(bus, Board);
-    std::vector<std::size_t> samples;
     for (int i = 0; i < 5; ++i) {
         Set(lines, TLine::DataOut, i % 2 == 0);
-        samples.push_back(lines.QueueSample());
+        lines.Sample();
         Set(lines, TLine::Clock, i % 2 == 0);
     }
-    ASSERT_TRUE(lines.Send());
+    const TSamples& samples = lines.Flush();
     EXPECT_EQ(bus.Sizes, (std::vector<std::size_t>{4, 4, 2}));
     EXPECT_EQ(lines.Flushes(), 1U);
     // Samples that straddle two transfers still land on their bytes.
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(lines.SampleLevel(samples[static_cast<std::size_t>(i)]), i % 2 == 0) << i;
+    ASSERT_EQ(samples.Size(), 5U);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(samples[i], i % 2 == 0) << i;
 }
 
 } // namespace

@@ -4,8 +4,9 @@
 // from the table below, taken from each board's published wiring, not from
 // the preset.
 #include "host/ftdi/FtdiBoards.h"
-#include "host/ftdi/FtdiStack.h"
+#include "host/ftdi/FtdiHost.h"
 #include "icsp/ChipReader.h"
+#include "icsp/LineStack.h"
 #include "job/WholeChipJob.h"
 #include "sim/ftdi/FtdiStandIn.h"
 
@@ -40,6 +41,7 @@ struct TRoundTrip {
     TWordImage ReadBack;
     std::vector<TSimViolation> Violations;
     std::vector<std::string> Faults;
+    std::uint64_t ReadBackFlushes = 0;
 };
 
 TRoundTrip RunBoard(const TFtdiBoard& board, const char* publishedWiring, const TPart& part,
@@ -50,18 +52,21 @@ TRoundTrip RunBoard(const TFtdiBoard& board, const char* publishedWiring, const 
     SetUpFtdiStandIn(setup);
 
     TRoundTrip trip;
-    const TFtdiOpened opened =
-        OpenFtdiAdapter({}, FtdiOutputMask(board.Wiring), FtdiRestingByte(board.Wiring));
-    EXPECT_TRUE(opened.Transport) << opened.Refusal;
-    if (!opened.Transport)
+    const TFtdiHost::TOpened opened = TFtdiHost::Open("", board.Wiring);
+    EXPECT_TRUE(opened.Host) << opened.Refusal;
+    if (!opened.Host)
         return trip;
     const TFixedDevice device(part);
-    TFtdiStack stack(*opened.Transport, board.Wiring, device, FastTimingProfile());
+    TLineStack stack(opened.Host->Lines(), opened.Host->Clock(), device, {}, FastTimingProfile());
+    stack.Icsp().ExitProgramMode();
     TJobRequest request;
     request.Device = {TDevicePolicy::Named, &part};
     trip.Program = TWholeChipJob(stack.Icsp()).Program(image, request);
+    const std::uint64_t before = opened.Host->Lines().Flushes();
     trip.ReadBack = TChipReader(stack.Icsp(), {}).Read(TReadPlan::Everything(part));
-    EXPECT_TRUE(stack.Finish()) << stack.BusLines().Error();
+    trip.ReadBackFlushes = opened.Host->Lines().Flushes() - before;
+    stack.Icsp().ReleaseLines();
+    EXPECT_FALSE(opened.Host->Lines().Failed()) << opened.Host->Lines().Error();
     trip.Violations = FtdiStandInChip()->Violations();
     trip.Faults = FtdiStandInStats().Faults;
     return trip;
@@ -99,6 +104,8 @@ TEST(FtdiRoundTrip, EveryPresetProgramsVerifiesAndReadsBackTheEepromExample) {
                 ASSERT_TRUE(trip.ReadBack.contains(key)) << cell;
                 EXPECT_EQ(trip.ReadBack.at(key), byte) << cell;
             }
+            // Reads go in runs: no round trip per word.
+            EXPECT_LE(trip.ReadBackFlushes, trip.ReadBack.size() / TIcsp::ReadRunWords + 4);
             for (const TSimViolation& v : trip.Violations)
                 ADD_FAILURE() << v.TimeNs << " ns: " << v.Reason;
             for (const std::string& fault : trip.Faults)
