@@ -40,6 +40,10 @@ struct TRefusal {
     std::vector<std::string> Says;
 };
 
+void PrintTo(const TRefusal& refusal, std::ostream* out) {
+    *out << refusal.Case;
+}
+
 class GpioRefusal : public ::testing::TestWithParam<TRefusal> {};
 
 TEST_P(GpioRefusal, RefusesWithTheReasonAndDrivesNothing) {
