@@ -102,8 +102,12 @@ TCommandReport TChipCommands::ReadChip(const std::string& path,
         report.Chip = result.Chip;
         return report;
     }
-    if (result.Outcome != TCommandOutcome::Done && result.Outcome != TCommandOutcome::Protected)
-        return Report(Command, result.Outcome, ReadText(result, path, ReadName));
+    if (result.Outcome != TCommandOutcome::Done && result.Outcome != TCommandOutcome::Protected) {
+        // The chip view shows the cells read before a stop, marked partial.
+        TCommandReport report = Report(Command, result.Outcome, ReadText(result, path, ReadName));
+        report.Chip = result.Chip;
+        return report;
+    }
     file.Write(FormatChipImage(result.Image, false));
     if (const std::string error = file.Commit(); !error.empty())
         return Report(Command, TCommandOutcome::FileRefused, OutputFailedText(path, error));

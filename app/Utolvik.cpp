@@ -1,6 +1,7 @@
 #include "app/Utolvik.h"
 
 #include "app/ChipView.h"
+#include "app/CommandLog.h"
 #include "app/MissingPort.h"
 #include "app/Options.h"
 #include "app/Settings.h"
@@ -46,6 +47,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -292,6 +294,7 @@ TForm1::TForm1(TPortBackend& port, std::unique_ptr<TLineTimer> timer, TForm1Hook
         Form2_->ChooseBoard(*Hooks.Board);
     Form4_ = std::make_unique<TForm4>(*this);
     ChipView_ = std::make_unique<TChipView>(*this);
+    Log_ = std::make_unique<TCommandLog>(*this);
     // The chip view names the part selected, whichever way it was chosen.
     connect(DeviceGroup.get(), &QButtonGroup::buttonToggled, this,
             [this] { ChipView_->SetPart(SelectedPart()); });
@@ -336,6 +339,15 @@ void TForm1::BuildMenu() {
     Stop1->setEnabled(false);
     ChipView1 = programdevices1->addAction(QStringLiteral("Chip &view"));
 
+    QMenu* view1 = menuBar()->addMenu(QStringLiteral("&View"));
+    view1->addAction(ChipView1);
+    CommandLog1 = view1->addAction(QStringLiteral("Command &log"));
+    CommandLog1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(CommandLog1, &QAction::triggered, this, [this] {
+        Log_->show();
+        Log_->raise();
+    });
+
     Options1 = menuBar()->addAction(QStringLiteral("&Options"));
 
     QMenu* help1 = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -378,6 +390,26 @@ void TForm1::BuildComponents() {
     connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
     connect(SpeedButton6, &QToolButton::clicked, this, &TForm1::SpeedButton6Click);
     connect(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
+    // The chip commands beyond the specified three, in a row of their own
+    // beside the part choice.
+    const auto chipButton = [client, this](int left, const char* hint, QStyle::StandardPixmap picture) {
+        auto* button = new QToolButton(client);
+        button->setGeometry(left, 48, 26, 26);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolTip(QString::fromUtf8(hint));
+        button->setIcon(style()->standardIcon(picture));
+        return button;
+    };
+    ReadButton = chipButton(182, "Read chip (Ctrl+R)", QStyle::SP_DialogSaveButton);
+    VerifyButton = chipButton(210, "Verify (Ctrl+Y)", QStyle::SP_DialogApplyButton);
+    VerifyButton->setEnabled(false);
+    BlankCheckButton = chipButton(238, "Blank check (Ctrl+B)", QStyle::SP_FileDialogContentsView);
+    DeviceIdButton = chipButton(266, "Device ID (Ctrl+I)", QStyle::SP_MessageBoxInformation);
+    connect(ReadButton, &QToolButton::clicked, this, &TForm1::ReadChip1Click);
+    connect(VerifyButton, &QToolButton::clicked, this, &TForm1::Verify1Click);
+    connect(BlankCheckButton, &QToolButton::clicked, this, &TForm1::BlankCheck1Click);
+    connect(DeviceIdButton, &QToolButton::clicked, this, &TForm1::DeviceId1Click);
 
     Label4 = new QLabel(QStringLiteral("PIC16F877 In-Circuit Serial Programming"), client);
     // Bold and larger, as large as the title's box allows in the font at hand.
@@ -539,6 +571,7 @@ void TForm1::SetRunCommandEnabled(bool enabled) {
     Program1->setEnabled(enabled && !Busy);
     SpeedButton2->setEnabled(enabled && !Busy);
     Verify1->setEnabled(enabled && !Busy);
+    VerifyButton->setEnabled(enabled && !Busy);
     // Disabled by a failed load: nothing is loaded, and the window says so
     // rather than keep the refused file's name and count.
     if (!enabled) {
@@ -577,7 +610,25 @@ void TForm1::PassOverEvents() {
 void TForm1::ShowMessage(TMessageKind /*kind*/, const std::string& text) {
     // Every message of the run ends it: the result is in.
     ResultIn();
-    ShowMessageBox(this, text);
+    ShowBox(text);
+}
+
+void TForm1::ShowBox(const std::string& text, const std::string& detail) {
+    if (CommandRunning)
+        CommandMessages << ScreenText(text);
+    ShowMessageBox(this, text, detail);
+}
+
+void TForm1::LogCommand() {
+    const std::int64_t end = ResultNs.value_or(LineClock().NowNanoseconds());
+    const QString chip = QStringLiteral("%1, LPT %2")
+                             .arg(QString::fromLatin1(SelectedPart().Name))
+                             .arg(State_.LptNumber);
+    const QString result =
+        CommandMessages.isEmpty() ? StatusPanel1->text() : CommandMessages.join(QLatin1Char('\n'));
+    Log_->Add(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), CommandName, chip,
+              QStringLiteral("%1 s").arg(static_cast<double>(end - CommandStartNs) / 1e9, 0, 'f', 1),
+              result);
 }
 
 void TForm1::ResultIn() {
@@ -660,13 +711,14 @@ void TForm1::OpenAfterStartup(const std::string& fileName) {
         connect(this, &TForm1::StartupCheckFinished, this, open, Qt::SingleShotConnection);
 }
 
-void TForm1::RunLineCommand(std::function<void()> command) {
+void TForm1::RunLineCommand(const QString& name, std::function<void()> command) {
     if (!StartupDone) {
-        HeldCommands.push_back(std::move(command));
+        HeldCommands.emplace_back(name, std::move(command));
         return;
     }
     if (CommandRunning)
         return;
+    CommandName = name;
     BeginCommand();
     // The board chosen in Options, for the run, Erase and Reset alike.
     if (Form2_)
@@ -680,6 +732,7 @@ void TForm1::BeginCommand() {
     StopPressed = false;
     ResultNs.reset();
     CommandNote.clear();
+    CommandMessages.clear();
     CommandStartNs = LineClock().NowNanoseconds();
     LastPassNs = CommandStartNs;
     LastPercent = -1;
@@ -691,6 +744,7 @@ void TForm1::EndCommand() {
     // Input given while the command ran is dropped, as the disabled
     // commands promised, rather than start them once it is over.
     PassOverEvents();
+    LogCommand();
     ShowBusy(false);
     NameGauge(QStringLiteral("Programming"));
     CommandRunning = false;
@@ -705,8 +759,10 @@ void TForm1::ShowBusy(bool busy) {
     for (QAction* a :
          {Open1, Erase1, Reset1, ReadChip1, BlankCheck1, DeviceId1, ChipView1, Options1, About2})
         a->setEnabled(!busy);
-    for (QToolButton* b : {SpeedButton1, SpeedButton3, SpeedButton5, SpeedButton6})
+    for (QToolButton* b : {SpeedButton1, SpeedButton3, SpeedButton5, SpeedButton6, ReadButton,
+                           BlankCheckButton, DeviceIdButton})
         b->setEnabled(!busy);
+    VerifyButton->setEnabled(RunCommandEnabled && !busy);
     for (QRadioButton* r : {pic877, pic877a})
         r->setEnabled(!busy);
     OtherPart->SetEnabled(!busy);
@@ -726,10 +782,10 @@ void TForm1::ShowBusy(bool busy) {
 }
 
 void TForm1::RunHeldCommands() {
-    std::vector<std::function<void()>> held;
+    std::vector<std::pair<QString, std::function<void()>>> held;
     held.swap(HeldCommands);
-    for (auto& command : held)
-        RunLineCommand(std::move(command));
+    for (auto& [name, command] : held)
+        RunLineCommand(name, std::move(command));
 }
 
 void TForm1::Open1Click() {
@@ -805,13 +861,13 @@ void TForm1::SpeedButton4Click() {
 
 void TForm1::SpeedButton1Click() {
     if (Form2_->WholeChipChosen()) {
-        RunLineCommand([this] {
+        RunLineCommand(QStringLiteral("Erase + Program + Verify (whole chip)"), [this] {
             if (ReloadIfChanged())
                 RunWholeChip();
         });
         return;
     }
-    RunLineCommand([this] {
+    RunLineCommand(QStringLiteral("Erase + Program + Verify"), [this] {
         if (!ReloadIfChanged())
             return;
         // The run itself writes without asking which chip answers: a
@@ -824,11 +880,12 @@ void TForm1::SpeedButton1Click() {
         if (check.Verdict != TDeviceVerdict::Accepted) {
             ShowRunTime(1, 1);
             if (!StopAsked)
-                ShowMessageBox(this, RunRefusalText(check, part, PortHint()));
+                ShowBox(RunRefusalText(check, part, PortHint()));
             return;
         }
         LastOutcome = Hex.RunProgramming();
         ResultIn();
+        ShowProgrammed(LastOutcome == TRunOutcome::Completed, false);
         // A signal ends the run without a word; a user who closed the
         // window is told what the chip holds before it goes.
         if (StopAsked && !CloseByUser)
@@ -836,7 +893,7 @@ void TForm1::SpeedButton1Click() {
         if (LastOutcome == TRunOutcome::Completed && !StopAsked)
             NoteLeftOut();
         else if (LastOutcome == TRunOutcome::Interrupted)
-            ShowMessageBox(this, ChipAfterStopText(Hex.ChipErased(), State_.WordsWritten,
+            ShowBox(ChipAfterStopText(Hex.ChipErased(), State_.WordsWritten,
                                                    ProgramWordsLoaded()));
     });
 }
@@ -844,15 +901,16 @@ void TForm1::SpeedButton1Click() {
 void TForm1::SpeedButton3Click() {
     if (CommandRunning || !Confirm(EraseQuestionText(SelectedPart())))
         return;
-    RunLineCommand([this] {
+    RunLineCommand(QStringLiteral("Erase"), [this] {
         Icsp.EraseDevice();
         Icsp.ReleaseDataLine();
         StatusPanel1->setText(QString::fromStdString(EraseDoneText(SelectedPart())));
+        ChipView_->SetChip({}, {}, QStringLiteral("not read since Erase"));
     });
 }
 
 void TForm1::SpeedButton5Click() {
-    RunLineCommand([this] {
+    RunLineCommand(QStringLiteral("Reset"), [this] {
         Icsp.ResetTarget();
         StatusPanel1->setText(QString::fromStdString(ResetDoneText()));
     });
@@ -894,7 +952,7 @@ void TForm1::Timer1Timer() {
             Hooks.MissingPortText.empty()
                 ? MissingPortText(DiagnosePort(TBackendKind::Auto, Lpt1Device), Lpt1Device, {})
                 : Hooks.MissingPortText;
-        ShowMessageBox(this, text, Port.RefusalReason());
+        ShowBox(text, Port.RefusalReason());
         EndProgram(1);
         return;
     }
@@ -987,7 +1045,7 @@ void TForm1::ReadChip1Click() {
     }
     if (!path)
         return;
-    RunLineCommand([this, file = *path] {
+    RunLineCommand(QStringLiteral("Read chip"), [this, file = *path] {
         RunChipCommand(QStringLiteral("after Read"), [this, &file](TChipCommands& job) {
             return job.ReadChip(
                 file, [this](const std::string& reason) { return AskSaveProtected(reason); });
@@ -998,7 +1056,7 @@ void TForm1::ReadChip1Click() {
 void TForm1::Verify1Click() {
     if (!RunCommandEnabled)
         return;
-    RunLineCommand([this] {
+    RunLineCommand(QStringLiteral("Verify"), [this] {
         if (!ReloadIfChanged())
             return;
         const std::optional<TChipImage> image = LoadedImage();
@@ -1009,14 +1067,14 @@ void TForm1::Verify1Click() {
 }
 
 void TForm1::BlankCheck1Click() {
-    RunLineCommand([this] {
+    RunLineCommand(QStringLiteral("Blank check"), [this] {
         RunChipCommand(QStringLiteral("after Blank check"),
                        [](TChipCommands& job) { return job.BlankCheck(); });
     });
 }
 
 void TForm1::DeviceId1Click() {
-    RunLineCommand([this] {
+    RunLineCommand(QStringLiteral("Device ID"), [this] {
         RunChipCommand(QStringLiteral("after Device ID"),
                        [](TChipCommands& job) { return job.DeviceId(); });
     });
@@ -1040,7 +1098,27 @@ void TForm1::RunWholeChip() {
     if (!image)
         return;
     RunChipCommand(QStringLiteral("after the whole-chip run"),
-                   [&image](TChipCommands& job) { return job.ProgramWholeChip(*image); });
+                   [this, &image](TChipCommands& job) {
+                       TCommandReport report = job.ProgramWholeChip(*image);
+                       if (report.Outcome != TCommandOutcome::DeviceRefused &&
+                           report.Outcome != TCommandOutcome::FileRefused)
+                           ShowProgrammed(report.Outcome == TCommandOutcome::Done, true);
+                       return report;
+                   });
+}
+
+void TForm1::ShowProgrammed(bool verified, bool wholeChip) {
+    if (!verified) {
+        ChipView_->SetChip({}, {}, QStringLiteral("not read since the run that stopped"));
+        return;
+    }
+    // What the run wrote and read back is what the chip holds there.
+    TWordImage cells = TChipJob::FileCells(ReadLoadedText().Image);
+    if (!wholeChip)
+        std::erase_if(cells, [](const auto& cell) {
+            return cell.first >= ConfigSpaceStart && cell.first != ConfigWordAddress;
+        });
+    ChipView_->SetChip(cells, {}, QStringLiteral("as the run wrote and verified it"));
 }
 
 void TForm1::RunChipCommand(const QString& what,
@@ -1064,13 +1142,17 @@ void TForm1::RunChipCommand(const QString& what,
         SetTimePanel(QStringLiteral("%1 (%2 s)")
                          .arg(QString::fromStdString(report.Status))
                          .arg(seconds, 0, 'f', 1));
-    if (!report.Chip.empty())
+    // A stopped command's cells are what it read before the stop, if any.
+    if (report.Outcome == TCommandOutcome::Interrupted)
+        ChipView_->SetChip(report.Chip, report.Differing,
+                           what + QStringLiteral(", stopped: partial, only the cells shown were read"));
+    else if (!report.Chip.empty())
         ChipView_->SetChip(report.Chip, report.Differing, what);
     LastReport = report;
     // A close request or a signal ends the command without a box: the
     // window closes next.
     if (!report.Text.empty() && (!StopAsked || CloseByUser))
-        ShowMessageBox(this, report.Text);
+        ShowBox(report.Text);
 }
 
 void TForm1::ApplyPortChoice() {
@@ -1128,7 +1210,7 @@ std::optional<TChipImage> TForm1::LoadedImage() {
     case THexReadError::FileError:
     case THexReadError::TooLarge:
     case THexReadError::Doubtful:
-        ShowMessageBox(this, "The file cannot be taken: " + file.Detail + "; nothing was written");
+        ShowBox("The file cannot be taken: " + file.Detail + "; nothing was written");
         return std::nullopt;
     }
     if (problem.empty() && !file.EndRecord) {
@@ -1137,14 +1219,14 @@ std::optional<TChipImage> TForm1::LoadedImage() {
         problem = "The " + ImageProblemText(check, TImageUse::Program, nullptr);
     }
     if (!problem.empty()) {
-        ShowMessageBox(this, problem, file.Detail);
+        ShowBox(problem, file.Detail);
         return std::nullopt;
     }
     if (!file.Warnings.empty()) {
         std::string text = "Taken, but perhaps not as meant:";
         for (const std::string& warning : file.Warnings)
             text += "\n" + warning;
-        ShowMessageBox(this, text);
+        ShowBox(text);
     }
     return file.Image;
 }
@@ -1195,13 +1277,15 @@ void TForm1::ShowRunTime(long done, long total) {
 }
 
 void TForm1::NoteLeftOut() {
-    const std::optional<TChipImage> image = LoadedImage();
-    if (!image)
+    // After the run, which has said all it has to say of the file: a file
+    // the loader doubts gets no second word here.
+    const THexReadResult file = ReadLoadedText();
+    if (file.Error != THexReadError::None)
         return;
-    const std::string leftOut = LeftOutText(*image);
+    const std::string leftOut = LeftOutText(file.Image);
     if (leftOut.empty())
         return;
-    ShowMessageBox(this, "Not written: " + leftOut +
+    ShowBox("Not written: " + leftOut +
                              ". This run programs program memory and the configuration word "
                              "only, and its erase may have cleared what the chip held there.\n"
                              "To write them, choose \"whole chip\" under Programming in Options "

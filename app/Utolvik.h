@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,7 @@ class QToolButton;
 namespace tolvik {
 
 class TChipView;
+class TCommandLog;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -170,6 +172,7 @@ public:
     // The report of the last whole-chip run or chip command.
     std::optional<TCommandReport> LastCommandReport() const { return LastReport; }
     TChipView& ChipView() { return *ChipView_; }
+    TCommandLog& CommandLog() { return *Log_; }
 
     TForm2& Form2() { return *Form2_; }
     TForm3& Form3() { return *Form3_; }
@@ -215,6 +218,12 @@ public:
     QAction* DeviceId1 = nullptr;
     QAction* Stop1 = nullptr;
     QAction* ChipView1 = nullptr;
+    QAction* CommandLog1 = nullptr; // View: every command of the session
+    // Tool buttons of the chip commands beyond the specified three.
+    QToolButton* ReadButton = nullptr;
+    QToolButton* VerifyButton = nullptr;
+    QToolButton* BlankCheckButton = nullptr;
+    QToolButton* DeviceIdButton = nullptr;
     QToolButton* StopButton = nullptr;
 
 signals:
@@ -243,7 +252,8 @@ private:
     void FormCreate();
     // Runs a command that drives the lines, unless another one is under way.
     // Before the start-up check is done it is held back and run afterwards.
-    void RunLineCommand(std::function<void()> command);
+    // The name goes to the command log.
+    void RunLineCommand(const QString& name, std::function<void()> command);
     void RunHeldCommands();
     // While a command runs its commands show disabled and the window busy.
     void BeginCommand();
@@ -251,6 +261,12 @@ private:
     // A pass over pending events inside a command: everything but input.
     void PassOverEvents();
     void ShowBusy(bool busy);
+    // A message box, noted for the command log when a command shows it.
+    void ShowBox(const std::string& text, const std::string& detail = {});
+    void LogCommand();
+    // After a programming run: what it wrote and verified is the chip's,
+    // or the chip view's chip side is out of date.
+    void ShowProgrammed(bool verified, bool wholeChip);
     // The command has its result: the clock stops and Stop greys, before
     // the message that says it.
     void ResultIn();
@@ -297,7 +313,10 @@ private:
     std::unique_ptr<TForm3> Form3_;
     std::unique_ptr<TForm2> Form2_;
     std::unique_ptr<TForm4> Form4_;
-    std::vector<std::function<void()>> HeldCommands;
+    std::vector<std::pair<QString, std::function<void()>>> HeldCommands;
+    std::unique_ptr<TCommandLog> Log_;
+    QString CommandName;
+    QStringList CommandMessages; // every message the command showed
     std::optional<TRunOutcome> LastOutcome;
     std::optional<TCommandReport> LastReport;
     std::unique_ptr<TChipView> ChipView_;

@@ -78,12 +78,14 @@ int ReportDeviceCheck(TCliSession& session, const TDeviceCheck& check) {
                       check.Part->Name + " (--force)");
         return ExitStatus::Done;
     }
-    // Forcing goes past another part, never past a chip that does not answer.
-    const bool forceHelps =
-        !options.DeviceAuto && !options.Force && check.Verdict != TDeviceVerdict::NoChip;
+    // Forcing goes past another part, never past a chip that does not answer
+    // nor past a board that cannot enter the part's programming mode.
+    const bool cannotEnter = check.Verdict == TDeviceVerdict::CannotEnter;
+    const bool forceHelps = !options.DeviceAuto && !options.Force &&
+                            check.Verdict != TDeviceVerdict::NoChip && !cannotEnter;
     console.Error(DeviceRefusedText(check, *options.Device, port, CommandOf(options)) +
                   (forceHelps ? " (--force goes on)" : ""));
-    return ExitStatus::ChipDisagrees;
+    return cannotEnter ? ExitStatus::BadInput : ExitStatus::ChipDisagrees;
 }
 
 TChipJob JobWithProgress(TCliSession& session) {

@@ -5,7 +5,12 @@ namespace tolvik {
 TReadPlan TReadPlan::Everything(const TPart& part) {
     TReadPlan plan(part);
     plan.AllProgram();
-    plan.Config.set();
+    for (std::uint16_t address = ConfigSpaceStart; address <= ConfigWordAddress; ++address)
+        plan.Config.set(address - ConfigSpaceStart);
+    if (part.ConfigWords() == 2)
+        plan.Config.set(Config2Address - ConfigSpaceStart);
+    if (part.CalibrationAddress != 0)
+        plan.Config.set(part.CalibrationAddress - ConfigSpaceStart);
     plan.AllEeprom();
     return plan;
 }
@@ -15,7 +20,8 @@ TReadPlan TReadPlan::ErasedCells(const TPart& part, bool eeprom) {
     plan.AllProgram();
     for (std::size_t offset = 0; offset < IdWords; ++offset)
         plan.Config.set(offset);
-    plan.Config.set(ConfigWordAddress - ConfigSpaceStart);
+    for (std::uint16_t address = ConfigWordAddress; part.IsConfigWord(address); ++address)
+        plan.Config.set(address - ConfigSpaceStart);
     if (eeprom)
         plan.AllEeprom();
     return plan;

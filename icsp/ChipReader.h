@@ -26,7 +26,9 @@ struct TReadPlan {
         : Program(part.ProgramWords, false), Eeprom(static_cast<std::size_t>(part.EepromBytes)) {}
 
     std::vector<bool> Program;
-    std::bitset<8> Config;
+    // Configuration space from 0x2000: the IDs, the device ID, the
+    // configuration words and a calibration word.
+    std::bitset<10> Config;
     std::vector<bool> Eeprom;
 
     static TReadPlan Everything(const TPart& part);

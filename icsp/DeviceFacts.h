@@ -13,6 +13,7 @@ constexpr std::uint16_t ConfigSpaceWords = 16; // 0x2000..0x200F exist in the ch
 constexpr std::uint16_t IdWords = 4;           // 0x2000..0x2003
 constexpr std::uint16_t DeviceIdAddress = 0x2006;
 constexpr std::uint16_t ConfigWordAddress = 0x2007;
+constexpr std::uint16_t Config2Address = 0x2008; // the second configuration word, where a part has one
 // Load Configuration puts the counter at 0x2000; seven increments reach the
 // configuration word.
 constexpr int StepsToConfigWord = ConfigWordAddress - ConfigSpaceStart;

@@ -67,49 +67,56 @@ void TIcsp::BeginEraseProgramming() {
 }
 
 void TIcsp::EndProgramming() {
-    IcspSend(IcspCommand::EndProgramming, 0, CommandOnly);
+    EndCycle(IcspCommand::EndProgramming);
+}
+
+void TIcsp::EndCycle(std::uint8_t endCommand) {
+    IcspSend(endCommand, 0, CommandOnly);
     Pause(Timing.EndProgrammingRecoveryUs);
+}
+
+const TCycleWaits& TIcsp::Waits(const TPart& part) const {
+    return part.Family->Waits(Timing.Cycles);
+}
+
+void TIcsp::RunCycle(const TWriteCycle& cycle, std::uint32_t waitUs) {
+    IcspSend(cycle.Begin, 0, CommandOnly);
+    Pause(waitUs);
+    // A host-timed cycle (at least its minimum) ends with its End command.
+    if (cycle.End != 0)
+        EndCycle(cycle.End);
 }
 
 void TIcsp::ProgramCycle(const TPart& part, std::uint16_t word) {
     LoadProgramWord(word);
-    BeginProgrammingOnly();
-    Pause(Timing.*part.Family->ProgramCycleWait);
-    // A host-timed cycle (at least its minimum) ends with End Programming.
-    if (part.Family->ProgramCycle == TProgramCycleKind::EndedByEndProgramming)
-        EndProgramming();
+    RunCycle(part.Family->ProgramWrite, Waits(part).ProgramWord);
 }
 
 void TIcsp::ProgramBlock(const TPart& part, std::span<const std::uint16_t> words) {
-    // Load Data fills the latch of the counter's address; Begin Programming
-    // Only writes the block at the counter with its low bits ignored.
+    // Load Data fills the latch of the counter's address; the programming
+    // cycle writes the block at the counter with its low bits ignored.
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i != 0)
             IncrementAddress();
         LoadProgramWord(words[i]);
     }
-    BeginProgrammingOnly();
-    Pause(Timing.*part.Family->ProgramCycleWait);
-    EndProgramming();
+    RunCycle(part.Family->ProgramWrite, Waits(part).ProgramWord);
 }
 
-void TIcsp::WriteConfigurationWord(const TPart& part, std::uint16_t word) {
+void TIcsp::WriteConfigurationWord(const TPart& part, std::uint16_t word, std::uint16_t address) {
     const TPartFamily& family = *part.Family;
-    LoadConfiguration(word);
-    if (family.ConfigLoadWait != nullptr)
-        Pause(Timing.*family.ConfigLoadWait);
-    for (int i = 0; i < StepsToConfigWord; ++i)
-        IncrementAddress();
-    if (family.ConfigWordFromOwnLatch) {
-        // 0x2007 is programmed from its own write latch; Load Configuration
-        // filled the latch of 0x2000 instead.
-        LoadProgramWord(word);
-        BeginEraseProgramming();
-    } else {
-        // The single data latch is kept across the increments.
-        BeginProgrammingOnly();
+    if (address == ConfigWordAddress) {
+        LoadConfiguration(word);
+        Pause(Waits(part).ConfigLoad);
     }
-    Pause(Timing.*family.ConfigCycleWait);
+    MoveCounterTo(address);
+    if (family.ConfigWordFromOwnLatch) {
+        // The word is programmed from its own address's write latch; Load
+        // Configuration filled the latch of 0x2000 instead.
+        LoadProgramWord(word);
+    }
+    // Otherwise the single data latch is kept across the increments.
+    RunCycle(family.ConfigWrite, Waits(part).ConfigWord);
 }
 
 void TIcsp::MoveCounterTo(std::uint16_t address) {
@@ -122,10 +129,9 @@ void TIcsp::MoveCounterTo(std::uint16_t address) {
         IncrementAddress();
 }
 
-void TIcsp::WriteEepromByte(std::uint8_t byte) {
+void TIcsp::WriteEepromByte(const TPart& part, std::uint8_t byte) {
     LoadDataByte(byte);
-    BeginEraseProgramming();
-    Pause(Timing.EepromCycleUs);
+    RunCycle(part.Family->EepromWrite, Waits(part).EepromByte);
 }
 
 std::uint16_t TIcsp::ReadDeviceId() {
@@ -140,9 +146,9 @@ void TIcsp::EraseWholeChip(const TPart& part, bool keepEeprom) {
     case TEraseAlgorithm::BulkEraseSequence:
         Pause(Timing.DataLowBeforeEntryUs);
         EnterProgramMode();
-        BulkEraseSequence(); // the IDs go with it
+        BulkEraseSequence(part); // the IDs go with it
         if (!keepEeprom)
-            EraseDataMemory(); // an unprotected chip keeps its EEPROM through the above
+            EraseDataMemory(part); // an unprotected chip keeps its EEPROM through the above
         break;
     case TEraseAlgorithm::ChipErase:
         EnterProgramMode();
@@ -150,23 +156,40 @@ void TIcsp::EraseWholeChip(const TPart& part, bool keepEeprom) {
         // From configuration space Chip Erase takes the IDs as well.
         LoadConfiguration(BlankWord);
         IcspSend(IcspCommand::ChipErase, 0, CommandOnly);
-        Pause(Timing.ChipEraseCycleUs);
+        Pause(Waits(part).EraseCycle);
+        break;
+    case TEraseAlgorithm::BulkEraseCommands:
+        EnterProgramMode();
+        BulkEraseCommands(part, keepEeprom);
         break;
     }
 }
 
-void TIcsp::EraseDataMemory() {
+void TIcsp::BulkEraseCommands(const TPart& part, bool keepEeprom) {
+    // From configuration space the program-memory erase takes the IDs and
+    // the configuration words; a calibration word stays.
+    LoadConfiguration(BlankWord);
+    IcspSend(IcspCommand::BulkEraseProgram, 0, CommandOnly);
+    Pause(Waits(part).EraseCycle);
+    if (keepEeprom)
+        return;
+    IcspSend(IcspCommand::BulkEraseData, 0, CommandOnly);
+    Pause(Waits(part).EraseCycle);
+}
+
+void TIcsp::EraseDataMemory(const TPart& part) {
     IcspSend(IcspCommand::LoadDataData, BlankWord, WithData);
-    BulkEraseCycle();
+    BulkEraseCycle(part);
 }
 
 void TIcsp::EraseDevice() {
-    switch (Device.SelectedPart().Family->Erase) {
+    const TPart& part = SelectedPart();
+    switch (part.Family->Erase) {
     case TEraseAlgorithm::BulkEraseSequence:
         DriveDataLow();
         Pause(Timing.DataLowBeforeEntryUs);
         EnterProgramMode();
-        BulkEraseSequence();
+        BulkEraseSequence(part);
         ExitProgramMode();
         Pause(Timing.EraseOffUs);
         EnterProgramMode();
@@ -177,26 +200,31 @@ void TIcsp::EraseDevice() {
         EnterProgramMode();
         Pause(Timing.BeforeChipEraseUs);
         IcspSend(IcspCommand::ChipErase, 0, CommandOnly);
-        Pause(Timing.ChipEraseCycleUs);
+        Pause(Waits(part).EraseCycle);
         EndProgramming();
+        break;
+    case TEraseAlgorithm::BulkEraseCommands:
+        DriveDataLow();
+        EnterProgramMode();
+        BulkEraseCommands(part, false);
         break;
     }
 }
 
-void TIcsp::BulkEraseSequence() {
+void TIcsp::BulkEraseSequence(const TPart& part) {
     // The bulk erase that clears code protection: from the
     // configuration word's address, set-up steps around an erase cycle.
     LoadConfiguration(BlankWord);
     for (int i = 0; i < StepsToConfigWord; ++i)
         IncrementAddress();
-    BulkEraseCycle();
+    BulkEraseCycle(part);
 }
 
-void TIcsp::BulkEraseCycle() {
+void TIcsp::BulkEraseCycle(const TPart& part) {
     IcspSend(IcspCommand::BulkEraseSetup1, 0, CommandOnly);
     IcspSend(IcspCommand::BulkEraseSetup2, 0, CommandOnly);
     BeginEraseProgramming();
-    Pause(Timing.BulkEraseCycleUs);
+    Pause(Waits(part).EraseCycle);
     IcspSend(IcspCommand::BulkEraseSetup1, 0, CommandOnly);
     IcspSend(IcspCommand::BulkEraseSetup2, 0, CommandOnly);
     Pause(Timing.BulkEraseSettleUs);
@@ -204,9 +232,9 @@ void TIcsp::BulkEraseCycle() {
 
 void TIcsp::WriteWord(std::uint8_t high, std::uint8_t low, bool configurationWord) {
     const std::uint16_t value = WordValue(high, low);
-    const TPart& part = Device.SelectedPart();
+    const TPart& part = SelectedPart();
     if (configurationWord)
-        WriteConfigurationWord(part, value);
+        WriteConfigurationWord(part, value, ConfigWordAddress);
     else
         ProgramCycle(part, value);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tolvik {
@@ -47,6 +48,9 @@ constexpr std::uint8_t ReadDataData = 0x05;
 constexpr std::uint8_t IncrementAddress = 0x06;
 constexpr std::uint8_t BulkEraseSetup2 = 0x07;
 constexpr std::uint8_t BeginEraseProgramming = 0x08;
+constexpr std::uint8_t BulkEraseProgram = 0x09;
+constexpr std::uint8_t EndProgrammingShort = 0x0A; // End Programming of the 88x family
+constexpr std::uint8_t BulkEraseData = 0x0B;
 constexpr std::uint8_t EndProgramming = 0x17;
 constexpr std::uint8_t BeginProgrammingOnly = 0x18;
 constexpr std::uint8_t ChipErase = 0x1F;
@@ -122,6 +126,11 @@ public:
     void BeginEraseProgramming();
     // End Programming and the recovery after it.
     void EndProgramming();
+    // A family's End command and the recovery after it.
+    void EndCycle(std::uint8_t endCommand);
+    // Whether the lines can enter the part's programming mode: a Vpp-first
+    // entry needs a board that switches the target's power.
+    bool CanEnter(const TPart& part) const;
 
     // Device operations with explicit inputs
     // One program word at the counter: load, the programming cycle and,
@@ -133,8 +142,9 @@ public:
     // cell only loses ones), so words outside the file are passed as blank.
     // The counter ends on the block's last word.
     void ProgramBlock(const TPart& part, std::span<const std::uint16_t> words);
-    // The configuration word: leaves the counter at 0x2007.
-    void WriteConfigurationWord(const TPart& part, std::uint16_t word);
+    // A configuration word (0x2007, or 0x2008 on a part with two): leaves
+    // the counter on it.
+    void WriteConfigurationWord(const TPart& part, std::uint16_t word, std::uint16_t address);
     // The counter to an address of program memory or configuration space,
     // by the fewest of the commands the cursor plans.
     void MoveCounterTo(std::uint16_t address);
@@ -147,9 +157,10 @@ public:
     // request and the progress come several times a second on any host.
     static constexpr std::size_t ReadRunWords = 64;
     const TCounterCursor& GetCounter() const { return Counter; }
-    // One data EEPROM byte at the counter's low bits: erase and program in
-    // one cycle, so no erase is needed before it.
-    void WriteEepromByte(std::uint8_t byte);
+    // One data EEPROM byte at the counter's low bits, by the family's cycle
+    // (erase and program in one on most; on the 87/88 a programming-only
+    // cycle onto the erased byte).
+    void WriteEepromByte(const TPart& part, std::uint8_t byte);
     // Enters programming mode and reads the device ID at 0x2006; the chip
     // stays in programming mode with the counter there.
     std::uint16_t ReadDeviceId();
@@ -160,12 +171,12 @@ public:
     // (TPart::CanKeepEeprom). Ends in programming mode.
     void EraseWholeChip(const TPart& part, bool keepEeprom);
     // Bulk-erase parts: the data-memory bulk erase (not while CPD is on).
-    void EraseDataMemory();
+    void EraseDataMemory(const TPart& part);
 
     // The device operations the window's run uses, over the ones above,
     // asking the selected part at every call.
     void EraseDevice();
-    void BulkEraseSequence();
+    void BulkEraseSequence(const TPart& part);
     // configurationWord (the run's ConfigWordMode) chooses the configuration
     // word's path. On a part whose configuration word is written from its own
     // latch it is loaded once more with Load Data after the seventh Increment
@@ -178,17 +189,33 @@ public:
     void AdvanceAddress(std::uint16_t target);
 
     TProgrammingLines& Lines() { return Lines_; }
-    const TPart& SelectedPart() const { return Device.SelectedPart(); }
+    // The part the operations that take none go by (the entry order, the
+    // window's erase and words): the one a job has settled on while it runs,
+    // otherwise the one selected now.
+    const TPart& SelectedPart() const {
+        return PartInUse != nullptr ? *PartInUse : Device.SelectedPart();
+    }
+    // A job's part for the steps that follow; null gives the selection back.
+    // Returns the one it replaces.
+    const TPart* UsePart(const TPart* part) { return std::exchange(PartInUse, part); }
 
 private:
     // Bulk-erase parts: the set-up steps around an erase cycle; what it erases depends on
     // where the counter stands and what was loaded last.
-    void BulkEraseCycle();
+    void BulkEraseCycle(const TPart& part);
+    // 88x, 62xA: Bulk Erase Program Memory from configuration space and,
+    // unless keepEeprom, Bulk Erase Data Memory.
+    void BulkEraseCommands(const TPart& part, bool keepEeprom);
+    // A write cycle: its Begin, the family's wait and, for a cycle the host
+    // times, its End.
+    void RunCycle(const TWriteCycle& cycle, std::uint32_t waitUs);
+    const TCycleWaits& Waits(const TPart& part) const;
     // The mode sequences' step: clock low, enable and Vpp as last set.
     void DriveModeLines();
 
     TProgrammingLines& Lines_;
     const TDeviceSelection& Device;
+    const TPart* PartInUse = nullptr;
     TTimingProfile Timing;
     TCounterCursor Counter;
     bool ModeVdd_ = false;

@@ -39,8 +39,9 @@ void TIcsp::DriveModeLines() {
 
 void TIcsp::EnterProgramMode() {
     // Clock and data stay low from here on while the target is stopped,
-    // powered and then given Vpp: the chip's high-voltage entry, after
-    // which its address counter is 0.
+    // powered and then given Vpp (or, for a Vpp-first part, given Vpp and
+    // then powered): the chip's high-voltage entry, after which its address
+    // counter is 0.
     Counter.AtEntry();
     LongDelay();
     DriveDataLow();
@@ -48,14 +49,26 @@ void TIcsp::EnterProgramMode() {
     ModeVpp_ = false;
     DriveModeLines();
     LongDelay();
-    ModeVdd_ = true;
-    DriveModeLines();
-    LongDelay();
-    ModeVpp_ = true;
+    if (SelectedPart().Family->Entry == TEntryOrder::VppFirst) {
+        ModeVpp_ = true;
+        DriveModeLines();
+        LongDelay();
+        ModeVdd_ = true;
+    } else {
+        ModeVdd_ = true;
+        DriveModeLines();
+        LongDelay();
+        ModeVpp_ = true;
+    }
     DriveModeLines();
     Pause(Timing.VppToClockUs);
     DriveDataLow();
     Pause(Timing.VppToClockUs);
+}
+
+bool TIcsp::CanEnter(const TPart& part) const {
+    return part.Family->Entry != TEntryOrder::VppFirst ||
+           Lines_.Switches(TLine::Vdd);
 }
 
 void TIcsp::ExitProgramMode() {

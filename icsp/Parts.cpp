@@ -1,6 +1,7 @@
 #include "icsp/Parts.h"
 
 #include "icsp/DeviceFacts.h"
+#include "icsp/Icsp.h"
 
 #include <algorithm>
 #include <array>
@@ -11,24 +12,111 @@ namespace tolvik {
 
 namespace {
 
+namespace Cmd = IcspCommand;
+
+// The window's waits of the 87X and 87XA are the ones the programming
+// operations have always waited; the fast ones are each cycle's documented
+// maximum + 10 % (internally timed) or minimum + 10 % (host-timed). The
+// later families' window waits are the longest any of their sources waits,
+// rounded up.
 constexpr TPartFamily Family87X{
-    "PIC16F87X",
-    TEraseAlgorithm::BulkEraseSequence,
-    TProgramCycleKind::InternallyTimed,
-    false,
-    &TTimingProfile::ProgramCycle877Us,
-    nullptr,
-    &TTimingProfile::ConfigCycle877Us,
+    .Name = "PIC16F87X",
+    .Entry = TEntryOrder::VddFirst,
+    .Erase = TEraseAlgorithm::BulkEraseSequence,
+    .EraseCanKeepEeprom = true,
+    .ProgramWrite = {Cmd::BeginProgrammingOnly, 0},
+    .ConfigWrite = {Cmd::BeginProgrammingOnly, 0},
+    .EepromWrite = {Cmd::BeginEraseProgramming, 0},
+    .ConfigWordFromOwnLatch = false,
+    .WindowWaits = {.ProgramWord = 5000, .ConfigLoad = 0, .ConfigWord = 9000,
+                    .EepromByte = 10000, .EraseCycle = 10000},
+    .FastWaits = {.ProgramWord = 4400, .ConfigLoad = 0, .ConfigWord = 4400,
+                  .EepromByte = 8800, .EraseCycle = 8800},
 };
 
 constexpr TPartFamily Family87XA{
-    "PIC16F87XA",
-    TEraseAlgorithm::ChipErase,
-    TProgramCycleKind::EndedByEndProgramming,
-    true,
-    &TTimingProfile::ProgramCycle877AUs,
-    &TTimingProfile::ConfigLoad877AUs,
-    &TTimingProfile::ConfigCycle877AUs,
+    .Name = "PIC16F87XA",
+    .Entry = TEntryOrder::VddFirst,
+    .Erase = TEraseAlgorithm::ChipErase,
+    .EraseCanKeepEeprom = false,
+    .ProgramWrite = {Cmd::BeginProgrammingOnly, Cmd::EndProgramming},
+    .ConfigWrite = {Cmd::BeginEraseProgramming, 0},
+    .EepromWrite = {Cmd::BeginEraseProgramming, 0},
+    .ConfigWordFromOwnLatch = true,
+    .WindowWaits = {.ProgramWord = 2000, .ConfigLoad = 10000, .ConfigWord = 10000,
+                    .EepromByte = 10000, .EraseCycle = 9000},
+    .FastWaits = {.ProgramWord = 1100, .ConfigLoad = 0, .ConfigWord = 8800,
+                  .EepromByte = 8800, .EraseCycle = 8800},
+};
+
+// 88x: internally timed Begin Programming (3 ms for program words and
+// configuration words, 6 ms for an EEPROM byte), bulk erases of 6 ms.
+constexpr TPartFamily Family88x{
+    .Name = "PIC16F88X",
+    .Entry = TEntryOrder::VppFirst,
+    .Erase = TEraseAlgorithm::BulkEraseCommands,
+    .EraseCanKeepEeprom = true,
+    .ProgramWrite = {Cmd::BeginEraseProgramming, 0},
+    .ConfigWrite = {Cmd::BeginEraseProgramming, 0},
+    .EepromWrite = {Cmd::BeginEraseProgramming, 0},
+    .ConfigWordFromOwnLatch = true,
+    .WindowWaits = {.ProgramWord = 5000, .ConfigLoad = 0, .ConfigWord = 6000,
+                    .EepromByte = 10000, .EraseCycle = 11000},
+    .FastWaits = {.ProgramWord = 3300, .ConfigLoad = 0, .ConfigWord = 3300,
+                  .EepromByte = 6600, .EraseCycle = 6600},
+};
+
+// 87/88: four latches written by Begin Programming Only and ended by End
+// Programming (at least 1 ms); Chip Erase of 10 ms. After the erase an EEPROM
+// byte is programmed the same way (the chip's Begin Erase is not needed).
+constexpr TPartFamily Family87_88{
+    .Name = "PIC16F87/88",
+    .Entry = TEntryOrder::VddFirst,
+    .Erase = TEraseAlgorithm::ChipErase,
+    .EraseCanKeepEeprom = false,
+    .ProgramWrite = {Cmd::BeginProgrammingOnly, Cmd::EndProgramming},
+    .ConfigWrite = {Cmd::BeginProgrammingOnly, Cmd::EndProgramming},
+    .EepromWrite = {Cmd::BeginProgrammingOnly, Cmd::EndProgramming},
+    .ConfigWordFromOwnLatch = true,
+    .WindowWaits = {.ProgramWord = 2000, .ConfigLoad = 0, .ConfigWord = 2000,
+                    .EepromByte = 4000, .EraseCycle = 11000},
+    .FastWaits = {.ProgramWord = 1100, .ConfigLoad = 0, .ConfigWord = 1100,
+                  .EepromByte = 2200, .EraseCycle = 11000},
+};
+
+// 62xA: one word per internally timed Begin Programming (4 ms, the later
+// programming specification's figure), EEPROM bytes and bulk erases of 6 ms.
+constexpr TPartFamily Family62xA{
+    .Name = "PIC16F62XA",
+    .Entry = TEntryOrder::VppFirst,
+    .Erase = TEraseAlgorithm::BulkEraseCommands,
+    .EraseCanKeepEeprom = true,
+    .ProgramWrite = {Cmd::BeginEraseProgramming, 0},
+    .ConfigWrite = {Cmd::BeginEraseProgramming, 0},
+    .EepromWrite = {Cmd::BeginEraseProgramming, 0},
+    .ConfigWordFromOwnLatch = true,
+    .WindowWaits = {.ProgramWord = 5000, .ConfigLoad = 0, .ConfigWord = 5000,
+                    .EepromByte = 10000, .EraseCycle = 11000},
+    .FastWaits = {.ProgramWord = 4400, .ConfigLoad = 0, .ConfigWord = 4400,
+                  .EepromByte = 6600, .EraseCycle = 6600},
+};
+
+// 84A: the 87X's commands. Begin Programming Only takes up to 8 ms, the
+// erase and the data-memory erase about 10 ms. Whether the erase keeps data
+// EEPROM on an unprotected chip is not documented, so it never claims to.
+constexpr TPartFamily Family84A{
+    .Name = "PIC16F84A",
+    .Entry = TEntryOrder::VddFirst,
+    .Erase = TEraseAlgorithm::BulkEraseSequence,
+    .EraseCanKeepEeprom = false,
+    .ProgramWrite = {Cmd::BeginProgrammingOnly, 0},
+    .ConfigWrite = {Cmd::BeginProgrammingOnly, 0},
+    .EepromWrite = {Cmd::BeginEraseProgramming, 0},
+    .ConfigWordFromOwnLatch = true,
+    .WindowWaits = {.ProgramWord = 10000, .ConfigLoad = 0, .ConfigWord = 10000,
+                    .EepromByte = 10000, .EraseCycle = 12000},
+    .FastWaits = {.ProgramWord = 8800, .ConfigLoad = 0, .ConfigWord = 8800,
+                  .EepromByte = 8800, .EraseCycle = 11000},
 };
 
 // 87X parts: CP1:CP0 at bits 13:12 and again at 5:4; 00 protects all, 01
@@ -46,41 +134,76 @@ constexpr std::array<TCodeProtectLevel, 3> Protect87X8K{{
     {0x2020, 0x1F00},
 }};
 
-// 87XA parts: CP at bit 13, 0 protects all.
-constexpr std::array<TCodeProtectLevel, 1> Protect87XA{{{0x0000, 0x0000}}};
+// Every other part: one setting, all program memory.
+constexpr std::array<TCodeProtectLevel, 1> ProtectAll{{{0x0000, 0x0000}}};
 
 constexpr std::uint16_t CpdBit = 0x0100;
+constexpr std::uint16_t NoCpd = 0;
 constexpr std::uint16_t Config87X = 0x3BFF;  // bit 10 unimplemented
 constexpr std::uint16_t Config87XA = 0x2FCF; // bits 12, 5 and 4 unimplemented
+constexpr std::uint16_t Config62xA = 0x21FF; // bits 12:9 unimplemented
+constexpr std::uint16_t AllConfigBits = 0x3FFF;
 constexpr std::uint16_t Cp87X = 0x3030;
-constexpr std::uint16_t Cp87XA = 0x2000;
-constexpr std::uint16_t Revision87X = 0x001F;
-constexpr std::uint16_t Revision87XA = 0x000F;
+constexpr std::uint16_t CpBit13 = 0x2000;  // 87XA, 87/88, 62xA
+constexpr std::uint16_t Cp88x = 0x0040;    // CPD is bit 7
+constexpr std::uint16_t Cpd88x = 0x0080;
+constexpr std::uint16_t Cp84A = 0x3FF0;    // bits 13:4, all 0 to protect
+constexpr std::uint16_t Config2_88x = 0x0700; // WRT1:0, BOR4V
+constexpr std::uint16_t Config2_87_88 = 0x0003; // IESO, FCMEN
+constexpr std::uint16_t NoConfig2 = 0;
+constexpr std::uint16_t Calibration88x = 0x2009;
+constexpr std::uint16_t NoCalibration = 0;
+constexpr std::uint16_t Revision5 = 0x001F;
+constexpr std::uint16_t Revision4 = 0x000F;
 
-// The order users see: the 87X by size, then the 87XA by size.
-constexpr std::array<TPart, 11> PartTable{{
-    {"PIC16F870", &Family87X, 0x0D00, Revision87X, 0x0800, 64, Config87X, Cp87X, Protect87X2K,
-     CpdBit, 1},
-    {"PIC16F871", &Family87X, 0x0D20, Revision87X, 0x0800, 64, Config87X, Cp87X, Protect87X2K,
-     CpdBit, 1},
-    {"PIC16F872", &Family87X, 0x08E0, Revision87X, 0x0800, 64, Config87X, Cp87X, Protect87X2K,
-     CpdBit, 1},
-    {"PIC16F873", &Family87X, 0x0960, Revision87X, 0x1000, 128, Config87X, Cp87X, Protect87X4K,
-     CpdBit, 1},
-    {"PIC16F874", &Family87X, 0x0920, Revision87X, 0x1000, 128, Config87X, Cp87X, Protect87X4K,
-     CpdBit, 1},
-    {"PIC16F876", &Family87X, 0x09E0, Revision87X, 0x2000, 256, Config87X, Cp87X, Protect87X8K,
-     CpdBit, 1},
-    {"PIC16F877", &Family87X, 0x09A0, Revision87X, 0x2000, 256, Config87X, Cp87X, Protect87X8K,
-     CpdBit, 1},
-    {"PIC16F873A", &Family87XA, 0x0E40, Revision87XA, 0x1000, 128, Config87XA, Cp87XA, Protect87XA,
-     CpdBit, 8},
-    {"PIC16F874A", &Family87XA, 0x0E60, Revision87XA, 0x1000, 128, Config87XA, Cp87XA, Protect87XA,
-     CpdBit, 8},
-    {"PIC16F876A", &Family87XA, 0x0E00, Revision87XA, 0x2000, 256, Config87XA, Cp87XA, Protect87XA,
-     CpdBit, 8},
-    {"PIC16F877A", &Family87XA, 0x0E20, Revision87XA, 0x2000, 256, Config87XA, Cp87XA, Protect87XA,
-     CpdBit, 8},
+// The order users see: each family by size, the 87X and 87XA first.
+constexpr std::array<TPart, 22> PartTable{{
+    {"PIC16F870", &Family87X, 0x0D00, Revision5, 0x0800, 64, Config87X, Cp87X, Protect87X2K,
+     CpdBit, 1, NoConfig2, NoCalibration},
+    {"PIC16F871", &Family87X, 0x0D20, Revision5, 0x0800, 64, Config87X, Cp87X, Protect87X2K,
+     CpdBit, 1, NoConfig2, NoCalibration},
+    {"PIC16F872", &Family87X, 0x08E0, Revision5, 0x0800, 64, Config87X, Cp87X, Protect87X2K,
+     CpdBit, 1, NoConfig2, NoCalibration},
+    {"PIC16F873", &Family87X, 0x0960, Revision5, 0x1000, 128, Config87X, Cp87X, Protect87X4K,
+     CpdBit, 1, NoConfig2, NoCalibration},
+    {"PIC16F874", &Family87X, 0x0920, Revision5, 0x1000, 128, Config87X, Cp87X, Protect87X4K,
+     CpdBit, 1, NoConfig2, NoCalibration},
+    {"PIC16F876", &Family87X, 0x09E0, Revision5, 0x2000, 256, Config87X, Cp87X, Protect87X8K,
+     CpdBit, 1, NoConfig2, NoCalibration},
+    {"PIC16F877", &Family87X, 0x09A0, Revision5, 0x2000, 256, Config87X, Cp87X, Protect87X8K,
+     CpdBit, 1, NoConfig2, NoCalibration},
+    {"PIC16F873A", &Family87XA, 0x0E40, Revision4, 0x1000, 128, Config87XA, CpBit13, ProtectAll,
+     CpdBit, 8, NoConfig2, NoCalibration},
+    {"PIC16F874A", &Family87XA, 0x0E60, Revision4, 0x1000, 128, Config87XA, CpBit13, ProtectAll,
+     CpdBit, 8, NoConfig2, NoCalibration},
+    {"PIC16F876A", &Family87XA, 0x0E00, Revision4, 0x2000, 256, Config87XA, CpBit13, ProtectAll,
+     CpdBit, 8, NoConfig2, NoCalibration},
+    {"PIC16F877A", &Family87XA, 0x0E20, Revision4, 0x2000, 256, Config87XA, CpBit13, ProtectAll,
+     CpdBit, 8, NoConfig2, NoCalibration},
+    // The 882/883/884 are written four words at a time: right whether the
+    // chip has four latches or eight.
+    {"PIC16F882", &Family88x, 0x2000, Revision5, 0x0800, 128, AllConfigBits, Cp88x, ProtectAll,
+     Cpd88x, 4, Config2_88x, Calibration88x},
+    {"PIC16F883", &Family88x, 0x2020, Revision5, 0x1000, 256, AllConfigBits, Cp88x, ProtectAll,
+     Cpd88x, 4, Config2_88x, Calibration88x},
+    {"PIC16F884", &Family88x, 0x2040, Revision5, 0x1000, 256, AllConfigBits, Cp88x, ProtectAll,
+     Cpd88x, 4, Config2_88x, Calibration88x},
+    {"PIC16F886", &Family88x, 0x2060, Revision5, 0x2000, 256, AllConfigBits, Cp88x, ProtectAll,
+     Cpd88x, 8, Config2_88x, Calibration88x},
+    {"PIC16F887", &Family88x, 0x2080, Revision5, 0x2000, 256, AllConfigBits, Cp88x, ProtectAll,
+     Cpd88x, 8, Config2_88x, Calibration88x},
+    {"PIC16F87", &Family87_88, 0x0720, Revision5, 0x1000, 256, AllConfigBits, CpBit13, ProtectAll,
+     CpdBit, 4, Config2_87_88, NoCalibration},
+    {"PIC16F88", &Family87_88, 0x0760, Revision5, 0x1000, 256, AllConfigBits, CpBit13, ProtectAll,
+     CpdBit, 4, Config2_87_88, NoCalibration},
+    {"PIC16F627A", &Family62xA, 0x1040, Revision5, 0x0400, 128, Config62xA, CpBit13, ProtectAll,
+     CpdBit, 1, NoConfig2, NoCalibration},
+    {"PIC16F628A", &Family62xA, 0x1060, Revision5, 0x0800, 128, Config62xA, CpBit13, ProtectAll,
+     CpdBit, 1, NoConfig2, NoCalibration},
+    {"PIC16F648A", &Family62xA, 0x1100, Revision5, 0x1000, 256, Config62xA, CpBit13, ProtectAll,
+     CpdBit, 1, NoConfig2, NoCalibration},
+    {"PIC16F84A", &Family84A, 0x0560, Revision5, 0x0400, 64, AllConfigBits, Cp84A, ProtectAll,
+     NoCpd, 1, NoConfig2, NoCalibration},
 }};
 
 } // namespace
@@ -93,6 +216,14 @@ std::uint16_t TPart::FirstProtectedWord(std::uint16_t config) const {
         if (level.Bits == bits)
             return level.FirstProtected;
     return CodeProtectLevels.front().FirstProtected;
+}
+
+bool TPart::IsConfigWord(std::uint16_t address) const {
+    return address == ConfigWordAddress || (address == Config2Address && Config2Implemented != 0);
+}
+
+std::uint16_t TPart::ConfigBits(std::uint16_t address) const {
+    return address == Config2Address ? Config2Implemented : ConfigImplemented;
 }
 
 std::span<const TPart> Parts() {
@@ -155,6 +286,8 @@ TMemoryReach WidestParts() {
     for (const TPart& part : PartTable) {
         reach.ProgramWords = std::max(reach.ProgramWords, part.ProgramWords);
         reach.EepromBytes = std::max(reach.EepromBytes, part.EepromBytes);
+        reach.ConfigWords = std::max(reach.ConfigWords, part.ConfigWords());
+        reach.CalibrationAddress = std::max(reach.CalibrationAddress, part.CalibrationAddress);
     }
     return reach;
 }

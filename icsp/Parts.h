@@ -10,41 +10,71 @@
 
 namespace tolvik {
 
+// How a part enters programming mode: which of Vdd and Vpp rises first,
+// with clock and data held low throughout.
+enum class TEntryOrder {
+    VddFirst,
+    // Vpp before Vdd: a part whose configuration runs code from its internal
+    // oscillator with MCLR as a pin would otherwise start that code, which
+    // may drive the programming lines, before Vpp stops it. A board that
+    // does not switch the target's power cannot enter this way.
+    VppFirst,
+};
+
 // How a part is erased whole.
 enum class TEraseAlgorithm {
-    // 87X: Bulk Erase Setup 1 and 2 around an erase cycle with the counter
-    // on the configuration word; it clears code protection, and takes data
-    // EEPROM only on a protected chip, so data memory has an erase of its own.
+    // 87X, 84A: Bulk Erase Setup 1 and 2 around an erase cycle with the
+    // counter on the configuration word; it clears code protection, and
+    // takes data EEPROM only on a protected chip, so data memory has an
+    // erase of its own.
     BulkEraseSequence,
-    // 87XA: one Chip Erase command; it always takes data EEPROM.
+    // 87XA, 87/88: one Chip Erase command from configuration space; it
+    // always takes data EEPROM.
     ChipErase,
+    // 88x, 62xA: from configuration space, Bulk Erase Program Memory and
+    // Bulk Erase Data Memory, each an internally timed cycle of its own.
+    BulkEraseCommands,
 };
 
-// How a programming-only cycle (Begin Programming Only) ends.
-enum class TProgramCycleKind {
-    InternallyTimed,       // 87X: the chip ends it; the host waits it out
-    EndedByEndProgramming, // 87XA: the host times it and sends End Programming
+// One write cycle as a family runs it: the Begin command and, for a cycle
+// the host times, the command that ends it (0 for an internally timed one).
+struct TWriteCycle {
+    std::uint8_t Begin;
+    std::uint8_t End;
 };
 
-// A wait of the timing profile, named by its field: a part says which of
-// the profile's waits its cycles take.
-using TTimingField = std::uint32_t TTimingProfile::*;
+// A family's cycle waits in microseconds, as one timing profile takes them.
+struct TCycleWaits {
+    std::uint32_t ProgramWord; // a program memory or ID word (or a block of latches)
+    std::uint32_t ConfigLoad;  // after Load Configuration of a configuration word
+    std::uint32_t ConfigWord;  // a configuration word's cycle
+    std::uint32_t EepromByte;  // a data EEPROM byte
+    std::uint32_t EraseCycle;  // each cycle of the whole-chip erase and the data-memory erase
+};
 
-// What the parts of one family share: the algorithms and which waits of the
-// timing profile their cycles use.
+// What the parts of one family share: how they enter programming mode,
+// erase and write, and how long each cycle takes under each timing profile.
 struct TPartFamily {
     const char* Name;
+    TEntryOrder Entry;
     TEraseAlgorithm Erase;
-    TProgramCycleKind ProgramCycle;
-    // 87XA: each address of configuration space has a write latch of its
-    // own, so the configuration word is loaded again once the counter is on
-    // it and written by Begin Erase/Programming. 87X: the single data latch
-    // Load Configuration filled is kept across the increments and written by
-    // Begin Programming Only.
+    // Whether the whole-chip erase can leave data EEPROM as it is (on an
+    // unprotected chip).
+    bool EraseCanKeepEeprom;
+    TWriteCycle ProgramWrite; // program memory and the IDs
+    TWriteCycle ConfigWrite;  // the configuration words
+    TWriteCycle EepromWrite;  // a data EEPROM byte (Load Data for Data Memory first)
+    // 87XA and the later families: each address of configuration space has
+    // a write latch of its own, so a configuration word is loaded again once
+    // the counter is on it. 87X: the single data latch Load Configuration
+    // filled is kept across the increments and programmed as it stands.
     bool ConfigWordFromOwnLatch;
-    TTimingField ProgramCycleWait; // a programming-only cycle of program memory or an ID
-    TTimingField ConfigLoadWait;   // after Load Configuration of the configuration word
-    TTimingField ConfigCycleWait;  // the configuration word's cycle
+    TCycleWaits WindowWaits; // TCycleWaitSet::Window
+    TCycleWaits FastWaits;   // TCycleWaitSet::Fast
+
+    const TCycleWaits& Waits(TCycleWaitSet set) const {
+        return set == TCycleWaitSet::Fast ? FastWaits : WindowWaits;
+    }
 };
 
 // One setting of the code-protection bits and the program memory it covers.
@@ -53,10 +83,15 @@ struct TCodeProtectLevel {
     std::uint16_t FirstProtected; // the first program word it protects
 };
 
-// Program memory words from 0x0000 and data EEPROM bytes from cell 0.
+// Program memory words from 0x0000 and data EEPROM bytes from cell 0, and
+// the words of configuration space beyond the IDs a file may hold for the
+// chip: one configuration word or two, and a calibration word (0 for none)
+// that the file may carry but that is never written.
 struct TMemoryReach {
     std::uint16_t ProgramWords;
     int EepromBytes;
+    int ConfigWords = 1;
+    std::uint16_t CalibrationAddress = 0;
 };
 
 // One chip the programmer serves: a row of the parts table.
@@ -72,8 +107,14 @@ struct TPart {
     // The protecting settings of the CP bits, widest first; a setting not
     // listed (both 87X pairs not alike) takes the widest.
     std::span<const TCodeProtectLevel> CodeProtectLevels;
-    std::uint16_t DataProtectBit; // CPD: 0 protects data EEPROM
+    std::uint16_t DataProtectBit; // CPD: 0 protects data EEPROM; none on a part without it
     int WriteLatchWords;          // program words one programming cycle writes
+    // The second configuration word at 0x2008 and the bits it has; 0 for a
+    // part with one configuration word.
+    std::uint16_t Config2Implemented;
+    // A factory calibration word in configuration space that no file writes
+    // and no erase may clear; 0 for none.
+    std::uint16_t CalibrationAddress;
 
     // Whether a configuration word turns code protection of program memory on.
     bool ProtectsCode(std::uint16_t config) const {
@@ -83,10 +124,24 @@ struct TPart {
     // when it protects none.
     std::uint16_t FirstProtectedWord(std::uint16_t config) const;
     // Whether a configuration word turns code protection of data EEPROM on.
-    bool ProtectsData(std::uint16_t config) const { return (config & DataProtectBit) == 0; }
+    bool ProtectsData(std::uint16_t config) const {
+        return DataProtectBit != 0 && (config & DataProtectBit) == 0;
+    }
     // Whether the whole-chip erase can leave data EEPROM as it is.
-    bool CanKeepEeprom() const { return Family->Erase == TEraseAlgorithm::BulkEraseSequence; }
-    TMemoryReach Memory() const { return {ProgramWords, EepromBytes}; }
+    bool CanKeepEeprom() const { return Family->EraseCanKeepEeprom; }
+    int ConfigWords() const { return Config2Implemented != 0 ? 2 : 1; }
+    // Whether a word of configuration space is one of the part's
+    // configuration words (0x2007, and 0x2008 where it has two).
+    bool IsConfigWord(std::uint16_t address) const;
+    // The bits of a configuration word the chip has; the others read 1.
+    std::uint16_t ConfigBits(std::uint16_t address) const;
+    // Whether the part keeps a calibration word at that address.
+    bool IsCalibrationWord(std::uint16_t address) const {
+        return CalibrationAddress != 0 && address == CalibrationAddress;
+    }
+    TMemoryReach Memory() const {
+        return {ProgramWords, EepromBytes, ConfigWords(), CalibrationAddress};
+    }
     // Whether program memory is written a block of latches at a time.
     bool WritesBlocks() const { return WriteLatchWords > 1; }
 };

@@ -4,10 +4,16 @@
 
 namespace tolvik {
 
+// Which of a family's two sets of cycle waits a profile takes (TPartFamily):
+// the window's, as the programming operations have always waited, or the
+// chips' documented limits plus a margin.
+enum class TCycleWaitSet { Window, Fast };
+
 // Every wait of the line and device operations, one field per purpose, in
 // microseconds. TIcsp reads them at each wait, so a profile with other
 // numbers changes the timing and nothing else. A zero field is no wait at
-// all (no call to the clock).
+// all (no call to the clock). The cycles' own waits belong to each part's
+// family; the profile says which set of them it takes.
 struct TTimingProfile {
     // Serial transfer
     std::uint32_t HalfBitUs;         // clock low before each bit: the hold of the bit before
@@ -26,21 +32,13 @@ struct TTimingProfile {
     std::uint32_t DataLowBeforeEntryUs; // 87X erase: data held low before the entry
     std::uint32_t BeforeChipEraseUs;    // 87XA: from the entry to Chip Erase
 
-    // Erase cycles
-    std::uint32_t BulkEraseCycleUs;  // 87X: the erase cycle of Bulk Erase Setup
+    // Erase sequences
     std::uint32_t BulkEraseSettleUs; // 87X: after the closing set-up commands
     std::uint32_t EraseOffUs;        // 87X: power off after the bulk erase
     std::uint32_t EraseReentryUs;    // 87X: after the entry that follows the erase
-    std::uint32_t ChipEraseCycleUs;  // 87XA: Chip Erase
 
-    // Write cycles
-    std::uint32_t ProgramCycle877Us;  // a program word, 87X (internally timed)
-    std::uint32_t ProgramCycle877AUs; // a program word, 87XA, ended by End Programming
-    std::uint32_t ConfigCycle877Us;   // the configuration word, 87X
-    std::uint32_t ConfigLoad877AUs;   // 87XA: after Load Configuration of the configuration word
-    std::uint32_t ConfigCycle877AUs;  // the configuration word, 87XA (erase + program)
     std::uint32_t EndProgrammingRecoveryUs; // after End Programming, before the next command
-    std::uint32_t EepromCycleUs;            // a data EEPROM byte (erase + program, at most 8 ms)
+    TCycleWaitSet Cycles;                   // the families' cycle waits this profile takes
 
     friend bool operator==(const TTimingProfile&, const TTimingProfile&) = default;
 };
@@ -61,18 +59,11 @@ constexpr TTimingProfile SpecTimingProfile{
     .VppToClockUs = 2000,
     .DataLowBeforeEntryUs = 90,
     .BeforeChipEraseUs = 2000,
-    .BulkEraseCycleUs = 10000,
     .BulkEraseSettleUs = 10000,
     .EraseOffUs = 10000,
     .EraseReentryUs = 900,
-    .ChipEraseCycleUs = 9000,
-    .ProgramCycle877Us = 5000,
-    .ProgramCycle877AUs = 2000,
-    .ConfigCycle877Us = 9000,
-    .ConfigLoad877AUs = 10000,
-    .ConfigCycle877AUs = 10000,
     .EndProgrammingRecoveryUs = 0,
-    .EepromCycleUs = 10000,
+    .Cycles = TCycleWaitSet::Window,
 };
 
 // The bit delay of the fast profile unless the user gives another.
@@ -80,9 +71,9 @@ constexpr std::uint32_t FastBitDelayUs = 1;
 
 // The chips' own limits (docs/timing.md): the serial clock at the bit delay
 // (at least 1 us, ten times the 100 ns of setup and hold), the gaps between
-// frames at twice their 1 us, internally timed cycles at their documented
-// maximum + 10 %, the 87XA's programming-only cycle at its minimum + 10 %
-// and the discharge after End Programming at 100 us + 10 %. The board-side
+// frames at twice their 1 us, the families' fast cycle waits (internally
+// timed cycles at their documented maximum + 10 %, host-timed ones at their
+// minimum + 10 %) and the discharge after End Programming at 100 us + 10 %. The board-side
 // waits (power, Vpp) stay as the window's: the chips do not time them.
 constexpr TTimingProfile FastTimingProfile(std::uint32_t bitDelayUs = FastBitDelayUs) {
     return TTimingProfile{
@@ -105,18 +96,11 @@ constexpr TTimingProfile FastTimingProfile(std::uint32_t bitDelayUs = FastBitDel
         .VppToClockUs = 50,
         .DataLowBeforeEntryUs = 90,
         .BeforeChipEraseUs = 0,
-        .BulkEraseCycleUs = 8800,
         .BulkEraseSettleUs = 0,
         .EraseOffUs = 0,
         .EraseReentryUs = 0,
-        .ChipEraseCycleUs = 8800,
-        .ProgramCycle877Us = 4400,
-        .ProgramCycle877AUs = 1100,
-        .ConfigCycle877Us = 4400,
-        .ConfigLoad877AUs = 0,
-        .ConfigCycle877AUs = 8800,
         .EndProgrammingRecoveryUs = 110,
-        .EepromCycleUs = 8800,
+        .Cycles = TCycleWaitSet::Fast,
     };
 }
 

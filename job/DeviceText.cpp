@@ -24,6 +24,10 @@ std::string DeviceProblemText(const TDeviceCheck& check, const TPart& selected,
     case TDeviceVerdict::OtherPart:
         return "the chip is a " + IdentityText(*check.Identity, id) + ", not the selected " +
                selected.Name;
+    case TDeviceVerdict::CannotEnter:
+        return std::string("the ") + check.Unenterable->Name +
+               " enters programming mode with Vpp before Vdd, and this board does not switch "
+               "the target's power";
     }
     return {};
 }

@@ -17,9 +17,11 @@ bool IsErasedValue(const TImageCell& cell, std::uint16_t value) {
     return (value & WordMask) == BlankWord;
 }
 
-bool InConfigSpaceWeWrite(std::uint16_t word) {
+bool InConfigSpaceWeWrite(std::uint16_t word, const TMemoryReach& reach) {
     return (word >= ConfigSpaceStart && word < ConfigSpaceStart + IdWords) ||
-           word == DeviceIdAddress || word == ConfigWordAddress;
+           word == DeviceIdAddress || word == ConfigWordAddress ||
+           (word == Config2Address && reach.ConfigWords > 1) ||
+           (reach.CalibrationAddress != 0 && word == reach.CalibrationAddress);
 }
 
 } // namespace
@@ -32,7 +34,8 @@ std::optional<std::uint32_t> FirstCellOutsideChip(const TChipImage& image, TMemo
             first = byte;
     };
     for (const auto& [word, value] : image.Words)
-        if (word >= ConfigSpaceStart ? !InConfigSpaceWeWrite(word) : word >= reach.ProgramWords) {
+        if (word >= ConfigSpaceStart ? !InConfigSpaceWeWrite(word, reach)
+                                     : word >= reach.ProgramWords) {
             take(word);
             break;
         }
@@ -64,15 +67,15 @@ bool TImageProgrammer::WriteCell(const TImageCell& cell, std::optional<std::uint
         expected = value.value_or(BlankEepromByte) & 0xFF;
         Icsp.MoveCounterTo(cell.Address); // the cell is the counter's low bits
         if (value)
-            Icsp.WriteEepromByte(static_cast<std::uint8_t>(expected));
+            Icsp.WriteEepromByte(part, static_cast<std::uint8_t>(expected));
         read = Icsp.ReadDataByte();
         break;
     case TImageRegion::Config: {
         if (value)
-            Icsp.WriteConfigurationWord(part, expected);
+            Icsp.WriteConfigurationWord(part, expected, cell.Address);
         else
-            Icsp.MoveCounterTo(ConfigWordAddress);
-        const std::uint16_t mask = part.ConfigImplemented;
+            Icsp.MoveCounterTo(cell.Address);
+        const std::uint16_t mask = part.ConfigBits(cell.Address);
         read = Icsp.ReadProgramWord();
         if ((read & mask) == (expected & mask))
             read = expected;
@@ -136,13 +139,9 @@ TImageResult TImageProgrammer::Program(const TChipImage& image, const TPart& par
     // file leaves out (IDs, EEPROM bytes, the configuration word): read, and
     // expected erased.
     std::vector<std::pair<TImageCell, std::optional<std::uint16_t>>> cells;
-    std::optional<std::uint16_t> configWord;
-    for (const auto& [word, value] : image.Words) {
+    for (const auto& [word, value] : image.Words)
         if (word < part.ProgramWords)
             cells.push_back({{TImageRegion::Program, word}, value});
-        else if (word == ConfigWordAddress)
-            configWord = value;
-    }
     for (std::uint16_t id = ConfigSpaceStart; id < ConfigSpaceStart + IdWords; ++id) {
         const auto it = image.Words.find(id);
         cells.push_back({{TImageRegion::Id, id},
@@ -155,7 +154,12 @@ TImageResult TImageProgrammer::Program(const TChipImage& image, const TPart& par
                              it != image.Eeprom.end() ? std::optional<std::uint16_t>(it->second)
                                                       : std::nullopt});
     }
-    cells.push_back({{TImageRegion::Config, ConfigWordAddress}, configWord});
+    // The second configuration word after the first, which holds the protection bits.
+    for (std::uint16_t word = ConfigWordAddress; part.IsConfigWord(word); ++word) {
+        const auto it = image.Words.find(word);
+        cells.push_back({{TImageRegion::Config, word},
+                         it != image.Words.end() ? std::optional(it->second) : std::nullopt});
+    }
 
     TImageResult result;
     result.Total = static_cast<long>(std::count_if(

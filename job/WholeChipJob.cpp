@@ -4,6 +4,22 @@
 
 namespace tolvik {
 
+namespace {
+// The job's part for every step of TIcsp that takes none (the entry order
+// above all), for as long as one job step runs.
+class TPartInUse {
+public:
+    TPartInUse(TIcsp& icsp, const TPart* part) : Icsp(icsp), Before(icsp.UsePart(part)) {}
+    ~TPartInUse() { Icsp.UsePart(Before); }
+    TPartInUse(const TPartInUse&) = delete;
+    TPartInUse& operator=(const TPartInUse&) = delete;
+
+private:
+    TIcsp& Icsp;
+    const TPart* Before;
+};
+} // namespace
+
 bool TWholeChipJob::HoldsCells(const TChipImage& image) {
     // The device ID is read-only: a file of nothing else holds nothing to write or compare.
     const bool onlyDeviceId = image.Words.size() == 1 && image.Words.contains(DeviceIdAddress);
@@ -30,9 +46,26 @@ void TWholeChipJob::Begin(TJobStage stage) {
 }
 
 TDeviceCheck TWholeChipJob::CheckDevice(const TDeviceRequest& request) {
+    const auto cannotEnter = [](TDeviceCheck check, const TPart& part) {
+        check.Checked = true;
+        check.Verdict = TDeviceVerdict::CannotEnter;
+        check.Part = nullptr;
+        check.Forced = false;
+        check.Unenterable = &part;
+        return check;
+    };
+    // A named part is entered its own way (and not at all where the board
+    // cannot); under auto the selection's.
+    const bool named = request.Policy != TDevicePolicy::Auto && request.Part != nullptr;
+    if (named && !Icsp.CanEnter(*request.Part))
+        return cannotEnter({}, *request.Part);
+    const TPartInUse inUse(Icsp, named ? request.Part : nullptr);
     const std::uint16_t deviceId = Icsp.ReadDeviceId();
     Icsp.ResetTarget();
-    return JudgeDeviceId(deviceId, request);
+    TDeviceCheck check = JudgeDeviceId(deviceId, request);
+    if (check.Part != nullptr && !Icsp.CanEnter(*check.Part))
+        return cannotEnter(check, *check.Part);
+    return check;
 }
 
 TDeviceCheck TWholeChipJob::JudgeDeviceId(std::uint16_t deviceId, const TDeviceRequest& request) {
@@ -64,6 +97,7 @@ TKeepEepromCheck TWholeChipJob::CheckKeepEeprom(const TPart& part) {
         return check;
     }
     Begin(TJobStage::KeepEepromCheck);
+    const TPartInUse inUse(Icsp, &part);
     TReadPlan plan(part);
     plan.Config.set(ConfigWordAddress - ConfigSpaceStart);
     TChipReader reader(Icsp, Progress, Stop);
@@ -110,6 +144,7 @@ TProtection TWholeChipJob::ProtectionOf(const TPart& part, std::uint16_t config)
 TBlankCheck TWholeChipJob::CheckBlank(const TPart& part, bool eeprom) {
     const TReadPlan plan = TReadPlan::ErasedCells(part, eeprom);
     Begin(TJobStage::BlankCheck);
+    const TPartInUse inUse(Icsp, &part);
     TChipReader reader(Icsp, Progress, Stop);
     const TWordImage read = reader.Read(plan);
     TBlankCheck check;
@@ -134,6 +169,7 @@ TBlankCheck TWholeChipJob::CheckBlank(const TPart& part, bool eeprom) {
 
 TEraseResult TWholeChipJob::Erase(const TPart& part, bool keepEeprom) {
     TEraseResult result;
+    const TPartInUse inUse(Icsp, &part);
     Icsp.EraseWholeChip(part, keepEeprom);
     Icsp.ResetTarget();
     if (!AllowsBlockWrites(Icsp.GetTiming()))
@@ -166,6 +202,7 @@ TJobResult TWholeChipJob::Program(const TChipImage& image, const TJobRequest& re
     }
     const TPart& part = *result.Device.Part;
     result.Part = &part;
+    const TPartInUse inUse(Icsp, &part);
     if (outside(ReachOf(result.Device)))
         return result;
     if (const auto config = image.Words.find(ConfigWordAddress); config != image.Words.end()) {

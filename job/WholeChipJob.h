@@ -29,6 +29,9 @@ enum class TDeviceVerdict {
     NoChip,    // the ID reads 0x3FFF or 0: nothing drives the data line, or it stays low
     Unknown,   // the ID names no part of the table
     OtherPart, // the ID names another part than the named one
+    // The part enters programming mode Vpp first and the board does not
+    // switch the target's power: nothing is written.
+    CannotEnter,
 };
 
 struct TDeviceCheck {
@@ -40,6 +43,7 @@ struct TDeviceCheck {
     // when accepted or forced; null when the job must not go on.
     const TPart* Part = nullptr;
     bool Forced = false; // the verdict is OtherPart or Unknown, and Force goes on anyway
+    const TPart* Unenterable = nullptr; // CannotEnter: the part the board cannot enter
 };
 
 // Whether the erase can spare data EEPROM on this chip.

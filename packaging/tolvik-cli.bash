@@ -17,7 +17,7 @@ _tolvik_cli_files() {
 }
 
 # The parts as users type them; tolvik-cli parts lists them with their sizes.
-_tolvik_cli_parts='870 871 872 873 874 876 877 873a 874a 876a 877a'
+_tolvik_cli_parts='870 871 872 873 874 876 877 873a 874a 876a 877a 882 883 884 886 887 87 88 627a 628a 648a 84a'
 
 _tolvik_cli_value() {
     # Completes the value of option $1 from the word so far, $2.

@@ -8,28 +8,24 @@ namespace tolvik {
 namespace {
 namespace Cmd {
 constexpr std::uint8_t LoadConfiguration = 0x00;
-constexpr std::uint8_t EraseSetUp1 = 0x01; // 87X only
+constexpr std::uint8_t EraseSetUp1 = 0x01; // 87X, 84A
 constexpr std::uint8_t LoadDataProgram = 0x02;
 constexpr std::uint8_t LoadDataData = 0x03;
 constexpr std::uint8_t ReadDataProgram = 0x04;
 constexpr std::uint8_t ReadDataData = 0x05;
 constexpr std::uint8_t IncrementAddress = 0x06;
-constexpr std::uint8_t EraseSetUp2 = 0x07; // 87X only
+constexpr std::uint8_t EraseSetUp2 = 0x07; // 87X, 84A
 constexpr std::uint8_t BeginEraseProgramming = 0x08;
-constexpr std::uint8_t BulkEraseProgram = 0x09; // 87XA only
-constexpr std::uint8_t BulkEraseData = 0x0B;    // 87XA only
-constexpr std::uint8_t EndProgramming = 0x17;   // 87XA only
+constexpr std::uint8_t BulkEraseProgram = 0x09;
+constexpr std::uint8_t BulkEraseData = 0x0B;
 constexpr std::uint8_t BeginProgrammingOnly = 0x18;
-constexpr std::uint8_t ChipErase = 0x1F; // 87XA only
+constexpr std::uint8_t ChipErase = 0x1F; // 87XA, 87/88
 } // namespace Cmd
 
-// Documented cycle durations (maximum, or the 87XA programming-only minimum).
-constexpr std::int64_t EraseProgramNs = 8'000'000;
-constexpr std::int64_t ProgramOnly877Ns = 4'000'000;
-constexpr std::int64_t ProgramOnly877AMinNs = 1'000'000;
-constexpr std::int64_t BulkEraseNs = 8'000'000;
-// 87XA: after End Programming, before the next command.
+// After End Programming, before the next command.
 constexpr std::int64_t DischargeMinNs = 100'000;
+// 87/88: Begin Erase of a program address clears its row.
+constexpr std::uint16_t RowWords = 32;
 
 double Ms(std::int64_t ns) {
     return static_cast<double>(ns) / 1e6;
@@ -37,8 +33,9 @@ double Ms(std::int64_t ns) {
 } // namespace
 
 void TChipModel::Execute(std::uint8_t code, std::int64_t t) {
+    const TSimFamily& family = Family();
     if (Cycle.Active && Cycle.AwaitsEnd) {
-        if (code == Cmd::EndProgramming) {
+        if (code == family.EndCommand) {
             FinishCycle(!Cycle.Spoiled);
             EndProgramming(t);
             EraseSetUp = 0;
@@ -75,54 +72,97 @@ void TChipModel::Execute(std::uint8_t code, std::int64_t t) {
         Increment();
         return;
     case Cmd::BeginEraseProgramming:
-        if (bulk)
-            BeginErase(t, BulkName, BulkErase);
-        else
+        if (bulk) {
+            BeginErase(t, BulkName, BulkErase, family.BulkEraseNs,
+                       family.Begin08 == TSimBegin08::EraseOnly);
+            return;
+        }
+        switch (family.Begin08) {
+        case TSimBegin08::EraseProgram:
             BeginEraseProgramming(t, setUp == 2);
+            return;
+        case TSimBegin08::Program:
+            BeginProgramming(t);
+            return;
+        case TSimBegin08::EraseOnly:
+            BeginEraseHostTimed(t);
+            return;
+        }
         return;
     case Cmd::BeginProgrammingOnly:
+        if (!family.ProgramOnly18)
+            break;
         BeginProgrammingOnly(t);
         return;
     default:
         break;
     }
-    if (!IsA()) {
-        if (code == Cmd::EraseSetUp1) {
-            EraseSetUp = 1;
-            return;
-        }
-        if (code == Cmd::EraseSetUp2) {
-            EraseSetUp = setUp == 1 ? 2 : 0;
-            return;
-        }
-    } else {
-        switch (code) {
+    if (family.EraseSetUpCommands && code == Cmd::EraseSetUp1) {
+        EraseSetUp = 1;
+        return;
+    }
+    if (family.EraseSetUpCommands && code == Cmd::EraseSetUp2) {
+        EraseSetUp = setUp == 1 ? 2 : 0;
+        return;
+    }
+    if (family.BulkNeedsBegin && (code == Cmd::BulkEraseProgram || code == Cmd::BulkEraseData)) {
         // A Bulk Erase only arms the erase; the Begin Erase/Programming that
         // follows runs it, and any other command disarms it.
-        case Cmd::BulkEraseProgram:
-            BulkArmed = true;
+        BulkArmed = true;
+        if (code == Cmd::BulkEraseProgram) {
             BulkName = "Bulk Erase Program Memory";
             BulkErase = Mem.ProgramProtected(0) ? 0 : EraseProgram;
-            return;
-        case Cmd::BulkEraseData:
-            BulkArmed = true;
+        } else {
             BulkName = "Bulk Erase Data Memory";
             BulkErase = Mem.DataProtected() ? 0 : EraseEeprom;
-            return;
-        case Cmd::ChipErase:
-            // The IDs go too only when the address counter is in configuration space.
-            BeginErase(t, "Chip Erase",
-                       EraseProgram | EraseEeprom | EraseConfigWord |
-                           (Pc >= ChipMap::ConfigBase ? EraseIds : 0));
-            return;
-        case Cmd::EndProgramming:
-            EndProgramming(t);
-            return;
-        default:
-            break;
         }
+        return;
+    }
+    if (family.BulkRunsAtOnce && (code == Cmd::BulkEraseProgram || code == Cmd::BulkEraseData)) {
+        BulkEraseNow(t, code == Cmd::BulkEraseProgram);
+        return;
+    }
+    if (family.ChipErase && code == Cmd::ChipErase) {
+        // The IDs go too only when the address counter is in configuration space.
+        BeginErase(t, "Chip Erase",
+                   EraseProgram | EraseEeprom | EraseConfigWord |
+                       (Pc >= ChipMap::ConfigBase ? EraseIds : 0),
+                   family.ChipEraseNs);
+        return;
+    }
+    if (family.EndCommand != 0 && code == family.EndCommand) {
+        EndProgramming(t);
+        return;
     }
     Violation(t, "undefined command 0x%02X for the %s: ignored", code, Mem.ChipFacts().Name);
+}
+
+bool TChipModel::ProtectionEraseBlocked() const {
+    const bool protectedChip =
+        Mem.ProgramProtected(static_cast<std::uint16_t>(Mem.ProgramWords() - 1)) ||
+        Mem.DataProtected();
+    return protectedChip && Family().ProtectedEraseIsSetting && !ProtectedEraseClears;
+}
+
+std::uint8_t TChipModel::ProgramEraseCoverage() const {
+    if (Pc < ChipMap::ConfigBase)
+        return EraseProgram;
+    // From configuration space the configuration words and the IDs go too;
+    // the calibration word only with the counter on it, or as a setting.
+    std::uint8_t erase = EraseProgram | EraseConfigWord | EraseIds;
+    if (Mem.ChipFacts().Calibration && (Pc == ChipMap::CalibrationAddress || !KeepsCalibration))
+        erase |= EraseCalibration;
+    return erase;
+}
+
+void TChipModel::BulkEraseNow(std::int64_t t, bool program) {
+    if (program) {
+        BeginErase(t, "Bulk Erase Program Memory", ProtectionEraseBlocked() ? 0 : ProgramEraseCoverage(),
+                   Family().BulkEraseNs);
+        return;
+    }
+    BeginErase(t, "Bulk Erase Data Memory", Mem.DataProtected() ? 0 : EraseEeprom,
+               Family().BulkEraseNs);
 }
 
 void TChipModel::CompleteLoad(std::uint16_t value) {
@@ -132,14 +172,14 @@ void TChipModel::CompleteLoad(std::uint16_t value) {
         return;
     }
     LastLoadWasData = false;
-    if (IsA())
-        Latches[Pc & 7] = value;
+    if (LatchCount() > 1)
+        Latches[Pc % LatchCount()] = value;
     else
         Latch877 = value;
 }
 
 std::uint16_t TChipModel::ReadProgramSide(std::int64_t t) {
-    if (Pc >= ChipMap::FirstUnmapped) {
+    if (Pc >= Mem.MapEnd()) {
         Violation(t, "Read Data at 0x%04X, outside the implemented map", Pc);
         return ChipMap::Blank;
     }
@@ -171,7 +211,10 @@ void TChipModel::ResetLatches() {
 }
 
 void TChipModel::EndProgramming(std::int64_t t) {
-    ResetLatches();
+    // The 87XA's latches read blank again after End Programming; on the
+    // later multi-latch families that is a setting.
+    if (LatchesBlankAfterWrite || &Family() == SimChipFacts(TSimChip::PIC16F877A).Family)
+        ResetLatches();
     Discharging = true;
     EndProgrammingAt = t;
     DischargeNeeded = std::llround(static_cast<double>(DischargeMinNs) * Slow);
@@ -179,7 +222,7 @@ void TChipModel::EndProgramming(std::int64_t t) {
 
 void TChipModel::AddCell(TCycle& cycle, std::uint16_t address, std::uint16_t value,
                          std::int64_t t) {
-    if (address >= ChipMap::FirstUnmapped) {
+    if (address >= Mem.MapEnd()) {
         Violation(t, "%s at 0x%04X, outside the implemented map: nothing written", cycle.Name,
                   address);
         return;
@@ -202,16 +245,17 @@ void TChipModel::TargetCells(TCycle& cycle, std::int64_t t) {
                 true, static_cast<std::uint16_t>(EepromCell()), EepromLatch};
         return;
     }
-    if (!IsA()) {
+    const auto latches = static_cast<std::uint16_t>(LatchCount());
+    if (latches == 1) {
         AddCell(cycle, Pc, Latch877, t);
     } else if (Pc < ChipMap::ConfigBase) {
-        // The 87XA writes the whole 8-word block from its write latches.
-        const auto block = static_cast<std::uint16_t>(Pc & ~7U);
-        for (std::uint16_t i = 0; i < 8; ++i)
+        // The whole block is written from the write latches.
+        const auto block = static_cast<std::uint16_t>(Pc - Pc % latches);
+        for (std::uint16_t i = 0; i < latches; ++i)
             AddCell(cycle, static_cast<std::uint16_t>(block + i), Latches[i], t);
     } else {
         // In configuration space only the location at PC is written.
-        AddCell(cycle, Pc, Latches[Pc & 7], t);
+        AddCell(cycle, Pc, Latches[Pc % latches], t);
     }
 }
 
@@ -221,7 +265,8 @@ void TChipModel::BeginEraseProgramming(std::int64_t t, bool bulkSetUp) {
     if (bulkSetUp && LastLoadWasData) {
         // The 87X data-memory bulk erase; like the 87XA's, it stays off while
         // data protection is on, which only the erase at 0x2007 clears.
-        BeginErase(t, "data memory bulk erase", Mem.DataProtected() ? 0 : EraseEeprom);
+        BeginErase(t, "data memory bulk erase", Mem.DataProtected() ? 0 : EraseEeprom,
+                   Family().BulkEraseNs);
         return;
     }
     if (bulkSetUp && Pc == ChipMap::ConfigWordAddress) {
@@ -232,16 +277,46 @@ void TChipModel::BeginEraseProgramming(std::int64_t t, bool bulkSetUp) {
             Mem.ProgramProtected(static_cast<std::uint16_t>(Mem.ProgramWords() - 1)) ||
             Mem.DataProtected();
         std::uint8_t erase = EraseProgram | EraseConfigWord | EraseIds;
-        if (anyProtection || EraseEepromUnprotected)
+        if ((anyProtection && !ProtectionEraseBlocked()) || EraseEepromUnprotected)
             erase |= EraseEeprom;
-        BeginErase(t, "bulk erase", erase);
+        BeginErase(t, "bulk erase", erase, Family().BulkEraseNs);
         return;
     }
     if (bulkSetUp)
         Violation(t, "bulk erase set-up at 0x%04X, documented at 0x2007 only: word erase instead",
                   Pc);
     TargetCells(cycle, t);
-    StartCycle(cycle, t, EraseProgramNs);
+    StartCycle(cycle, t, LastLoadWasData ? Family().Begin08DataNs : Family().Begin08ProgramNs);
+}
+
+void TChipModel::BeginProgramming(std::int64_t t) {
+    TCycle cycle;
+    cycle.Name = "Begin Programming";
+    TargetCells(cycle, t);
+    if (LastLoadWasData) {
+        // A data EEPROM byte is erased and written in the one cycle.
+        StartCycle(cycle, t, Family().Begin08DataNs);
+        return;
+    }
+    cycle.AndMode = ClearsBitsOnly;
+    cycle.BlankLatches = LatchesBlankAfterWrite;
+    StartCycle(cycle, t,
+               Family().ProgramTimeIsSetting ? Program62xANs : Family().Begin08ProgramNs);
+}
+
+void TChipModel::BeginEraseHostTimed(std::int64_t t) {
+    TCycle cycle;
+    cycle.Name = "Begin Erase";
+    cycle.AwaitsEnd = true;
+    if (LastLoadWasData) {
+        if (!Mem.DataProtected())
+            cycle.Writes[static_cast<std::size_t>(cycle.WriteCount++)] = {
+                true, static_cast<std::uint16_t>(EepromCell()), 0xFF};
+    } else if (Pc < ChipMap::ConfigBase && !Mem.ProgramProtected(Pc)) {
+        cycle.Erase = EraseRow;
+        cycle.RowStart = static_cast<std::uint16_t>(Pc - Pc % RowWords);
+    }
+    StartCycle(cycle, t, Family().Begin08DataNs);
 }
 
 void TChipModel::BeginProgrammingOnly(std::int64_t t) {
@@ -249,19 +324,17 @@ void TChipModel::BeginProgrammingOnly(std::int64_t t) {
     cycle.Name = "Begin Programming Only";
     cycle.AndMode = true;
     TargetCells(cycle, t);
-    if (IsA()) {
-        cycle.AwaitsEnd = true;
-        StartCycle(cycle, t, ProgramOnly877AMinNs);
-    } else {
-        StartCycle(cycle, t, ProgramOnly877Ns);
-    }
+    cycle.AwaitsEnd = Family().ProgramOnlyHostTimed;
+    StartCycle(cycle, t, Family().ProgramOnlyNs);
 }
 
-void TChipModel::BeginErase(std::int64_t t, const char* name, std::uint8_t erase) {
+void TChipModel::BeginErase(std::int64_t t, const char* name, std::uint8_t erase,
+                            std::int64_t nominalNs, bool awaitsEnd) {
     TCycle cycle;
     cycle.Name = name;
     cycle.Erase = erase;
-    StartCycle(cycle, t, BulkEraseNs);
+    cycle.AwaitsEnd = awaitsEnd;
+    StartCycle(cycle, t, nominalNs);
 }
 
 void TChipModel::StartCycle(const TCycle& cycle, std::int64_t t, std::int64_t nominalNs) {
@@ -323,6 +396,8 @@ std::uint16_t TChipModel::Failed(std::uint16_t oldValue, std::uint16_t newValue,
 
 void TChipModel::FinishCycle(bool ok) {
     Cycle.Active = false;
+    if (Cycle.BlankLatches)
+        ResetLatches();
     const bool mix = !ok && FailedCell == TFailedCellMode::SeededMix;
     if (!ok && !mix)
         return;
@@ -339,9 +414,16 @@ void TChipModel::FinishCycle(bool ok) {
                 a, ok ? 0xFF : static_cast<std::uint8_t>(Failed(Mem.EepromByte(a), 0xFF, 0xFF)));
     if (Cycle.Erase & EraseConfigWord)
         eraseWord(ChipMap::ConfigWordAddress);
+    if (Cycle.Erase & EraseConfigWord && Mem.ChipFacts().Config2)
+        eraseWord(ChipMap::Config2Address);
     if (Cycle.Erase & EraseIds)
         for (std::uint16_t a = 0; a < ChipMap::IdWords; ++a)
             eraseWord(static_cast<std::uint16_t>(ChipMap::ConfigBase + a));
+    if (Cycle.Erase & EraseCalibration && Mem.ChipFacts().Calibration)
+        eraseWord(ChipMap::CalibrationAddress);
+    if (Cycle.Erase & EraseRow)
+        for (std::uint16_t i = 0; i < RowWords; ++i)
+            eraseWord(static_cast<std::uint16_t>(Cycle.RowStart + i));
     for (int i = 0; i < Cycle.WriteCount; ++i) {
         const TCellWrite& w = Cycle.Writes[static_cast<std::size_t>(i)];
         if (w.Eeprom) {

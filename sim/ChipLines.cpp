@@ -8,10 +8,6 @@
 
 namespace tolvik {
 
-namespace {
-// The port's side of the cable: the connector level each register bit
-// gives an output pin (the port inverts /STROBE, /AUTOFEED and /SELECTIN),
-// or none for a pin the host does not drive.
 std::optional<bool> OutputPinLevel(std::uint8_t pin, std::uint8_t data, std::uint8_t control) {
     if (pin >= 2 && pin <= 9)
         return ((data >> (pin - 2)) & 1) != 0;
@@ -29,6 +25,7 @@ std::optional<bool> OutputPinLevel(std::uint8_t pin, std::uint8_t data, std::uin
     }
 }
 
+namespace {
 // The status bit that reads an input pin, and whether the port inverts it
 // (BUSY); a zero mask for a pin the status register does not read.
 struct TStatusPin {
@@ -73,12 +70,24 @@ struct TChipModel::TPins {
 };
 
 TChipModel::TChipModel(const TSimSettings& settings, TClock& clock)
-    : Clk(clock), Mem(settings.Chip, settings.Revision, settings.AliasAboveMemory), Base(settings.Base),
+    : Clk(clock),
+      Mem(settings.Chip, settings.Revision, settings.AliasAboveMemory,
+          settings.UnimplementedConfigBitsReadOne, settings.CalibrationWord),
+      Base(settings.Base),
       Wiring(settings.Wiring), Absent(settings.AbsentStuckAt.has_value()),
       AbsentLevel(settings.AbsentStuckAt.value_or(true)), Noise(settings.NoiseProbability),
       Slow(settings.SlowFactor), FailedCell(settings.FailedCell),
       EraseEepromUnprotected(settings.EraseEepromOnUnprotectedBulkErase),
-      LatchesAtEntry(settings.LatchesAtEntry & ChipMap::WordMask), StatusRng(settings.Seed),
+      LatchesAtEntry(settings.LatchesAtEntry & ChipMap::WordMask),
+      Latches_(settings.WriteLatches == 4 || settings.WriteLatches == 8
+                   ? settings.WriteLatches
+                   : SimChipFacts(settings.Chip).Latches),
+      LatchesBlankAfterWrite(settings.LatchesBlankAfterWrite),
+      ClearsBitsOnly(settings.ProgrammingClearsBitsOnly),
+      KeepsCalibration(settings.BulkEraseKeepsCalibration),
+      ProtectedEraseClears(settings.ProtectedEraseClears),
+      Program62xANs(static_cast<std::int64_t>(settings.ProgramCycle62xAUs) * 1000),
+      RunawayFails(settings.VddFirstRunawayFails), StatusRng(settings.Seed),
       NoiseRng(settings.Seed ^ 0x6E6F697365ULL), MixRng(settings.Seed ^ 0x6D6978ULL),
       LastClockChange(LongAgo), LastDataChange(LongAgo) {
     for (const auto& [address, mask] : settings.StuckBits)
@@ -198,11 +207,15 @@ void TChipModel::PowerOrVppChange(bool power, bool vpp, std::int64_t t) {
     if (power != Power)
         OutsideReported = false;
     const bool vppRises = vpp && !Vpp;
+    const bool powerRises = power && !Power;
     Power = power;
     Vpp = vpp;
-    // Power and Vpp changed in the same write count as settled before the clock.
+    // Power and Vpp changed in the same write count as settled before the
+    // clock; both at once count as Vdd first.
     if (vppRises && Power)
-        TryEnter(t);
+        TryEnter(t, false);
+    else if (powerRises && Vpp && !ProgMode && Family().VppFirstEntry)
+        TryEnter(t, true);
 }
 
 void TChipModel::DataChange(bool level, std::int64_t t) {
@@ -216,20 +229,33 @@ void TChipModel::DataChange(bool level, std::int64_t t) {
     LastDataChange = t;
 }
 
-void TChipModel::TryEnter(std::int64_t t) {
+void TChipModel::TryEnter(std::int64_t t, bool vppFirst) {
     if (ClockLine || HostData) {
-        Violation(t, "Vpp rose with clock or data high: programming mode not entered");
+        Violation(t, "%s rose with clock or data high: programming mode not entered",
+                  vppFirst ? "Vdd" : "Vpp");
         return;
+    }
+    if (!vppFirst && Mem.RunsOnPowerUp()) {
+        // Powered first, the chip ran its program from the internal
+        // oscillator before Vpp reached MCLR; that program may drive the
+        // programming lines.
+        Violation(t,
+                  "Vdd rose before Vpp while the configuration word 0x%04X runs the internal "
+                  "oscillator with MCLR as a pin: the program ran before programming mode%s",
+                  Mem.ConfigurationWord(), RunawayFails ? "; not entered" : "");
+        if (RunawayFails)
+            return;
     }
     const std::int64_t lowFor = t - std::max(LastClockChange, LastDataChange);
     if (lowFor < EntryLowNs)
-        Violation(t, "clock and data low only %lld ns before Vpp rose (at least 100 ns)",
-                  static_cast<long long>(lowFor));
+        Violation(t, "clock and data low only %lld ns before %s rose (at least 100 ns)",
+                  static_cast<long long>(lowFor), vppFirst ? "Vdd" : "Vpp");
     ProgMode = true;
     OutsideReported = false;
     RoseOutside = false;
     Pc = 0;
     VppRise = t;
+    EnteredVppFirst = vppFirst;
     FirstClockAfterEntry = true;
     Latch877 = ChipMap::Blank;
     Latches.fill(LatchesAtEntry);
@@ -289,8 +315,8 @@ void TChipModel::RisingEdge(std::int64_t t) {
         if (FirstClockAfterEntry) {
             FirstClockAfterEntry = false;
             if (t - VppRise < EntryHoldNs)
-                Violation(t, "first clock %lld ns after Vpp rose (at least 5 us)",
-                          static_cast<long long>(t - VppRise));
+                Violation(t, "first clock %lld ns after %s rose (at least 5 us)",
+                          static_cast<long long>(t - VppRise), EnteredVppFirst ? "Vdd" : "Vpp");
         } else if (t - FrameEnd < FrameGapNs) {
             Violation(t, "only %lld ns between two frames (at least 1 us)",
                       static_cast<long long>(t - FrameEnd));

@@ -10,8 +10,8 @@
 
 namespace tolvik {
 
-// The line-level model of one PIC16F877/877A behind the three port
-// registers. Every register write is stamped with the clock's time; line
+// The line-level model of one chip of the six families behind the three
+// port registers. Every register write is stamped with the clock's time; line
 // changes drive the chip's state machine (programming-mode entry, 6-bit
 // commands, 16-clock data frames, timed cycles) and each break of a
 // documented minimum is recorded as a violation. Cycles complete lazily: a
@@ -41,6 +41,8 @@ private:
         EraseEeprom = 2,
         EraseConfigWord = 4,
         EraseIds = 8,
+        EraseCalibration = 16,
+        EraseRow = 32, // 87/88 Begin Erase of a program address: the row at the counter
     };
     struct TCellWrite {
         bool Eeprom = false;
@@ -49,14 +51,16 @@ private:
     };
     struct TCycle {
         bool Active = false;
-        bool AwaitsEnd = false; // 87XA programming only: ended by End Programming
+        bool AwaitsEnd = false; // host-timed: ended by the family's End Programming
         bool EdgeSeen = false;  // the first clock edge after its start was checked
         bool Spoiled = false;   // ended too early: fails when it ends
         bool AndMode = false;   // programming without erase clears bits only
+        bool BlankLatches = false; // the write latches read 0x3FFF again when it ends
         const char* Name = "";
         std::int64_t Start = 0;
         std::int64_t Duration = 0; // maximum, or minimum when AwaitsEnd
         std::uint8_t Erase = 0;
+        std::uint16_t RowStart = 0; // EraseRow
         int WriteCount = 0;
         std::array<TCellWrite, 8> Writes{};
     };
@@ -68,7 +72,7 @@ private:
     void PinsChanged(std::int64_t t);
     void PowerOrVppChange(bool power, bool vpp, std::int64_t t);
     void DataChange(bool level, std::int64_t t);
-    void TryEnter(std::int64_t t);
+    void TryEnter(std::int64_t t, bool vppFirst);
     void Leave(std::int64_t t, const char* line);
     void ClockEdge(bool rising, std::int64_t t);
     void RisingEdge(std::int64_t t);
@@ -86,8 +90,17 @@ private:
     int EepromCell() const { return Pc % Mem.EepromBytes(); }
     void Increment();
     void BeginEraseProgramming(std::int64_t t, bool bulkSetUp);
+    void BeginProgramming(std::int64_t t);
+    void BeginEraseHostTimed(std::int64_t t);
     void BeginProgrammingOnly(std::int64_t t);
-    void BeginErase(std::int64_t t, const char* name, std::uint8_t erase);
+    void BeginErase(std::int64_t t, const char* name, std::uint8_t erase,
+                    std::int64_t nominalNs, bool awaitsEnd = false);
+    // 88x, 62xA: Bulk Erase Program or Data Memory, run at once.
+    void BulkEraseNow(std::int64_t t, bool program);
+    // What an erase of program memory from the counter's place clears.
+    std::uint8_t ProgramEraseCoverage() const;
+    // Whether the chip may start an erase that clears protection.
+    bool ProtectionEraseBlocked() const;
     void EndProgramming(std::int64_t t);
     bool LineLevel() const;
     void TargetCells(TCycle& cycle, std::int64_t t);
@@ -98,7 +111,8 @@ private:
     void FinishCycle(bool ok);
     std::uint16_t Failed(std::uint16_t oldValue, std::uint16_t newValue, std::uint16_t mask);
     void ResetLatches();
-    bool IsA() const { return Mem.ChipFacts().Enhanced; }
+    const TSimFamily& Family() const { return Mem.Family(); }
+    int LatchCount() const { return Latches_; }
 
     void Violation(std::int64_t t, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
@@ -113,6 +127,13 @@ private:
     const TFailedCellMode FailedCell;
     const bool EraseEepromUnprotected;
     const std::uint16_t LatchesAtEntry;
+    const int Latches_;
+    const bool LatchesBlankAfterWrite;
+    const bool ClearsBitsOnly;
+    const bool KeepsCalibration;
+    const bool ProtectedEraseClears;
+    const std::int64_t Program62xANs;
+    const bool RunawayFails;
     TSimRng StatusRng;
     TSimRng NoiseRng;
     TSimRng MixRng;
@@ -133,7 +154,8 @@ private:
     bool OutsideReported = false;
     bool RoseOutside = false; // a rising clock edge seen, powered, outside programming mode
     std::uint16_t Pc = 0;
-    std::int64_t VppRise = 0;
+    std::int64_t VppRise = 0; // the rise that entered programming mode (Vdd's, Vpp first)
+    bool EnteredVppFirst = false;
     bool FirstClockAfterEntry = false;
     std::int64_t FrameEnd = 0;
     TFrame Frame = TFrame::Command;

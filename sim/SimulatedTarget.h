@@ -14,7 +14,8 @@
 
 namespace tolvik {
 
-// Every chip of the two families the simulation can be.
+// Every chip the simulation can be: the PIC16F87X, 87XA, 88x, 87/88, 62xA
+// and the 16F84A.
 enum class TSimChip {
     PIC16F870,
     PIC16F871,
@@ -27,6 +28,17 @@ enum class TSimChip {
     PIC16F874A,
     PIC16F876A,
     PIC16F877A,
+    PIC16F882,
+    PIC16F883,
+    PIC16F884,
+    PIC16F886,
+    PIC16F887,
+    PIC16F87,
+    PIC16F88,
+    PIC16F627A,
+    PIC16F628A,
+    PIC16F648A,
+    PIC16F84A,
 };
 
 // The chip of that name ("PIC16F877A"), as a host names its part; nullopt
@@ -52,6 +64,33 @@ struct TSimSettings {
     // the addresses above its memory reach that memory again; off, they read
     // 0x3FFF, take no writes and record a violation.
     bool AliasAboveMemory = true;
+
+    // Points the later families' documents leave open, each at the reading
+    // the field's programmers rely on.
+    // 882/883/884 write latches: 4 (Microchip's own device file) or 8; 0
+    // takes the chip's default (4 there; the 886/887 have 8, the 87/88 4).
+    int WriteLatches = 0;
+    // Whether the write latches read 0x3FFF again after each programming
+    // cycle of a multi-latch 88x/87/88, and whether programming only clears
+    // bits (cell := cell AND latch) rather than erasing first: both are what
+    // a one-word-per-cycle writer needs.
+    bool LatchesBlankAfterWrite = true;
+    bool ProgrammingClearsBitsOnly = true;
+    // 88x: whether Bulk Erase Program Memory from 0x2000 keeps the
+    // calibration word at 0x2009 (erased only with the counter on it).
+    bool BulkEraseKeepsCalibration = true;
+    std::uint16_t CalibrationWord = 0x1A5C; // the 88x factory calibration word
+    // 62xA and 84A: whether the erase clears code and data protection (and
+    // the 84A's, data EEPROM) on a protected chip.
+    bool ProtectedEraseClears = true;
+    // Whether the configuration bits a chip lacks read 1 (or 0).
+    bool UnimplementedConfigBitsReadOne = true;
+    // 62xA: Begin Programming of a program word, 4 ms (DS41196G) or 2.5 ms (rev E).
+    std::uint32_t ProgramCycle62xAUs = 4000;
+    // 88x and 62xA: a Vdd-first entry onto a chip whose configuration runs
+    // its internal oscillator with MCLR as a pin lets the program run before
+    // Vpp; it is always recorded, and with this set the entry also fails.
+    bool VddFirstRunawayFails = false;
 
     // Faults
     std::optional<bool> AbsentStuckAt; // absent/unpowered target: status bit 6 stuck at 1 or 0
@@ -123,5 +162,10 @@ private:
 // "slow:K" (1 <= K <= 1000), "protected", "mix" (cut cycles leave a seeded
 // mix). False with a message naming the value otherwise; settings untouched.
 bool ApplySimFault(const std::string& spec, TSimSettings& settings, std::string* error);
+
+// The port's side of the cable: the connector level each register bit
+// gives an output pin (the port inverts /STROBE, /AUTOFEED and /SELECTIN),
+// or none for a pin the host does not drive.
+std::optional<bool> OutputPinLevel(std::uint8_t pin, std::uint8_t data, std::uint8_t control);
 
 } // namespace tolvik

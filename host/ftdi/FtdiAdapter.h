@@ -84,8 +84,8 @@ struct TFtdiOpened {
 };
 
 // Opens the adapter, puts outputMask's bits out at restingByte, and clocks
-// bytes at byteRateHz (0: the chip's MaxByteRateHz). On close the bus bits
-// become inputs, so the board's own pull resistors hold the lines.
+// bytes at byteRateHz (0: the chip's MaxByteRateHz). On close the chip
+// keeps driving the last byte it was sent.
 TFtdiOpened OpenFtdiAdapter(const TFtdiSelector& selector, std::uint8_t outputMask,
                             std::uint8_t restingByte, std::uint32_t byteRateHz = 0);
 

@@ -89,8 +89,8 @@ public:
           ByteRate(byteRate) {}
 
     ~TLibFtdiTransport() override {
-        // Every bus bit an input: the board's pull resistors hold the lines.
-        ftdi_set_bitmode(Context, 0x00, BITMODE_SYNCBB);
+        // The chip keeps driving the last byte it was sent: the lines as
+        // they were released, as a parallel port keeps its registers.
         ftdi_usb_close(Context);
         ftdi_free(Context);
     }

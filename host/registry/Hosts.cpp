@@ -24,7 +24,15 @@ constexpr std::string_view NoFtdi =
 constexpr std::string_view NoFtdi = "this build was made without the FTDI host (libftdi1)";
 #endif
 
-const TAbsentHost FtdiHost("ftdi", "an FTDI USB adapter in synchronous bit-bang mode", NoFtdi);
+const THostEntry* FtdiHost() {
+#ifdef TOLVIK_HAS_FTDI
+    return &FtdiHostEntry();
+#else
+    static const TAbsentHost absent("ftdi", "an FTDI USB adapter in synchronous bit-bang mode",
+                                    NoFtdi);
+    return &absent;
+#endif
+}
 
 const THostEntry& GpioHost() {
 #ifdef TOLVIK_HAS_GPIO
@@ -39,7 +47,7 @@ const THostEntry& GpioHost() {
 } // namespace
 
 std::span<const THostEntry* const> BuiltInHosts() {
-    static const std::array<const THostEntry*, 3> hosts{&LptHost(), &GpioHost(), &FtdiHost};
+    static const std::array<const THostEntry*, 3> hosts{&LptHost(), &GpioHost(), FtdiHost()};
     return hosts;
 }
 

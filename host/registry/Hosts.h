@@ -13,5 +13,7 @@ std::span<const THostEntry* const> BuiltInHosts();
 
 // The parallel port's entry.
 const THostEntry& LptHost();
+// The FTDI host's entry, in a build that carries it (TOLVIK_HAS_FTDI).
+const THostEntry& FtdiHostEntry();
 
 } // namespace tolvik

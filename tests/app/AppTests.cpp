@@ -2,6 +2,7 @@
 // start-up, the commands' enabling and port use, Options, About, Open, a
 // whole run, the missing-driver start and closing.
 #include "app/ChipView.h"
+#include "app/CommandLog.h"
 #include "app/MissingPort.h"
 #include "app/Options.h"
 #include "app/SpeedButton.h"
@@ -38,6 +39,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -362,6 +364,8 @@ private slots:
     void ResultMessageStopsTheClockAndGreysStop_data();
     void ResultMessageStopsTheClockAndGreysStop();
     void MenusOpenDuringARunAndEscClosesThem();
+    void CommandLogKeepsEveryCommandAndSavesAsText();
+    void ChipViewAfterARunAndAfterAStoppedRead();
     void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase_data();
     void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase();
 
@@ -885,8 +889,12 @@ void TAppTests::RunAnswersEventsAtEveryWordWithCommandsShownDisabled() {
                            w.BlankCheck1, w.DeviceId1, w.Options1, w.ChipView1})
             runCommandsShownDisabled = runCommandsShownDisabled && !a->isEnabled();
         stopShownEnabled = stopShownEnabled && w.Stop1->isEnabled() && w.StopButton->isEnabled();
-        for (QToolButton* b : {w.SpeedButton1, w.SpeedButton2, w.SpeedButton3, w.SpeedButton5})
+        for (QToolButton* b : {w.SpeedButton1, w.SpeedButton2, w.SpeedButton3, w.SpeedButton5,
+                               w.ReadButton, w.VerifyButton, w.BlankCheckButton, w.DeviceIdButton})
             runCommandsShownDisabled = runCommandsShownDisabled && !b->isEnabled();
+        for (QWidget* other : {static_cast<QWidget*>(w.OtherPart->Button),
+                               static_cast<QWidget*>(w.OtherPart->List)})
+            runCommandsShownDisabled = runCommandsShownDisabled && !other->isEnabled();
         busyCursor = busyCursor && w.cursor().shape() == Qt::WaitCursor;
     });
     tick.start();
@@ -1577,7 +1585,7 @@ void TAppTests::StopEndsACommandAtACellBoundary() {
     TForm1& w = *f.Form;
     f.Start();
     f.ChosenFile = WriteFile(dir, "words.hex", WordsHex(40).c_str());
-    f.SaveFile = dir.filePath(QStringLiteral("read.hex")).toStdString();
+    f.SaveFile = WriteFile(dir, "read.hex", "an earlier backup\n");
     w.Open1Click();
     w.Form2().ProgramWholeChip->setChecked(command == "whole");
     w.show();
@@ -1613,6 +1621,10 @@ void TAppTests::StopEndsACommandAtACellBoundary() {
     } else {
         QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Interrupted));
     }
+    // A stopped read replaces nothing.
+    std::ifstream saved(*f.SaveFile, std::ios::binary);
+    QCOMPARE(std::string((std::istreambuf_iterator<char>(saved)), {}),
+             std::string("an earlier backup\n"));
     QVERIFY(!f.EndStatus);
     QVERIFY(!f.Sim.InProgrammingMode());
     QVERIFY(f.Sim.Violations().empty());
@@ -2248,4 +2260,82 @@ void TAppTests::FileChangedOnDiskIsReloadedBeforeProgramAndVerify() {
         it = it->second == (it->first >= EepromWordBase ? 0xFF : 0x3FFF) ? cells.erase(it)
                                                                          : std::next(it);
     QVERIFY(cells == CellsOf(b));
+}
+
+// The tool buttons of the chip commands run them; every command goes into
+// the log with its result, time and chip, and the log saves as text.
+void TAppTests::CommandLogKeepsEveryCommandAndSavesAsText() {
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = WriteFile(dir, "words.hex", WordsHex(8).c_str());
+    w.Open1Click();
+    {
+        TMessageCatcher catcher;
+        w.Program1->trigger();
+        w.DeviceIdButton->click();
+        w.VerifyButton->click();
+        w.Erase1->trigger();
+        QCOMPARE(catcher.Texts.size(), 3);
+    }
+    const QStringList lines = w.CommandLog().Lines();
+    QCOMPARE(lines.size(), 4);
+    const QStringList names{QStringLiteral("Erase + Program + Verify"), QStringLiteral("Device ID"),
+                            QStringLiteral("Verify"), QStringLiteral("Erase")};
+    for (int i = 0; i < lines.size(); ++i) {
+        QVERIFY2(lines[i].contains(QStringLiteral("  ") + names[i] + QStringLiteral("  PIC16F877, LPT 1  ")),
+                 qPrintable(lines[i]));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d  .* \\d+\\.\\d s  "))
+                     .match(lines[i])
+                     .hasMatch(),
+                 qPrintable(lines[i]));
+    }
+    QVERIFY(lines[0].endsWith(QStringLiteral("Down load data 8 words complete")));
+    QVERIFY2(lines[1].contains(QStringLiteral("PIC16F877 rev 0 (device ID 0x09A0)")), qPrintable(lines[1]));
+    QVERIFY2(lines[2].contains(QStringLiteral("Verify OK")), qPrintable(lines[2]));
+    QVERIFY(lines[3].endsWith(QStringLiteral("Erased the PIC16F877 (Blank check reads it back)")));
+
+    const QString saved = dir.filePath(QStringLiteral("log.txt"));
+    QString error;
+    QVERIFY(w.CommandLog().SaveTo(saved, &error));
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QVERIFY(!w.CommandLog().SaveTo(dir.filePath(QStringLiteral("no/such/folder/log.txt")), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+// After a run that programmed the chip the chip view shows what it wrote
+// and verified; after a stopped read it says the chip side is partial.
+void TAppTests::ChipViewAfterARunAndAfterAStoppedRead() {
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = WriteFile(dir, "words.hex", WordsHex(8).c_str());
+    f.SaveFile = dir.filePath(QStringLiteral("read.hex")).toStdString();
+    w.Open1Click();
+    TChipView& view = w.ChipView();
+    {
+        TMessageCatcher catcher;
+        w.Program1->trigger();
+    }
+    view.ShowSource(TViewSource::Chip);
+    QCOMPARE(view.ShownText(7), QStringLiteral("2807"));
+    QVERIFY2(view.Heading->text().contains(QStringLiteral("as the run wrote and verified it")),
+             qPrintable(view.Heading->text()));
+
+    bool asked = false;
+    QObject::connect(w.Gau1, &QProgressBar::valueChanged, &w, [&] {
+        if (!asked && w.Gau1->value() >= 5) {
+            asked = true;
+            w.Stop1Click();
+        }
+    });
+    TMessageCatcher catcher;
+    w.ReadChip1->trigger();
+    QVERIFY(asked);
+    QVERIFY2(view.Heading->text().contains(QStringLiteral("stopped: partial")),
+             qPrintable(view.Heading->text()));
 }

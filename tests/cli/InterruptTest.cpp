@@ -203,5 +203,33 @@ TEST(InterruptReadTest, ReadStopsEarlyAndSaysSo) {
     EXPECT_EQ(TraceTail(ReadFile(trace), ResetAndRelease.size()), ResetAndRelease);
 }
 
+// Stopped in the read-back after the erase: the report names erase, and
+// says that the erase had finished; the chip is indeed erased.
+TEST(InterruptEraseTest, ReadBackStoppedSaysTheChipIsErased) {
+    TTempDir dir;
+    const std::string trace = dir / "erase.trace";
+    const std::string dump = dir / "chip.hex";
+    WriteFile(dir / "before.hex", Record(10, {0x34, 0x12}) + EndRecord);
+    // A slow serial clock keeps the read-back long enough to stop it in.
+    const int pid = StartProgram(Cli,
+                                 {"erase", "--device", "877a", "--backend", "sim", "--bit-delay",
+                                  "200", "--sim-load", dir / "before.hex", "--trace", trace,
+                                  "--sim-dump", dump},
+                                 dir.Path());
+    // Well past the erase's few commands: the read-back is under way.
+    ASSERT_TRUE(WaitForGrowth(trace, 60000));
+    kill(pid, SIGINT);
+    const TRunResult r = WaitProgram(pid, dir.Path());
+    EXPECT_EQ(r.Status, 130) << r.Err;
+    EXPECT_NE(r.Err.find("interrupted: erase stopped during the read-back after the erase"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_NE(r.Err.find("the erase had finished, the chip is erased"), std::string::npos)
+        << r.Err;
+    EXPECT_EQ(r.Err.find("failed"), std::string::npos) << r.Err;
+    EXPECT_EQ(ReadFile(dump).find(Record(10, {0x34, 0x12})), std::string::npos)
+        << "the word is still there: the chip was not erased";
+}
+
 } // namespace
 } // namespace tolvik::test

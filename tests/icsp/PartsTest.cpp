@@ -15,7 +15,15 @@ TEST(Parts, DeviceIdNamesPartAndRevision) {
          {TCase{0x09A0, "PIC16F877", 0}, TCase{0x09B7, "PIC16F877", 0x17},
           TCase{0x0E20, "PIC16F877A", 0}, TCase{0x0E28, "PIC16F877A", 8},
           // 0x0E30 would be revision 0x10 of the 877A under a five-bit mask.
-          TCase{0x0E30, nullptr, 0}, TCase{0x3FFF, nullptr, 0}, TCase{0x0000, nullptr, 0}}) {
+          TCase{0x0E30, nullptr, 0}, TCase{0x3FFF, nullptr, 0}, TCase{0x0000, nullptr, 0},
+          TCase{0x2003, "PIC16F882", 3}, TCase{0x2025, "PIC16F883", 5},
+          TCase{0x2041, "PIC16F884", 1}, TCase{0x2068, "PIC16F886", 8},
+          TCase{0x209F, "PIC16F887", 0x1F}, TCase{0x0724, "PIC16F87", 4},
+          TCase{0x0768, "PIC16F88", 8}, TCase{0x1046, "PIC16F627A", 6},
+          TCase{0x1062, "PIC16F628A", 2}, TCase{0x1101, "PIC16F648A", 1},
+          TCase{0x0563, "PIC16F84A", 3},
+          // The 16F83 and 16F84 have no device ID; 0x10A0 is no part of ours.
+          TCase{0x10A0, nullptr, 0}}) {
         SCOPED_TRACE(c.DeviceId);
         const auto identity = IdentifyDevice(c.DeviceId);
         ASSERT_EQ(identity.has_value(), c.Part != nullptr);
@@ -29,6 +37,9 @@ TEST(Parts, DeviceIdNamesPartAndRevision) {
 TEST(Parts, CodeProtectionCoversThePartsRanges) {
     const TPart& p877 = PartNamed("PIC16F877");
     const TPart& p877a = PartNamed("PIC16F877A");
+    const TPart& p887 = PartNamed("PIC16F887");
+    const TPart& p84a = PartNamed("PIC16F84A");
+    const TPart& p628a = PartNamed("PIC16F628A");
     struct TCase {
         const TPart* Part;
         std::uint16_t Config;
@@ -41,7 +52,14 @@ TEST(Parts, CodeProtectionCoversThePartsRanges) {
           TCase{&p877, 0x3EFF, 0x2000, true}, TCase{&p877a, 0x3FFF, 0x2000, false},
           // Bits 12, 5 and 4 are no CP bits on the 877A.
           TCase{&p877a, 0x2FCF, 0x2000, false}, TCase{&p877a, 0x1FFF, 0x0000, false},
-          TCase{&p877a, 0x3EFF, 0x2000, true}}) {
+          TCase{&p877a, 0x3EFF, 0x2000, true},
+          // 88x: CP bit 6, CPD bit 7.
+          TCase{&p887, 0x3FBF, 0x0000, false}, TCase{&p887, 0x3F7F, 0x2000, true},
+          TCase{&p887, 0x2FFF, 0x2000, false},
+          // 84A: CP is bits 13:4, any of them at 0 protects; there is no CPD.
+          TCase{&p84a, 0x000F, 0x0000, false}, TCase{&p84a, 0x3FEF, 0x0000, false},
+          TCase{&p84a, 0x3FFF, 0x0400, false}, TCase{&p84a, 0x3EFF, 0x0000, false},
+          TCase{&p628a, 0x1FFF, 0x0000, false}, TCase{&p628a, 0x3EFF, 0x0800, true}}) {
         SCOPED_TRACE(std::string(c.Part->Name) + " " + std::to_string(c.Config));
         EXPECT_EQ(c.Part->FirstProtectedWord(c.Config), c.FirstProtected);
         EXPECT_EQ(c.Part->ProtectsCode(c.Config), c.FirstProtected < c.Part->ProgramWords);
@@ -54,13 +72,48 @@ TEST(Parts, FamiliesDifferInAlgorithmsAndWaits) {
     const TPart& p877a = PartNamed("PIC16F877A");
     EXPECT_TRUE(p877.CanKeepEeprom());
     EXPECT_FALSE(p877a.CanKeepEeprom());
+    EXPECT_FALSE(PartNamed("PIC16F84A").CanKeepEeprom());
     EXPECT_FALSE(p877.WritesBlocks());
     EXPECT_TRUE(p877a.WritesBlocks());
-    EXPECT_EQ(SpecTimingProfile.*p877.Family->ProgramCycleWait, 5000U);
-    EXPECT_EQ(SpecTimingProfile.*p877a.Family->ProgramCycleWait, 2000U);
+    // The window's waits of the two first families are the ones it always had.
+    EXPECT_EQ(p877.Family->Waits(SpecTimingProfile.Cycles).ProgramWord, 5000U);
+    EXPECT_EQ(p877a.Family->Waits(SpecTimingProfile.Cycles).ProgramWord, 2000U);
+    EXPECT_EQ(p877a.Family->Waits(FastTimingProfile().Cycles).ProgramWord, 1100U);
     EXPECT_EQ(FindPart("PIC16F878"), nullptr);
+    EXPECT_EQ(Parts().size(), 22U);
     EXPECT_EQ(WidestParts().ProgramWords, 0x2000);
     EXPECT_EQ(WidestParts().EepromBytes, 256);
+}
+
+// Configuration space as each family has it: a second configuration word
+// on the 88x and 87/88 only, the calibration word on the 88x only.
+TEST(Parts, ConfigurationWordsAndCalibration) {
+    struct TCase {
+        const char* Part;
+        int ConfigWords;
+        std::uint16_t Config2Bits;
+        bool Calibration;
+        TEntryOrder Entry;
+    };
+    for (const TCase c : {TCase{"PIC16F877A", 1, 0, false, TEntryOrder::VddFirst},
+                          TCase{"PIC16F882", 2, 0x0700, true, TEntryOrder::VppFirst},
+                          TCase{"PIC16F88", 2, 0x0003, false, TEntryOrder::VddFirst},
+                          TCase{"PIC16F648A", 1, 0, false, TEntryOrder::VppFirst},
+                          TCase{"PIC16F84A", 1, 0, false, TEntryOrder::VddFirst}}) {
+        SCOPED_TRACE(c.Part);
+        const TPart& part = PartNamed(c.Part);
+        EXPECT_EQ(part.ConfigWords(), c.ConfigWords);
+        EXPECT_TRUE(part.IsConfigWord(0x2007));
+        EXPECT_EQ(part.IsConfigWord(0x2008), c.ConfigWords == 2);
+        EXPECT_FALSE(part.IsConfigWord(0x2009));
+        if (c.ConfigWords == 2) {
+            EXPECT_EQ(part.ConfigBits(0x2008), c.Config2Bits);
+        }
+        EXPECT_EQ(part.IsCalibrationWord(0x2009), c.Calibration);
+        EXPECT_EQ(part.Family->Entry, c.Entry);
+    }
+    EXPECT_EQ(ParsePartName("88"), &PartNamed("PIC16F88"));
+    EXPECT_EQ(ParsePartName("16f628a"), &PartNamed("PIC16F628A"));
 }
 
 } // namespace

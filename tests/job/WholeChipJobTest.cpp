@@ -177,8 +177,9 @@ TEST(WholeChipJob, DeviceProblemTextSaysWhyForEachVerdict) {
         {0x0000, "no chip answers: the device ID reads 0x0000 (the data line stays low); check "
                  "the target's power, the cable and the port (LPT 2 in Options)"},
         {0x01A0, "the device ID 0x01A0 is not a PIC16F870, PIC16F871, PIC16F872, PIC16F873, "
-                 "PIC16F874, PIC16F876, PIC16F877, PIC16F873A, PIC16F874A, PIC16F876A or "
-                 "PIC16F877A"},
+                 "PIC16F874, PIC16F876, PIC16F877, PIC16F873A, PIC16F874A, PIC16F876A, "
+                 "PIC16F877A, PIC16F882, PIC16F883, PIC16F884, PIC16F886, PIC16F887, PIC16F87, "
+                 "PIC16F88, PIC16F627A, PIC16F628A, PIC16F648A or PIC16F84A"},
         {0x0E20, "the chip is a PIC16F877A rev 0 (device ID 0x0E20), not the selected PIC16F877"},
         {0x09A3, ""},
     };

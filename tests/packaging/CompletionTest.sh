@@ -79,11 +79,10 @@ expect "HEX file for --sim-load" "blink.hex OLD.HEX sub" -- --sim-load ''
 expect "any file to read into" "blink.hex OLD.HEX notes.txt sub" -- read ''
 expect "any file for --trace" "blink.hex OLD.HEX notes.txt sub" -- --trace ''
 expect "nothing after the file" "" -- program blink.hex ''
-# --board: the presets 'boards' lists (the completion asks the program
-# named in the command line), then any file.
+# --board: the presets 'boards' lists for every host (the completion asks
+# the program named in the command line), then any file.
 tolvik-cli() { "$cli" "$@"; }
-presets=$(XDG_CONFIG_HOME=$work "$cli" boards | sed '/^Your board files/q' |
-    awk '/^  [^ ]/ && $1 != "none" { print $1 }')
+presets=$(XDG_CONFIG_HOME=$work "$cli" boards | sed -n '/^Board presets/,/^Your board files/p' | awk '/^  [^ ]/ && $2 ~ /=/ { print $1 }')
 grep -qx noppp <<<"$presets" || { echo "FAIL could not read the presets from boards"; exit 1; }
 grep -qx gpio2pic <<<"$presets" || { echo "FAIL boards lists no GPIO preset"; exit 1; }
 XDG_CONFIG_HOME=$work expect "--board values" "$presets blink.hex OLD.HEX notes.txt sub" -- --board ''

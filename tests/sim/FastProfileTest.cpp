@@ -96,8 +96,7 @@ TEST_P(FastFullImage, ErasedWordsAreOnlyReadBack) {
     EXPECT_EQ(erased.WordsVerified, ProgramWords);
     // Every programming cycle but the one of word 0x0100's block is saved.
     const TTimingProfile fast = FastTimingProfile();
-    const std::int64_t cycleUs =
-        GetParam()->WritesBlocks() ? fast.ProgramCycle877AUs : fast.ProgramCycle877Us;
+    const std::int64_t cycleUs = GetParam()->Family->Waits(fast.Cycles).ProgramWord;
     const std::int64_t blocks = ProgramWords / GetParam()->WriteLatchWords;
     EXPECT_GE(fullUs - erasedUs, (blocks - 1) * cycleUs);
 
@@ -186,12 +185,12 @@ TEST(FastProfile, StopEndsAtABlockBoundaryWithTheTargetReset) {
 
 // One row per limit the fast profile rests on: the profile with that wait
 // one step (1 us) under the limit, the run that uses it, and a part of the
-// violation the chip records. At the fast profile itself the same runs are
-// clean (FastFullImage).
+// violation the chip records.
 struct TShortWait {
     const char* name;
     const TPart* variant;
-    std::function<void(TTimingProfile&)> shorten;
+    // The profile's waits, and the fast cycle waits of the part's family.
+    std::function<void(TTimingProfile&, TCycleWaits&)> shorten;
     const char* reason;
 };
 
@@ -203,49 +202,87 @@ void PrintTo(const TShortWait& c, std::ostream* os) {
 // AfterFrameUs + CommandToDataUs + HalfBitUs + DataSetupUs, the first clock
 // after Vpp 2 x VppToClockUs + HalfBitUs, a cycle's end its wait + 2 us.
 const TShortWait ShortWaits[] = {
-    {"Setup", Pic877A, [](TTimingProfile& t) { t.ClockHighUs = 0; }, "setup: at least 100 ns"},
-    {"Hold", Pic877A, [](TTimingProfile& t) { t.HalfBitUs = 0; }, "hold: at least 100 ns"},
-    {"DataOutValid", Pic877A, [](TTimingProfile& t) { t.ClockHighUs = 0; }, "(valid after 80 ns)"},
+    {"Setup", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.ClockHighUs = 0; }, "setup: at least 100 ns"},
+    {"Hold", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.HalfBitUs = 0; }, "hold: at least 100 ns"},
+    {"DataOutValid", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.ClockHighUs = 0; }, "(valid after 80 ns)"},
     {"FrameGap", Pic877A,
-     [](TTimingProfile& t) {
+     [](TTimingProfile& t, TCycleWaits&) {
          t.AfterFrameUs = 0;
          t.HalfBitUs = 0;
          t.DataSetupUs = 0;
      },
      "between two frames (at least 1 us)"},
-    {"VppToFirstClock", Pic877A, [](TTimingProfile& t) { t.VppToClockUs = 1; },
+    {"VppToFirstClock", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.VppToClockUs = 1; },
      "after Vpp rose (at least 5 us)"},
-    {"ProgrammingOnly877A", Pic877A, [](TTimingProfile& t) { t.ProgramCycle877AUs = 997; },
+    {"ProgrammingOnly877A", Pic877A, [](TTimingProfile&, TCycleWaits& w) { w.ProgramWord = 997; },
      "(at least 1.000 ms)"},
-    {"Discharge877A", Pic877A, [](TTimingProfile& t) { t.EndProgrammingRecoveryUs = 97; },
+    {"Discharge877A", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.EndProgrammingRecoveryUs = 97; },
      "after End Programming (at least 100.000 us)"},
-    {"ChipErase877A", Pic877A, [](TTimingProfile& t) { t.ChipEraseCycleUs = 7997; }, "Chip Erase"},
-    {"ConfigWord877A", Pic877A, [](TTimingProfile& t) { t.ConfigCycle877AUs = 7997; },
+    {"ChipErase877A", Pic877A, [](TTimingProfile&, TCycleWaits& w) { w.EraseCycle = 7997; }, "Chip Erase"},
+    {"ConfigWord877A", Pic877A, [](TTimingProfile&, TCycleWaits& w) { w.ConfigWord = 7997; },
      "Begin Erase/Programming"},
-    {"ProgramWord877", Pic877, [](TTimingProfile& t) { t.ProgramCycle877Us = 3997; },
+    {"ProgramWord877", Pic877, [](TTimingProfile&, TCycleWaits& w) { w.ProgramWord = 3997; },
      "Begin Programming Only"},
-    {"BulkErase877", Pic877, [](TTimingProfile& t) { t.BulkEraseCycleUs = 7997; }, "bulk erase"},
-    {"ConfigWord877", Pic877, [](TTimingProfile& t) { t.ConfigCycle877Us = 3997; },
+    {"BulkErase877", Pic877, [](TTimingProfile&, TCycleWaits& w) { w.EraseCycle = 7997; }, "bulk erase"},
+    {"ConfigWord877", Pic877, [](TTimingProfile&, TCycleWaits& w) { w.ConfigWord = 3997; },
      "Begin Programming Only"},
+    {"EepromByte877", Pic877, [](TTimingProfile&, TCycleWaits& w) { w.EepromByte = 7997; },
+     "Begin Erase/Programming"},
+    {"EepromByte877A", Pic877A, [](TTimingProfile&, TCycleWaits& w) { w.EepromByte = 7997; },
+     "Begin Erase/Programming (8.000 ms)"},
+    // After a read frame only AfterReadUs stands between it and the next
+    // frame (the frames that send keep their AfterFrameUs).
+    {"ReadFrameGap", Pic877A,
+     [](TTimingProfile& t, TCycleWaits&) {
+         t.AfterReadUs = 0;
+         t.HalfBitUs = 0;
+         t.DataSetupUs = 0;
+     },
+     "between two frames (at least 1 us)"},
+    // The lines go low a power step before Vpp rises.
+    {"LinesLowBeforeVpp", Pic877, [](TTimingProfile& t, TCycleWaits&) { t.PowerSettleUs = 0; },
+     "before Vpp rose (at least 100 ns)"},
 };
+// The waits without a row have no limit of the chip beneath them: those
+// the fast profile sets to zero, the clock's low time after a read sample
+// (the chip changes its output only at the next rising edge), and
+// DataLowBeforeEntryUs (the entry's own power step follows it).
+
+// Program memory, a data EEPROM byte and the configuration word, erased
+// first: every wait of the rows above is used. The chip's violations.
+std::string ViolationsOfARun(const TPart* variant, const TTimingProfile& timing) {
+    TFastRig rig(variant, {}, timing);
+    TWordImage image;
+    for (std::uint16_t a = 0; a < 0x10; ++a)
+        image[a] = ValueAt(a);
+    rig.Bench.Erase();
+    rig.Bench.Icsp->MoveCounterTo(0);
+    TProgramMemoryWriter(*rig.Bench.Icsp, *variant).Write(image);
+    rig.Bench.Icsp->MoveCounterTo(0);
+    rig.Bench.Icsp->WriteEepromByte(*variant, 0x5A);
+    rig.Bench.ProgramConfiguration(0x3F32);
+    rig.Bench.Icsp->ResetTarget();
+    return rig.Bench.AllViolations();
+}
 
 class FastWaitOneStepShort : public ::testing::TestWithParam<TShortWait> {};
 
 TEST_P(FastWaitOneStepShort, IsCaught) {
     const TShortWait& c = GetParam();
     TTimingProfile timing = FastTimingProfile();
-    c.shorten(timing);
-    TFastRig rig(c.variant, {}, timing);
-    TWordImage image;
-    for (std::uint16_t a = 0; a < 0x10; ++a)
-        image[a] = ValueAt(a);
-    rig.Bench.Erase();
-    rig.Bench.Icsp->MoveCounterTo(0);
-    TProgramMemoryWriter(*rig.Bench.Icsp, *c.variant).Write(image);
-    rig.Bench.ProgramConfiguration(0x3F32);
-    rig.Bench.Icsp->ResetTarget();
-    EXPECT_NE(rig.Bench.AllViolations().find(c.reason), std::string::npos)
-        << rig.Bench.AllViolations();
+    TPartFamily family = *c.variant->Family;
+    c.shorten(timing, family.FastWaits);
+    TPart part = *c.variant;
+    part.Family = &family;
+    const std::string violations = ViolationsOfARun(&part, timing);
+    EXPECT_NE(violations.find(c.reason), std::string::npos) << violations;
+}
+
+// The same run at the fast profile itself breaks no rule: each row's
+// violation is its shortened wait's.
+TEST(FastWaitOneStepShort, NoneAtTheProfileItself) {
+    for (const TPart* variant : {Pic877, Pic877A})
+        EXPECT_EQ(ViolationsOfARun(variant, FastTimingProfile()), "") << variant->Name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, FastWaitOneStepShort, ::testing::ValuesIn(ShortWaits),

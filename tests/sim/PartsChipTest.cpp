@@ -43,12 +43,15 @@ TEST_P(PartsChip, ChipFactsAgreeWithThePartsTable) {
 // The chip protects from the word the table says onwards, and no other.
 TEST_P(PartsChip, ProtectedRangeIsThePartsOwn) {
     const TPart& part = Part();
-    // CP off, both 87X pairs at 00, 01 and 10, and the 87XA's CP bit alone
-    // at 0 (on an 87X that leaves the pairs unlike, which no document
-    // defines: the host then assumes the widest, the chip the wider pair).
-    const bool enhanced = part.Family->Erase == TEraseAlgorithm::ChipErase;
-    for (const std::uint16_t config : {0x3FFF, 0x0FCF, 0x1FDF, 0x2FEF, 0x1FFF}) {
-        if (config == 0x1FFF && !enhanced)
+    // CP off, both 87X pairs at 00, 01 and 10, and single bits at 0: bit 13
+    // (87XA, 87/88, 62xA), bit 6 and 7 (88x CP, CPD), bit 8 (CPD), bit 4 (one
+    // of the 84A's CP bits). On an 87X the single bits leave the pairs unlike,
+    // which no document defines: the host then assumes the widest, the chip
+    // the wider pair.
+    const bool pairs = part.CodeProtectLevels.size() > 1;
+    for (const std::uint16_t config :
+         {0x3FFF, 0x0FCF, 0x1FDF, 0x2FEF, 0x1FFF, 0x3FBF, 0x3F7F, 0x3EFF, 0x3FEF}) {
+        if ((config == 0x1FFF || config == 0x3FEF) && pairs)
             continue;
         TChipMemory memory(Chip(), 0);
         memory.Store(ChipMap::ConfigWordAddress, config);
@@ -67,10 +70,9 @@ TEST_P(PartsChip, ProtectedWordsReadZeroAndRefuseWrites) {
     const TPart& part = Part();
     // The narrowest protection the part has: the last 256 words on an 8K or
     // 4K 87X, everything otherwise.
-    const std::uint16_t config =
-        part.Family->Erase == TEraseAlgorithm::BulkEraseSequence && part.ProgramWords > 0x800
-            ? 0x2FEF
-            : 0x0FCF;
+    const bool pairs = part.CodeProtectLevels.size() > 1;
+    const auto config =
+        static_cast<std::uint16_t>(pairs ? 0x2FEF : 0x3FFF & ~part.CodeProtectBits);
     const std::uint16_t first = part.FirstProtectedWord(config);
     TSimSettings settings;
     settings.Chip = Chip();
@@ -84,7 +86,7 @@ TEST_P(PartsChip, ProtectedWordsReadZeroAndRefuseWrites) {
     EXPECT_EQ(chip.Read(), 0);
     chip.CommandWithData(LoadDataProgram, 0x0000);
     chip.Command(BeginEraseProgramming);
-    chip.Ms(8);
+    chip.Ms(11);
     EXPECT_EQ(chip.Target().ProgramWord(static_cast<std::uint16_t>(part.ProgramWords - 1)), 0x0456);
 }
 
