@@ -56,3 +56,24 @@ TEST(GpioCli, PreloadedStandInTakesTheEepromExample) {
 
 } // namespace
 } // namespace tolvik::test
+
+namespace tolvik::test {
+namespace {
+
+// The pin test names each line where it leaves the computer, at the level
+// the board needs there: gpio2pic inverts MCLR and the clock.
+TEST(GpioCli, PinsNameTheLinesAtTheirLevels) {
+    TTempDir dir;
+    const TRunResult run = RunProgram(
+        "/usr/bin/env",
+        {"ASAN_OPTIONS=verify_asan_link_order=0", "LD_PRELOAD=" TOLVIK_GPIOD_STANDIN_PATH,
+         TOLVIK_CLI_PATH, "--board", "gpio2pic", "pins", "vpp=on", "clock=1", "data=1"},
+        dir.Path());
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    for (const char* text :
+         {"gpiochip0 line 6 low", "gpiochip0 line 17 low", "gpiochip0 line 27 high"})
+        EXPECT_TRUE(Contains(run.Out, text)) << text << "\n" << run.Out;
+}
+
+} // namespace
+} // namespace tolvik::test
