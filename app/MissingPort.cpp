@@ -1,24 +1,8 @@
 #include "app/MissingPort.h"
 
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "app/Platform.h"
 
 namespace tolvik {
-
-namespace {
-
-// The group that may open the device (lp on Debian-like systems).
-std::string DeviceGroup(const std::string& device) {
-    struct stat st {};
-    if (stat(device.c_str(), &st) == 0) {
-        if (const group* g = getgrgid(st.st_gid); g != nullptr && g->gr_gid != 0)
-            return g->gr_name;
-    }
-    return "lp";
-}
-
-} // namespace
 
 TPortProblem DiagnosePort(TBackendKind kind, const std::string& device) {
     switch (kind) {
@@ -32,11 +16,14 @@ TPortProblem DiagnosePort(TBackendKind kind, const std::string& device) {
     case TBackendKind::Ppdev:
         break;
     }
-    struct stat st {};
-    if (stat(device.c_str(), &st) != 0)
+    switch (DeviceAccess(device)) {
+    case TDeviceAccess::Missing:
         return TPortProblem::DeviceMissing;
-    if (access(device.c_str(), R_OK | W_OK) != 0)
+    case TDeviceAccess::NoPermission:
         return TPortProblem::NoPermission;
+    case TDeviceAccess::Usable:
+        break;
+    }
     return TPortProblem::PortInUse;
 }
 

@@ -2,17 +2,16 @@
 
 #include <QObject>
 
-#include <csignal>
 #include <memory>
-
-class QSocketNotifier;
 
 namespace tolvik {
 
-// SIGTERM and SIGHUP (logout, kill) turned into a Qt signal on the GUI
-// thread: the handler only writes a byte into a pipe, and a socket notifier
-// reports it from the event loop, also from the passes a run makes at each
-// word. The previous handlers come back when this is destroyed. One at a time.
+// The system's requests to end the program (SIGTERM and SIGHUP: logout,
+// kill) turned into a Qt signal on the GUI thread, also during the passes
+// a run makes at each word. The previous handlers come back when this is
+// destroyed. One at a time. StopSignalsPosix.cpp catches the signals;
+// on Windows, where a logoff reaches the window as a close request,
+// StopSignalsWindows.cpp has nothing to catch.
 class TStopSignals final : public QObject {
     Q_OBJECT
 
@@ -26,12 +25,8 @@ signals:
     void Arrived();
 
 private:
-    void Drain();
-
-    int Pipe[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> Notifier;
-    struct sigaction OldTerm {};
-    struct sigaction OldHup {};
+    struct TCatcher;
+    std::unique_ptr<TCatcher> Catcher;
 };
 
 } // namespace tolvik

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/ChipCommands.h"
+#include "app/InputGate.h"
+#include "app/Messages.h"
 #include "job/HexFile.h"
 #include "app/LineTimer.h"
 #include "app/OtherPartChoice.h"
@@ -45,39 +47,6 @@ class TCommandLog;
 class TForm2;
 class TForm3;
 class TForm4;
-
-// A message text as shown on screen: its line breaks (LF CR, CR LF, or CR
-// alone) become Qt's LF.
-QString ScreenText(const std::string& text);
-
-// A modal message box with one OK button; the detail, when not empty, is
-// offered behind the box's details button. Returns when the box is dismissed.
-void ShowMessageBox(QWidget* parent, const std::string& text, const std::string& detail = {});
-
-// Drops keyboard, mouse and other user input to every window of the
-// program for as long as it exists; everything else passes. Esc, and a
-// press on the stop button when one is given, call onStop instead.
-class TInputGate final : public QObject {
-public:
-    explicit TInputGate(QWidget* stopButton = nullptr, std::function<void()> onStop = {});
-    // Open, every input passes: a question asked inside the pass is answered.
-    void SetOpen(bool open) { Open = open; }
-    ~TInputGate() override;
-    TInputGate(const TInputGate&) = delete;
-    TInputGate& operator=(const TInputGate&) = delete;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    bool AsksToStop(QObject* watched, QEvent* event) const;
-    // The menu bar and its menus stay in use: Stop and Exit are reached there.
-    static bool ForMenus(QObject* watched, QEvent* event);
-
-    QWidget* StopButton;
-    bool Open = false;
-    std::function<void()> OnStop;
-};
 
 // What the main window needs beyond the port and the line timer. Empty
 // members take the program's own behaviour.

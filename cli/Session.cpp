@@ -233,6 +233,8 @@ int TCliSession::Start() {
         }
         recorders.Vcd = &VcdFile->Stream();
         recorders.VcdClock = StampClock;
+        if (OpenedHost && OpenedHost->LineClock() != nullptr)
+            recorders.VcdClock = OpenedHost->LineClock();
     }
     if (!Opts.TracePath.empty()) {
         TraceFile = std::make_unique<TOutputFile>(Opts.TracePath, TOutputKind::Growing);

@@ -31,6 +31,11 @@ public:
     // Sends whatever is still queued after the lines were released; the
     // reason when the host failed on the way (an adapter unplugged).
     virtual std::string Finish() { return {}; }
+    // The clock the lines run on where the host keeps its own (an FTDI bus:
+    // its bytes at the rate set), for whatever records them to stamp by:
+    // such a host queues the changes and holds, so the time of the calls
+    // says nothing of when the chip saw them. Null: the front end's clock.
+    virtual TClock* LineClock() { return nullptr; }
 };
 
 // What a front end asks a host to open.

@@ -100,6 +100,8 @@ public:
     void ReleaseLines();
     void ReleaseDataLine();
     void DriveDataLow();
+    // The board changed under the lines: no level is known until set again.
+    void ForgetLineLevels() { Known.fill(-1); }
     // The levels the mode sequences last gave the target enable and Vpp.
     bool ModeVdd() const { return ModeVdd_; }
     bool ModeVpp() const { return ModeVpp_; }
@@ -212,6 +214,8 @@ private:
     const TCycleWaits& Waits(const TPart& part) const;
     // The mode sequences' step: clock low, enable and Vpp as last set.
     void DriveModeLines();
+    // A frame's bit with its data set as its clock rises (DataWithClockRise).
+    void SendBitWithClockRise(bool high, bool firstOfFrame);
 
     TProgrammingLines& Lines_;
     const TDeviceSelection& Device;
@@ -220,6 +224,9 @@ private:
     TCounterCursor Counter;
     bool ModeVdd_ = false;
     bool ModeVpp_ = false;
+    // Each line's level as last set: -1 before the first set (or after the
+    // board changed), else 0 or 1.
+    std::array<std::int8_t, LineCount> Known{-1, -1, -1, -1, -1};
 };
 
 } // namespace tolvik

@@ -36,8 +36,11 @@ void TLineStack::Finish(const TDeviceSelection& device, const TLineRecorders& re
 void TLineStack::SetWiring(const TWiring& wiring) {
     if (PortLines_ == nullptr)
         return;
+    if (wiring == Wiring_)
+        return;
     PortLines_->SetWiring(wiring);
     Wiring_ = wiring;
+    Icsp_->ForgetLineLevels();
 }
 
 void TLineStack::FinishRecording() {

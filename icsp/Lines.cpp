@@ -7,6 +7,8 @@ void TIcsp::Drive(std::initializer_list<TLineLevel> levels) {
 }
 
 void TIcsp::Drive(std::span<const TLineLevel> levels) {
+    for (const TLineLevel& level : levels)
+        Known[static_cast<std::size_t>(level.Line)] = level.High ? 1 : 0;
     Lines_.Set(levels);
 }
 

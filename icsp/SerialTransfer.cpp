@@ -28,15 +28,41 @@ void TIcsp::SendBit(int bit) {
     Drive(ClockFalls);
 }
 
+// The chip latches a bit on the clock's falling edge and wants it 100 ns
+// before and after that edge: set as the clock rises, the bit has the whole
+// high time as its setup, and the bit before it keeps its hold through the
+// low half-bit, which only a change of the data needs. A frame's first bit
+// keeps it too: with the wait after the frame before, it is the gap between
+// frames. On a parallel port a bit whose data stays is two writes (the
+// clock's register up and down), and three where the data changes.
+void TIcsp::SendBitWithClockRise(bool high, bool firstOfFrame) {
+    const bool changes = Known[static_cast<std::size_t>(TLine::DataOut)] != (high ? 1 : 0);
+    if (firstOfFrame || changes)
+        ShortDelay();
+    // The data line only where it changes: no write that changes no line.
+    if (changes)
+        Drive(std::array<TLineLevel, 4>{
+            {{TLine::DataOut, high}, ClockRises[0], ClockRises[1], ClockRises[2]}});
+    else
+        Drive(ClockRises);
+    Pause(Timing.ClockHighUs);
+    Drive(ClockFalls);
+}
+
 void TIcsp::IcspSend(std::uint8_t command, std::uint16_t data, int mode) {
-    for (int i = 0; i < CommandBits; ++i)
-        SendBit((command >> i) & 1);
+    const auto send = [this](unsigned bits, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (Timing.DataWithClockRise)
+                SendBitWithClockRise(((bits >> i) & 1U) != 0, i == 0);
+            else
+                SendBit(static_cast<int>((bits >> i) & 1U));
+        }
+    };
+    send(command, CommandBits);
     if (mode == IcspFrame::WithData) {
         Pause(Timing.AfterFrameUs);
         Pause(Timing.CommandToDataUs);
-        const auto frame = static_cast<std::uint16_t>((data << 1) & FrameMask);
-        for (int i = 0; i < FrameBits; ++i)
-            SendBit((frame >> i) & 1);
+        send(static_cast<unsigned>((data << 1) & FrameMask), FrameBits);
     }
     Pause(Timing.AfterFrameUs);
 }

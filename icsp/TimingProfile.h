@@ -40,6 +40,13 @@ struct TTimingProfile {
     std::uint32_t EndProgrammingRecoveryUs; // after End Programming, before the next command
     TCycleWaitSet Cycles;                   // the families' cycle waits this profile takes
 
+    // A bit's data set in the step that raises its clock, and only where it
+    // changes; the low half-bit before it held only where the bit before
+    // needs its hold (the data changes) or a frame starts. Where no hold is
+    // needed the clock's low time is then one step of the host (the chips
+    // give no limit for it).
+    bool DataWithClockRise = false;
+
     friend bool operator==(const TTimingProfile&, const TTimingProfile&) = default;
 };
 
@@ -83,9 +90,11 @@ constexpr TTimingProfile FastTimingProfile(std::uint32_t bitDelayUs = FastBitDel
         .DataSetupUs = 0,
         .ClockHighUs = bitDelayUs,
         // The chip's bit is valid 80 ns after the rising edge; the sample
-        // comes a high time after it, then the clock stays low a bit delay.
+        // comes a high time after it, at the falling edge. The clock then
+        // stays low a bit delay, or at the shortest bit delay one step of
+        // the host (see DataWithClockRise).
         .ReadSampleUs = 0,
-        .ReadAfterSampleUs = bitDelayUs,
+        .ReadAfterSampleUs = bitDelayUs == FastBitDelayUs ? 0 : bitDelayUs,
         .ReadBitLeadUs = 0,
         // With the next frame's leading half-bit: 1 us + the bit delay.
         .AfterFrameUs = 1,
@@ -101,6 +110,9 @@ constexpr TTimingProfile FastTimingProfile(std::uint32_t bitDelayUs = FastBitDel
         .EraseReentryUs = 0,
         .EndProgrammingRecoveryUs = 110,
         .Cycles = TCycleWaitSet::Fast,
+        // A longer bit delay is for long or slow cables: there each half of
+        // the clock keeps it.
+        .DataWithClockRise = bitDelayUs == FastBitDelayUs,
     };
 }
 

@@ -5,7 +5,9 @@ namespace tolvik {
 TWordImage TChipJob::FileCells(const TChipImage& image) {
     TWordImage cells;
     for (const auto& [address, word] : image.Words) {
-        if (address < ConfigSpaceStart + IdWords || address == ConfigWordAddress)
+        // The configuration words; a calibration word is the chip's own.
+        if (address < ConfigSpaceStart + IdWords || address == ConfigWordAddress ||
+            address == Config2Address)
             cells[address] = word & WordMask;
     }
     for (const auto& [address, byte] : image.Eeprom)
@@ -97,11 +99,10 @@ TVerifyResult TChipJob::Verify(const TChipImage& image, bool endRecord,
         return result;
     }
     result.Chip = std::move(*read);
-    const std::uint16_t implemented = part.ConfigImplemented;
     for (const auto& [key, want] : result.Expected) {
         const std::uint16_t chip = result.Chip.at(key);
         const std::uint16_t differ =
-            key == ConfigWordAddress ? (chip ^ want) & implemented : chip ^ want;
+            part.IsConfigWord(key) ? (chip ^ want) & part.ConfigBits(key) : chip ^ want;
         if (differ != 0)
             result.Differing.push_back(key);
     }

@@ -25,7 +25,7 @@ std::string Listed(const std::vector<std::string>& parts) {
 TImageCell CellAt(std::uint16_t key, const TPart& part) {
     if (key >= EepromWordBase)
         return {TImageRegion::Eeprom, static_cast<std::uint16_t>(key - EepromWordBase)};
-    if (key == ConfigWordAddress)
+    if (part.IsConfigWord(key))
         return {TImageRegion::Config, key};
     return {key < part.ProgramWords ? TImageRegion::Program : TImageRegion::Id, key};
 }
@@ -85,8 +85,9 @@ std::string CellMismatchText(const TImageCell& cell, std::uint16_t chip, std::ui
                       cell.Address, chip, file);
         break;
     case TImageRegion::Config:
-        return "Configuration word mismatch: chip " + WordText(chip) + ", file " + WordText(file) +
-               " (implemented bits " + WordText(part.ConfigImplemented) + ")";
+        return std::string(cell.Address == Config2Address ? "Configuration word 2" : "Configuration word") +
+               " mismatch: chip " + WordText(chip) + ", file " + WordText(file) +
+               " (implemented bits " + WordText(part.ConfigBits(cell.Address)) + ")";
     }
     return text;
 }
@@ -123,19 +124,23 @@ std::string FileCellsText(const TWordImage& cells) {
     std::size_t ids = 0;
     std::size_t eeprom = 0;
     bool config = false;
+    bool config2 = false;
     for (const auto& [key, value] : cells) {
         program += key < ConfigSpaceStart ? 1 : 0;
         ids += key >= ConfigSpaceStart && key < ConfigSpaceStart + IdWords ? 1 : 0;
         eeprom += key >= EepromWordBase ? 1 : 0;
         config = config || key == ConfigWordAddress;
+        config2 = config2 || key == Config2Address;
     }
     std::vector<std::string> parts{Counted(program, "program word", "program words")};
     if (ids > 0)
         parts.push_back(Counted(ids, "ID word", "ID words"));
     if (eeprom > 0)
         parts.push_back(Counted(eeprom, "data EEPROM byte", "data EEPROM bytes"));
-    if (config)
-        parts.emplace_back("the configuration word");
+    if (config && config2)
+        parts.emplace_back("both configuration words");
+    else if (config || config2)
+        parts.emplace_back(config ? "the configuration word" : "the second configuration word");
     return Listed(parts);
 }
 

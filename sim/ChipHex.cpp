@@ -16,8 +16,10 @@ std::string DumpChipHex(const TChipMemory& memory) {
         if (const std::uint16_t w = memory.Word(a); w != ChipMap::Blank)
             image.Words[a] = w;
     }
-    if (const std::uint16_t w = memory.ConfigurationWord(); w != ChipMap::Blank)
-        image.Words[ChipMap::ConfigWordAddress] = w;
+    // The configuration words and a calibration word, where the chip has them.
+    for (std::uint16_t a = ChipMap::ConfigWordAddress; a < memory.MapEnd(); ++a)
+        if (const std::uint16_t w = memory.Word(a); w != ChipMap::Blank)
+            image.Words[a] = w;
     for (int i = 0; i < memory.EepromBytes(); ++i)
         if (const std::uint8_t b = memory.EepromByte(i); b != 0xFF)
             image.Eeprom[i] = b;

@@ -13,15 +13,17 @@ namespace tolvik {
 // An FTDI chip in synchronous bit-bang mode, as the lines see it. For every
 // byte written the chip first reads the bus pins, then drives the byte: the
 // samples come back one byte behind the bytes sent. Exchange writes `out`
-// and fills `in` with one sample per byte; out is at most BufferBytes long,
-// the bytes the chip can hold before they are read back, so that the chip
-// never stalls with a full buffer. ByteRateHz is the rate the bytes go out
-// at (one bus change per byte).
+// (at most TransferBytes) and fills `in` with one sample per byte, in one
+// USB transfer each way: the read is under way before the write starts, so
+// the chip's buffer for the samples (BufferBytes) is emptied as it fills
+// and never holds the bus back. ByteRateHz is the rate the bytes go out at
+// (one bus change per byte).
 class TFtdiTransport {
 public:
     virtual ~TFtdiTransport() = default;
     virtual bool Exchange(std::span<const std::uint8_t> out, std::span<std::uint8_t> in) = 0;
     virtual std::size_t BufferBytes() const = 0;
+    virtual std::size_t TransferBytes() const = 0;
     virtual std::uint32_t ByteRateHz() const = 0;
     // Why the last Exchange failed.
     virtual std::string Error() const = 0;
@@ -54,8 +56,8 @@ enum class TFtdiChip { FT232R, FT2232C, FT232H, FT2232H, FT4232H, FT230X, Other 
 // What the documents give for a chip in synchronous bit-bang:
 // - BufferBytes: the smaller of its two FIFOs (FT232R 256 in and 128 out,
 //   FT2232C/D 128 and 384, FT232H 1 KiB, FT2232H 4 KiB, FT4232H 2 KiB,
-//   FT230X 512), so that a transfer never fills the one that holds the
-//   samples;
+//   FT230X 512): the most samples it holds before they must be read, or it
+//   stops clocking the bus;
 // - BytesPerBaud: the bus takes one byte per tick of the bit-bang clock,
 //   which FTDI's AN232R-01 puts at 16 times the baud rate set on an
 //   FT232R or FT2232C/D; the H chips' 12 MHz baud reference feeds a 60 MHz

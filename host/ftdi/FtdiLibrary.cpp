@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <sys/time.h>
 
 namespace tolvik {
 
@@ -15,9 +16,8 @@ constexpr std::uint16_t FtdiVendor = 0x0403;
 // FT232H, FT2232C/D/H.
 constexpr std::array<std::uint16_t, 3> DefaultProducts{0x6001, 0x6014, 0x6010};
 
-// Empty reads in a row before the adapter counts as gone: with the latency
-// timer at 1 ms each one waits about that long.
-constexpr int MaxEmptyReads = 2000;
+// One transfer each way: libftdi's own chunk size for reads and writes.
+constexpr std::size_t TransferSize = 4096;
 
 TFtdiChip ChipOf(const ftdi_context& context) {
     switch (context.type) {
@@ -98,29 +98,31 @@ public:
     TLibFtdiTransport& operator=(const TLibFtdiTransport&) = delete;
 
     bool Exchange(std::span<const std::uint8_t> out, std::span<std::uint8_t> in) override {
-        if (out.size() > Buffer || in.size() != out.size())
-            return Fail("a transfer larger than the adapter's buffer");
+        if (out.size() > TransferSize || in.size() != out.size())
+            return Fail("a transfer larger than " + std::to_string(TransferSize) + " bytes");
         const int size = static_cast<int>(out.size());
-        if (ftdi_write_data(Context, out.data(), size) != size)
-            return Fail(std::string("writing to the adapter failed: ") +
+        // The read first: while it is under way the chip's sample buffer is
+        // emptied as the bytes go out, so the bus never waits on it.
+        ftdi_transfer_control* read = ftdi_read_data_submit(Context, in.data(), size);
+        if (read == nullptr)
+            return Fail(std::string("reading from the adapter failed: ") +
                         ftdi_get_error_string(Context));
-        int read = 0;
-        int empty = 0;
-        while (read < size) {
-            const int got = ftdi_read_data(Context, in.data() + read, size - read);
-            if (got < 0)
-                return Fail(std::string("reading from the adapter failed: ") +
-                            ftdi_get_error_string(Context));
-            if (got == 0 && ++empty == MaxEmptyReads)
-                return Fail("the adapter stopped answering (" + std::to_string(read) + " of " +
-                            std::to_string(size) + " samples came back)");
-            if (got > 0)
-                empty = 0;
-            read += got;
+        if (ftdi_write_data(Context, out.data(), size) != size) {
+            std::string why =
+                std::string("writing to the adapter failed: ") + ftdi_get_error_string(Context);
+            timeval wait{1, 0};
+            ftdi_transfer_data_cancel(read, &wait);
+            return Fail(std::move(why));
         }
+        const int got = ftdi_transfer_data_done(read);
+        if (got != size)
+            return Fail("the adapter stopped answering (" + std::to_string(got < 0 ? 0 : got) +
+                        " of " + std::to_string(size) +
+                        " samples came back): " + ftdi_get_error_string(Context));
         return true;
     }
     std::size_t BufferBytes() const override { return Buffer; }
+    std::size_t TransferBytes() const override { return TransferSize; }
     std::uint32_t ByteRateHz() const override { return ByteRate; }
     std::string Error() const override { return Error_; }
     std::string Description() const override { return Description_; }

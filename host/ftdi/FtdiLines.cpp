@@ -17,6 +17,8 @@ std::int64_t TFtdiLines::NowNs() const {
 void TFtdiLines::Append(std::uint8_t byte) {
     Queue.push_back(byte);
     Current = byte;
+    if (Queue.size() >= SendAtBytes)
+        SendQueued();
 }
 
 void TFtdiLines::Set(std::span<const TLineLevel> levels) {
@@ -44,22 +46,33 @@ void TFtdiLines::Sample() {
 }
 
 const TSamples& TFtdiLines::Flush() {
-    Delivered.Clear();
     // A sample of the bus as it stands needs one more byte to come back with.
     if (!Pending.empty() && Pending.back() == Queue.size())
         Append(Current);
-    if (Failed_ || !Send()) {
-        for (std::size_t i = 0; i < Pending.size(); ++i)
-            Delivered.Add(true);
-    } else {
-        for (const std::size_t index : Pending)
-            Delivered.Add(FtdiDataInLevel(Wiring, ReadBack[index]));
-    }
-    Sent += Failed_ ? 0 : Queue.size();
-    FlushedNs = NowNs();
-    Queue.clear();
-    Pending.clear();
+    SendQueued();
+    std::swap(Taken, Delivered);
+    Taken.Clear();
     return Delivered;
+}
+
+void TFtdiLines::SendQueued() {
+    const std::size_t size = Queue.size();
+    if (size == 0)
+        return;
+    const bool sent = !Failed_ && Send();
+    // A sample after the last byte sent waits for the next byte.
+    std::size_t waiting = 0;
+    for (const std::size_t index : Pending) {
+        if (index < size)
+            Taken.Add(sent ? FtdiDataInLevel(Wiring, ReadBack[index]) : true);
+        else
+            ++waiting;
+    }
+    Pending.assign(waiting, 0);
+    if (sent)
+        Sent += size;
+    FlushedNs += static_cast<std::int64_t>(size) * ByteTimeNs;
+    Queue.clear();
 }
 
 bool TFtdiLines::Send() {
@@ -67,7 +80,7 @@ bool TFtdiLines::Send() {
         return true;
     ++FlushCount;
     ReadBack.resize(Queue.size());
-    const std::size_t chunk = Transport.BufferBytes();
+    const std::size_t chunk = Transport.TransferBytes();
     for (std::size_t start = 0; start < Queue.size(); start += chunk) {
         const std::size_t size = std::min(chunk, Queue.size() - start);
         ++TransferCount;

@@ -12,7 +12,7 @@ namespace tolvik {
 // The programming lines on an FTDI bit-bang bus, as a stream of bytes. Each
 // byte is one state of the bus held for one byte time; a line held longer
 // is the same byte repeated. Nothing reaches the chip until Flush, which
-// sends the stream in transfers of at most the chip's buffer and takes the
+// sends the stream in transfers of the adapter's size and takes the
 // samples back: in synchronous bit-bang the sample that comes back for a
 // byte was read just before that byte went out, so the level after byte k
 // is the sample of byte k + 1.
@@ -53,7 +53,15 @@ public:
     std::uint64_t Flushes() const { return FlushCount; }
 
 private:
+    // A stream that grows past this goes out before the next flush (64 ms
+    // of bus at 1 MB/s): the chip sees the lines while the protocol is
+    // still queuing, a long pass without reads (a program pass) reports
+    // its progress as it happens, and the queue stays small.
+    static constexpr std::size_t SendAtBytes = 64 * 1024;
+
     void Append(std::uint8_t byte);
+    // Sends every queued byte and keeps the samples that came back.
+    void SendQueued();
     bool Send();
 
     TFtdiTransport& Transport;
@@ -63,7 +71,8 @@ private:
     std::vector<std::uint8_t> Queue;
     // Where the queued samples sit in the queue, in the order taken.
     std::vector<std::size_t> Pending;
-    TSamples Delivered;
+    TSamples Taken;             // samples that came back since the last flush
+    TSamples Delivered;         // what the last flush returned
     std::int64_t FlushedNs = 0; // bus time of the bytes already sent
     std::int64_t MarkNs = 0;
     std::uint64_t Sent = 0;

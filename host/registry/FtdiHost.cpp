@@ -67,6 +67,7 @@ public:
     // A signal handler cannot reach the adapter over USB: the lines are
     // released on the way out instead, and the adapter holds the last byte
     // it was sent until then.
+    TClock* LineClock() override { return &Host->Clock(); }
     std::string Finish() override {
         Host->Lines().Flush();
         return Host->Lines().Failed() ? Host->Lines().Error() : std::string();

@@ -49,7 +49,9 @@ struct TStandIn {
     std::uint8_t Direction = 0;
     unsigned char Mode = BITMODE_RESET;
     std::uint8_t Bus = 0;
-    std::deque<std::uint8_t> Samples;
+    std::deque<std::uint8_t> Samples; // read from the pins, not yet taken by a read
+    // A read submitted and not yet done: the samples go straight into it.
+    ftdi_transfer_control* Reading = nullptr;
     std::uint8_t DataReg = 0;
     std::uint8_t ControlReg = 0;
     bool Open = false;
@@ -65,6 +67,7 @@ struct TStandIn {
         Stats = {};
         Open = false;
         Samples.clear();
+        Reading = nullptr;
         Direction = 0;
         Mode = BITMODE_RESET;
         Bus = 0;
@@ -371,19 +374,30 @@ int ftdi_write_data(ftdi_context* ftdi, const unsigned char* buf, int size) {
         standIn.Fault("bytes written before a bit-bang rate was set");
         return Refuse(ftdi, -1, "usb bulk write failed");
     }
-    const std::size_t inFlight = standIn.Samples.size() + static_cast<std::size_t>(size);
+    // What a read under way takes as it comes; the rest waits in the chip.
+    ftdi_transfer_control* reading = standIn.Reading;
+    const std::size_t room =
+        reading == nullptr ? 0 : static_cast<std::size_t>(reading->size - reading->offset);
+    const std::size_t waiting =
+        static_cast<std::size_t>(size) > room ? static_cast<std::size_t>(size) - room : 0;
+    const std::size_t inFlight = standIn.Samples.size() + waiting;
     if (inFlight > standIn.Facts.Buffer) {
         // The chip stops clocking once its buffer for the samples is full:
-        // the write never completes.
+        // with no read to empty it the write never completes.
         standIn.Fault("a write of " + std::to_string(size) + " bytes with " +
-                      std::to_string(standIn.Samples.size()) + " unread: the chip holds " +
+                      std::to_string(standIn.Samples.size()) + " samples unread and room for " +
+                      std::to_string(room) + " in the read under way: the chip holds " +
                       std::to_string(standIn.Facts.Buffer));
         return Refuse(ftdi, -1, "usb bulk write failed");
     }
     standIn.Stats.MostInFlight = std::max(standIn.Stats.MostInFlight, inFlight);
     ++standIn.Stats.Writes;
     for (int i = 0; i < size; ++i) {
-        standIn.Samples.push_back(standIn.ReadPins());
+        const std::uint8_t sample = standIn.ReadPins();
+        if (reading != nullptr && reading->offset < reading->size)
+            reading->buf[reading->offset++] = sample;
+        else
+            standIn.Samples.push_back(sample);
         standIn.Bus = buf[i];
         standIn.Apply();
         standIn.Clock.AdvanceNanoseconds(standIn.Stats.ByteTimeNs);
@@ -402,6 +416,54 @@ int ftdi_read_data(ftdi_context* ftdi, unsigned char* buf, int size) {
         standIn.Samples.pop_front();
     }
     return count;
+}
+
+ftdi_transfer_control* ftdi_read_data_submit(ftdi_context* ftdi, unsigned char* buf, int size) {
+    if (ftdi == nullptr || ftdi->usb_dev == nullptr) {
+        Refuse(ftdi, -666, "USB device unavailable");
+        return nullptr;
+    }
+    tolvik::ftdi_standin::TStandIn& standIn = StandIn();
+    if (standIn.Reading != nullptr) {
+        standIn.Fault("a read submitted while another was under way");
+        return nullptr;
+    }
+    auto* tc = static_cast<ftdi_transfer_control*>(std::calloc(1, sizeof(ftdi_transfer_control)));
+    if (tc == nullptr)
+        return nullptr;
+    tc->ftdi = ftdi;
+    tc->buf = buf;
+    tc->size = size;
+    while (tc->offset < size && !standIn.Samples.empty()) {
+        buf[tc->offset++] = standIn.Samples.front();
+        standIn.Samples.pop_front();
+    }
+    standIn.Reading = tc;
+    return tc;
+}
+
+int ftdi_transfer_data_done(ftdi_transfer_control* tc) {
+    if (tc == nullptr)
+        return -1;
+    tolvik::ftdi_standin::TStandIn& standIn = StandIn();
+    if (standIn.Reading == tc)
+        standIn.Reading = nullptr;
+    // A read of more samples than bytes were sent would wait for its
+    // timeout on a real adapter: it ends short.
+    const int got = tc->offset;
+    if (got < tc->size)
+        standIn.Fault("a read waited for " + std::to_string(tc->size - got) +
+                      " samples that no byte sent will bring");
+    std::free(tc);
+    return got;
+}
+
+void ftdi_transfer_data_cancel(ftdi_transfer_control* tc, timeval* /*to*/) {
+    if (tc == nullptr)
+        return;
+    if (StandIn().Reading == tc)
+        StandIn().Reading = nullptr;
+    std::free(tc);
 }
 
 const char* ftdi_get_error_string(ftdi_context* ftdi) {

@@ -1,4 +1,4 @@
-// Every part of both families through tolvik-cli, one table row a part: the
+// Every part of every family through tolvik-cli, one table row a part: the
 // device ID names it, its example goes in and comes back out whole, a file
 // beyond its memory and a wrong part named are refused with the chip
 // untouched.
@@ -21,6 +21,11 @@ struct TPartRow {
     std::uint16_t ProgramWords;
     int EepromBytes;
     std::string Other; // a part of the same size that the chip is not
+    // Configuration space a read takes: the IDs to 0x2007, a second
+    // configuration word, and the 88x calibration word (which a read gives
+    // and the example does not hold).
+    int ConfigSpaceWords = 8;
+    bool Calibration = false;
 };
 void PrintTo(const TPartRow& row, std::ostream* os) {
     *os << row.Name;
@@ -33,6 +38,17 @@ const std::vector<TPartRow> AllParts{
     {"877", "PIC16F877", 0x2000, 256, "876a"},   {"873a", "PIC16F873A", 0x1000, 128, "873"},
     {"874a", "PIC16F874A", 0x1000, 128, "873a"}, {"876a", "PIC16F876A", 0x2000, 256, "877a"},
     {"877a", "PIC16F877A", 0x2000, 256, "876"},
+    {"882", "PIC16F882", 0x0800, 128, "628a", 10, true},
+    {"883", "PIC16F883", 0x1000, 256, "884", 10, true},
+    {"884", "PIC16F884", 0x1000, 256, "88", 10, true},
+    {"886", "PIC16F886", 0x2000, 256, "887", 10, true},
+    {"887", "PIC16F887", 0x2000, 256, "877", 10, true},
+    {"87", "PIC16F87", 0x1000, 256, "88", 9},
+    {"88", "PIC16F88", 0x1000, 256, "648a", 9},
+    {"627a", "PIC16F627A", 0x0400, 128, "84a"},
+    {"628a", "PIC16F628A", 0x0800, 128, "882"},
+    {"648a", "PIC16F648A", 0x1000, 256, "87"},
+    {"84a", "PIC16F84A", 0x0400, 64, "627a"},
 };
 
 class PartsTest : public ::testing::TestWithParam<TPartRow> {
@@ -73,19 +89,24 @@ TEST_P(PartsTest, ExampleRoundTripsWhole) {
     const TRunResult read =
         Sim({"--device", "PIC16F" + part.Short, "--sim-load", chip, "read", back});
     ASSERT_EQ(read.Status, 0) << read.Err;
-    EXPECT_TRUE(Contains(read.Out, "Read " + std::to_string(part.ProgramWords + 8) + " words and " +
+    EXPECT_TRUE(Contains(read.Out, "Read " +
+                                       std::to_string(part.ProgramWords + part.ConfigSpaceWords) +
+                                       " words and " +
                                        std::to_string(part.EepromBytes) + " data EEPROM bytes"))
         << read.Out;
     if (std::string(TOLVIK_SREC_CAT).empty())
         GTEST_SKIP() << "srec_cat not found";
-    // Equal over the file's addresses, the device ID (0x400C) being the read's only extra.
+    // Equal over the file's addresses, the device ID (0x400C) and the
+    // calibration word (0x4012) being the read's only extras.
     const std::string same = Dir / "same.hex";
     const TRunResult cmp = RunProgram(
         TOLVIK_SREC_CAT, {Example(), "-intel", "-o", Dir / "file.hex", "-intel"}, Dir.Path());
     ASSERT_EQ(cmp.Status, 0) << cmp.Err;
-    const TRunResult crop = RunProgram(
-        TOLVIK_SREC_CAT, {back, "-intel", "-exclude", "0x400C", "0x400E", "-o", same, "-intel"},
-        Dir.Path());
+    TArgs crop_args{back, "-intel", "-exclude", "0x400C", "0x400E"};
+    if (part.Calibration)
+        crop_args.insert(crop_args.end(), {"-exclude", "0x4012", "0x4014"});
+    crop_args.insert(crop_args.end(), {"-o", same, "-intel"});
+    const TRunResult crop = RunProgram(TOLVIK_SREC_CAT, crop_args, Dir.Path());
     ASSERT_EQ(crop.Status, 0) << crop.Err;
     EXPECT_EQ(ReadFile(same), ReadFile(Dir / "file.hex"));
 }
@@ -149,6 +170,10 @@ TEST(PartsListTest, ListsEveryPartWithItsSizesAndDeviceId) {
         "PIC16F876   PIC16F87X            8192          256  0x09E0",
         "PIC16F873A  PIC16F87XA           4096          128  0x0E40",
         "PIC16F876A  PIC16F87XA           8192          256  0x0E00",
+        "PIC16F887   PIC16F88X            8192          256  0x2080",
+        "PIC16F88    PIC16F87/88          4096          256  0x0760",
+        "PIC16F627A  PIC16F62XA           1024          128  0x1040",
+        "PIC16F84A   PIC16F84A            1024           64  0x0560",
     };
     for (const std::string& row : rows)
         EXPECT_TRUE(Contains(r.Out, row)) << row << "\n" << r.Out;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+
 namespace tolvik::test {
 namespace {
 
@@ -175,6 +178,66 @@ TEST(ReadWordFraming, ReleasesTheLineAndClocksSixteenSlots) {
             EXPECT_EQ(lines[i - 1], "wait 50");
             EXPECT_EQ(lines[i - 2], "out 0x0378 0x0a");
         }
+}
+
+// Under the fast profile each bit's data goes with its rising clock edge,
+// and no write repeats what a register already holds: a bit costs the clock
+// pulse's two writes, and a third only where the data changes. The frame
+// still reads back as the same command and word, and the hold wait comes
+// only before a changed bit (or a frame's first).
+TEST(FastIcspSend, WritesOnlyWhatChanges) {
+    for (const std::uint16_t word : {0x0000, 0x3FFF, 0x1555, 0x2AAA, 0x1234}) {
+        TIcspHarness h;
+        h.Icsp.SetTiming(FastTimingProfile());
+        h.Icsp.ExitProgramMode();
+        h.Icsp.EnterProgramMode();
+        h.ClearTrace();
+        h.Icsp.IcspSend(IcspCommand::LoadDataProgram, word, IcspFrame::WithData);
+        const std::vector<std::string> lines = h.Lines();
+        // The bits as they go out: command 0x02, then start, 14 data bits, stop.
+        std::vector<int> bits;
+        for (int i = 0; i < 6; ++i)
+            bits.push_back((IcspCommand::LoadDataProgram >> i) & 1);
+        const auto frame = static_cast<unsigned>((word << 1) & 0x7FFE);
+        for (int i = 0; i < 16; ++i)
+            bits.push_back(static_cast<int>((frame >> i) & 1U));
+        int changes = 0;
+        int holds = 0;
+        for (std::size_t i = 0; i < bits.size(); ++i) {
+            // Entry left the data line low; each frame starts with a hold.
+            const int before = i == 0 ? 0 : bits[i - 1];
+            changes += bits[i] != before ? 1 : 0;
+            holds += bits[i] != before || i == 0 || i == 6 ? 1 : 0;
+        }
+        std::map<std::string, std::string> last;
+        for (const std::string& line : lines) {
+            if (line.rfind("out ", 0) != 0)
+                continue;
+            const std::string address = line.substr(4, 6);
+            EXPECT_NE(last[address], line) << "rewrote " << line << " for word " << word;
+            last[address] = line;
+        }
+        const int bitCount = static_cast<int>(bits.size());
+        EXPECT_EQ(CountPrefix(lines, "out "), 2 * bitCount + changes) << word;
+        // One high time per bit, the holds, and the two waits after the frames.
+        EXPECT_EQ(CountPrefix(lines, "wait "), bitCount + holds + 2) << word;
+        // What the chip latches: the data line (the complement of C0) at
+        // each falling edge of the clock (D0).
+        std::vector<int> latched;
+        unsigned control = 0x01; // the entry left data out low
+        unsigned data = 0;
+        for (const std::string& line : lines) {
+            unsigned value = 0;
+            if (std::sscanf(line.c_str(), "out 0x037a 0x%x", &value) == 1)
+                control = value;
+            else if (std::sscanf(line.c_str(), "out 0x0378 0x%x", &value) == 1) {
+                if ((data & 1U) != 0 && (value & 1U) == 0)
+                    latched.push_back((control & 1U) == 0 ? 1 : 0);
+                data = value;
+            }
+        }
+        EXPECT_EQ(latched, bits) << word;
+    }
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 // under each reading of the points the documents leave open.
 #include "host/Boards.h"
 #include "icsp/ChipReader.h"
+#include "job/ChipJob.h"
 #include "job/DeviceText.h"
+#include "job/ResultText.h"
 #include "job/WholeChipJob.h"
 #include "tests/reliability/RunRig.h"
 
@@ -144,6 +146,29 @@ TEST_P(EveryPartJob, RefusesWhatIsNotThePartsBeforeTheErase) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, EveryPartJob, testing::ValuesIn(AllParts()),
                          [](const auto& info) { return std::string(info.param->Name); });
+
+// Verify compares both configuration words, each under its own implemented
+// bits, and names the second when it differs.
+TEST(TwoConfigurationWords, VerifyComparesEachUnderItsOwnBits) {
+    for (const char* name : {"PIC16F887", "PIC16F88"}) {
+        SCOPED_TRACE(name);
+        const TPart& part = PartNamed(name);
+        TRunRig rig(TRigOptions{&part, {}, FastTimingProfile()});
+        TChipImage image = ImageFor(part, true);
+        ASSERT_EQ(TWholeChipJob(*rig.Icsp).Program(image, {}).Outcome, TJobOutcome::Completed);
+        TChipJob job(*rig.Icsp);
+        // Bits the second word lacks do not count.
+        image.Words[Config2Address] &= static_cast<std::uint16_t>(part.Config2Implemented);
+        EXPECT_EQ(job.Verify(image, true, {}).Outcome, TCommandOutcome::Done);
+        image.Words[Config2Address] ^= static_cast<std::uint16_t>(part.Config2Implemented);
+        const TVerifyResult differs = job.Verify(image, true, {});
+        ASSERT_EQ(differs.Outcome, TCommandOutcome::Disagrees);
+        ASSERT_EQ(differs.Differing, std::vector<std::uint16_t>{Config2Address});
+        EXPECT_TRUE(KeyMismatchText(Config2Address, differs.Chip.at(Config2Address),
+                                    differs.Expected.at(Config2Address), part)
+                        .starts_with("Configuration word 2 mismatch"));
+    }
+}
 
 const TPart& P882 = PartNamed("PIC16F882");
 const TPart& P887 = PartNamed("PIC16F887");

@@ -1,6 +1,7 @@
 #include "host/ftdi/FtdiHost.h"
 #include "sim/ftdi/FtdiStandIn.h"
 
+#include <ftdi.h>
 #include <gtest/gtest.h>
 
 namespace tolvik {
@@ -97,15 +98,35 @@ TEST(FtdiOpen, TheBusRunsAtTheByteRateAskedForOnEachChip) {
         EXPECT_EQ(FtdiStandInStats().BaudRate, baud);
         EXPECT_EQ(FtdiStandInStats().ByteTimeNs, 1000);
         EXPECT_EQ(opened.Transport->BufferBytes(), buffer);
-        // A transfer of a whole buffer passes, one byte more is refused
-        // before it reaches the chip.
-        std::vector<std::uint8_t> out(buffer), in(buffer);
+        // A whole transfer goes out with its read under way, so no more
+        // samples wait in the chip than it holds.
+        std::vector<std::uint8_t> out(opened.Transport->TransferBytes(), 0x13);
+        std::vector<std::uint8_t> in(out.size());
         EXPECT_TRUE(opened.Transport->Exchange(out, in));
-        out.push_back(0);
-        in.push_back(0);
-        EXPECT_FALSE(opened.Transport->Exchange(out, in));
+        EXPECT_LE(FtdiStandInStats().MostInFlight, buffer);
         EXPECT_TRUE(FtdiStandInStats().Faults.empty());
     }
+}
+
+// The stand-in holds a host to the chip's buffer: bytes written with no
+// read under way stop the bus once their samples fill it.
+TEST(FtdiStandInRules, AWriteThatWouldFillTheSampleBufferWithNoReadIsRefused) {
+    SetUpFtdiStandIn(Adapter(TStandInAdapter::FT232R));
+    ftdi_context* ftdi = ftdi_new();
+    ASSERT_EQ(ftdi_usb_open_desc_index(ftdi, 0x0403, 0x6001, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(ftdi_set_baudrate(ftdi, 62'500), 0);
+    ASSERT_EQ(ftdi_set_bitmode(ftdi, 0x13, BITMODE_SYNCBB), 0);
+    std::vector<unsigned char> bytes(129, 0x13);
+    EXPECT_EQ(ftdi_write_data(ftdi, bytes.data(), 128), 128);
+    EXPECT_LT(ftdi_write_data(ftdi, bytes.data(), 1), 0);
+    EXPECT_EQ(FtdiStandInStats().Faults.size(), 1U);
+    // Read back, the samples are the pins before each byte: the first from
+    // before the bit-bang bytes, then the byte written.
+    std::vector<unsigned char> samples(200);
+    EXPECT_EQ(ftdi_read_data(ftdi, samples.data(), 200), 128);
+    EXPECT_EQ(samples[1] & 0x13, 0x13);
+    ftdi_usb_close(ftdi);
+    ftdi_free(ftdi);
 }
 
 } // namespace

@@ -26,6 +26,7 @@ public:
         return true;
     }
     std::size_t BufferBytes() const override { return Buffer; }
+    std::size_t TransferBytes() const override { return Buffer; }
     std::uint32_t ByteRateHz() const override { return 1'000'000; }
     std::string Error() const override { return {}; }
     std::string Description() const override { return "loopback"; }
@@ -91,7 +92,7 @@ TEST(FtdiLines, HoldsAreBytesAtTheRateAndUnchangedLevelsSendNothing) {
     EXPECT_EQ(lines.NowNs(), 5000);
 }
 
-TEST(FtdiLines, AFlushGoesOutInTransfersNoLargerThanTheChipsBuffer) {
+TEST(FtdiLines, AFlushGoesOutInTransfersNoLargerThanTheAdaptersOwn) {
     TLoopbackBus bus(4, 1, 3);
     TFtdiLines lines(bus, Board);
     for (int i = 0; i < 5; ++i) {
@@ -106,6 +107,24 @@ TEST(FtdiLines, AFlushGoesOutInTransfersNoLargerThanTheChipsBuffer) {
     ASSERT_EQ(samples.Size(), 5U);
     for (std::size_t i = 0; i < 5; ++i)
         EXPECT_EQ(samples[i], i % 2 == 0) << i;
+}
+
+// A long stretch without reads (a program pass) goes out as it grows, and a
+// sample taken before it still comes back with the next flush.
+TEST(FtdiLines, ALongStreamGoesOutBeforeTheFlushAndKeepsItsSamples) {
+    TLoopbackBus bus(4096, 1, 3);
+    TFtdiLines lines(bus, Board);
+    Set(lines, TLine::DataOut, true);
+    lines.Sample();
+    lines.Hold(100'000); // 100 ms of bus: more than a stream is let grow
+    EXPECT_GE(bus.Sent.size(), 64'000U);
+    Set(lines, TLine::DataOut, false);
+    lines.Sample();
+    const TSamples& samples = lines.Flush();
+    ASSERT_EQ(samples.Size(), 2U);
+    EXPECT_TRUE(samples[0]);
+    EXPECT_FALSE(samples[1]);
+    EXPECT_EQ(lines.NowNs(), static_cast<std::int64_t>(bus.Sent.size()) * 1000);
 }
 
 } // namespace

@@ -32,8 +32,15 @@ data=RXD, data-in=RXD   # read back on the same pin
 hold=CTS
 BOARD
 LD_PRELOAD=$standin TOLVIK_FTDI_STANDIN_CHIP=PIC16F877A \
-    "$cli" --host ftdi --board "$dir/board" id >"$dir/out" 2>&1 || fail "id on the board file failed"
+    "$cli" --host ftdi --board "$dir/board" --vcd "$dir/id.vcd" id >"$dir/out" 2>&1 ||
+    fail "id on the board file failed"
 grep -q "PIC16F877A" "$dir/out" || fail "id on the board file did not name the chip"
+# The VCD is stamped in bus time: every change on a byte of 1 us, and the
+# power-up waits (milliseconds) there as bytes, not as the instant it took
+# to queue them.
+awk '/^#/ { t = substr($0, 2) + 0; if (t % 1000 != 0) bad = 1; last = t }
+     END { exit (bad || last < 4000000) }' "$dir/id.vcd" ||
+    fail "the VCD is not in bus time: $(grep '^#' "$dir/id.vcd" | tail -2)"
 
 status=0
 LD_PRELOAD=$standin TOLVIK_FTDI_STANDIN_ADAPTER=none "$cli" --host ftdi id >"$dir/out" 2>&1 || status=$?
