@@ -39,7 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A GPIO chip that is not there, and no FTDI adapter: no access, and
         // the message names the host and what is missing.
         THostCase{"GpioChipAbsent", {"--host", "gpio:/dev/gpiochip9", "id"}, 3, {"gpio"}},
-        THostCase{"NoFtdiAdapter", {"--host", "ftdi", "id"}, 3, {"ftdi"}},
+        // An adapter no one has, so that a developer's own is never driven.
+        THostCase{
+            "NoFtdiAdapter", {"--host", "ftdi:serial=TOLVIK-NO-SUCH-ADAPTER", "id"}, 3, {"ftdi"}},
         THostCase{"UnknownHost", {"--host", "usb", "id"}, 2, {"lpt, gpio, ftdi", "usb"}},
         THostCase{"PortTakesNoArgument", {"--host", "lpt:2", "id"}, 2, {"--port"}},
         // A preset names its host; another host does not take it.
@@ -54,6 +56,19 @@ INSTANTIATE_TEST_SUITE_P(
         THostCase{
             "BackendOffThePort", {"--host", "ftdi", "--backend", "ppdev", "id"}, 2, {"--backend"}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+#ifndef _WIN32
+// A preset of another host's takes the command there without --host: an
+// FTDI board is refused the parallel port's --backend, as on --host ftdi,
+// before anything is opened.
+TEST(HostOption, APresetImpliesItsHost) {
+    TTempDir dir;
+    const TRunResult r = RunProgram(
+        TOLVIK_CLI_PATH, {"--board", "ft232r-lvp", "--backend", "ppdev", "id"}, dir.Path());
+    EXPECT_EQ(r.Status, 2) << r.Err;
+    EXPECT_NE(r.Err.find("the ftdi host has none"), std::string::npos) << r.Err;
+}
+#endif
 
 // The parallel port, named, is the default host: the simulated chip behind
 // it answers as without --host.
