@@ -457,7 +457,7 @@ std::optional<TChipImage> TForm1::LoadedImage() {
     case THexReadError::FileError:
     case THexReadError::TooLarge:
     case THexReadError::Doubtful:
-        ShowBox("The file cannot be taken: " + file.Detail + "; nothing was written");
+        ShowBox("The file cannot be taken: " + HexRefusalText(file, false));
         return std::nullopt;
     }
     if (problem.empty() && !file.EndRecord) {

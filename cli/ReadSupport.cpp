@@ -6,12 +6,6 @@
 namespace tolvik {
 namespace {
 
-// How a refusal of the input file ends: verify compares, the rest write.
-std::string NothingDoneText(const TCliSession& session) {
-    return session.Options().Command == TCliCommand::Verify ? "; nothing was compared"
-                                                            : "; nothing was written";
-}
-
 TChipCommand CommandOf(const TCliOptions& options) {
     switch (options.Command) {
     case TCliCommand::Verify:
@@ -121,7 +115,8 @@ int LoadImageFile(TCliSession& session, THexReadResult& file) {
     case THexReadError::FileError:
     case THexReadError::TooLarge:
     case THexReadError::Doubtful:
-        console.Error(path + ": " + file.Detail + NothingDoneText(session));
+        console.Error(path + ": " +
+                      HexRefusalText(file, session.Options().Command == TCliCommand::Verify));
         break;
     case THexReadError::NotIntelHex:
         console.Error(std::string(NotIntelHexText) + "\n(" + path + ", " + file.Detail + ")");

@@ -121,4 +121,10 @@ THexReadResult ReadHexText(const std::string& text) {
     return result;
 }
 
+std::string HexRefusalText(const THexReadResult& file, bool verify) {
+    if (file.Error == THexReadError::None)
+        return {};
+    return file.Detail + (verify ? "; nothing was compared" : "; nothing was written");
+}
+
 } // namespace tolvik

@@ -34,4 +34,9 @@ THexReadResult ReadHexFile(const std::string& path);
 // The same doubts for a text already in memory (the window's loaded file).
 THexReadResult ReadHexText(const std::string& text);
 
+// Why a file the loader refused cannot be used, and that nothing was done
+// ("line 3: the record starts at odd byte address 0x0011, ...; nothing was
+// written"); verify compares instead of writing. Empty for a file it took.
+std::string HexRefusalText(const THexReadResult& file, bool verify);
+
 } // namespace tolvik
