@@ -17,10 +17,10 @@ constexpr std::string_view NoGpio =
 constexpr std::string_view NoGpio = "this build was made without the GPIO host (libgpiod)";
 #endif
 #endif
-#ifdef _WIN32
+#if !defined(TOLVIK_HAS_FTDI) && defined(_WIN32)
 constexpr std::string_view NoFtdi =
     "this Windows build drives the parallel port only: the FTDI host is the Linux build's";
-#else
+#elif !defined(TOLVIK_HAS_FTDI)
 constexpr std::string_view NoFtdi = "this build was made without the FTDI host (libftdi1)";
 #endif
 
