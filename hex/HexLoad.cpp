@@ -113,7 +113,8 @@ bool THexProgrammer::LoadHexFile() {
                 const auto byteCount = static_cast<std::uint16_t>(HexFieldValue(field, 2));
                 const auto wordAddress =
                     static_cast<std::uint16_t>((HexFieldValue(field + 2, 4) & 0xFFFFu) / 2);
-                if (wordAddress < programEnd || wordAddress == ConfigWordAddress)
+                if (wordAddress < programEnd || wordAddress == ConfigWordAddress ||
+                    (wordAddress == Config2Address && Services.SelectedPart().ConfigWords() == 2))
                     count = static_cast<std::uint16_t>(count + byteCount / 2);
             }
         }

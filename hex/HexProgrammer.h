@@ -62,6 +62,8 @@ private:
     bool ProgramWord(std::uint8_t high, std::uint8_t low);
     bool ProgramConfigWord(std::uint8_t high, std::uint8_t low);
     bool WriteConfigWord(std::uint8_t high, std::uint8_t low);
+    // The second configuration word (0x2008) of a part that has one.
+    bool WriteSecondConfigWord(std::uint8_t high, std::uint8_t low);
     // Writes a configuration word held back until every program word was
     // written; false when it does not read back.
     bool WriteHeldConfigWord();

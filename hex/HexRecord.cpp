@@ -141,7 +141,14 @@ void THexProgrammer::ProgramRecord(std::uint8_t wordCount) {
             return;
         }
         State.RecordSum = static_cast<std::uint8_t>(State.RecordSum + low + high);
-        if (wordAddress == ConfigWordAddress) {
+        // A part with two configuration words has the second right after
+        // the first, in the same record or one of its own.
+        const bool secondConfigWord =
+            part.ConfigWords() == 2 && wordAddress + i == Config2Address;
+        if (secondConfigWord) {
+            if (!WriteSecondConfigWord(high, low))
+                return;
+        } else if (wordAddress == ConfigWordAddress) {
             if (!ProgramConfigWord(high, low))
                 return;
         } else if (wordAddress < programEnd) {
@@ -150,7 +157,7 @@ void THexProgrammer::ProgramRecord(std::uint8_t wordCount) {
         }
     }
     // The configuration path is for this record's words only.
-    if (wordAddress == ConfigWordAddress)
+    if (wordAddress == ConfigWordAddress || wordAddress == Config2Address)
         State.ConfigWordMode = false;
 
     std::uint8_t checksum = 0;
@@ -230,6 +237,28 @@ bool THexProgrammer::WriteConfigWord(std::uint8_t high, std::uint8_t low) {
         return false;
     }
     return true;
+}
+
+bool THexProgrammer::WriteSecondConfigWord(std::uint8_t high, std::uint8_t low) {
+    if (DryRun) {
+        State.ConfigWordMode = true;
+        State.DeviceAddress = Config2Address;
+        return true;
+    }
+    ProgressStep();
+    Services.ProcessPendingEvents();
+    State.ConfigWordMode = true;
+    const TPart& part = Icsp.SelectedPart();
+    const auto wanted = static_cast<std::uint16_t>(high * 256 + low);
+    Icsp.WriteConfigurationWord(part, wanted, Config2Address);
+    NoteCounter();
+    const std::uint16_t mask = part.ConfigBits(Config2Address);
+    if ((Icsp.ReadProgramWord() & mask) != (wanted & mask)) {
+        Stop(TRunOutcome::VerifyError, TMessageKind::VerifyError,
+             VerifyErrorText(State.DeviceAddress));
+        return false;
+    }
+    return !StopOnRequest();
 }
 
 void THexProgrammer::NoteCounter() {

@@ -19,8 +19,9 @@ std::string RunRefusalText(const TDeviceCheck& check, const TPart& selected,
                            const std::string& portHint) {
     const std::string why = Capitalised(DeviceProblemText(check, selected, portHint));
     const std::string next =
-        check.Verdict == TDeviceVerdict::NoChip
-            ? "Run > Device ID tells when a chip answers."
+        check.Verdict == TDeviceVerdict::NoChip ? "Run > Device ID tells when a chip answers."
+        : check.Verdict == TDeviceVerdict::CannotEnter
+            ? "Choose a board that switches Vdd in Options."
             : "Run > Device ID names the chip; select its part (PIC16F 877, PIC16F 877 A or "
               "the Other list) and run again.";
     return "Not programmed ! \n\r" + why + "; nothing was erased or written.\n\r" + next;

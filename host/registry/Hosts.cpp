@@ -8,10 +8,13 @@ namespace {
 #ifdef _WIN32
 constexpr std::string_view NoGpio =
     "this Windows build drives the parallel port only: the GPIO host is the Linux build's";
-constexpr std::string_view NoFtdi =
-    "this Windows build drives the parallel port only: the FTDI host is the Linux build's";
 #else
 constexpr std::string_view NoGpio = "this build was made without the GPIO host (libgpiod)";
+#endif
+#if !defined(TOLVIK_HAS_FTDI) && defined(_WIN32)
+constexpr std::string_view NoFtdi =
+    "this Windows build drives the parallel port only: the FTDI host is the Linux build's";
+#elif !defined(TOLVIK_HAS_FTDI)
 constexpr std::string_view NoFtdi = "this build was made without the FTDI host (libftdi1)";
 #endif
 

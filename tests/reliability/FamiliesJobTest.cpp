@@ -170,6 +170,54 @@ TEST(TwoConfigurationWords, VerifyComparesEachUnderItsOwnBits) {
     }
 }
 
+// The window's run, record by record, on every part: its erase, its word
+// cycles and both configuration words (gpasm puts them in one record),
+// under the window's timing and without a violation.
+TEST_P(EveryPartJob, WindowsRunProgramsTheImage) {
+    const TPart& part = *GetParam();
+    TRunRig rig(TRigOptions{&part, {}, SpecTimingProfile});
+    rig.FrontEnd.Variant = &part;
+    TChipImage image = ImageFor(part, true);
+    image.Eeprom.clear(); // the window's run writes program memory and configuration space
+    for (std::uint16_t id = 0; id < IdWords; ++id)
+        image.Words.erase(static_cast<std::uint16_t>(ConfigSpaceStart + id));
+    ASSERT_TRUE(rig.Load(FormatChipImage(image, true)));
+    EXPECT_EQ(rig.Run(), TRunOutcome::Completed) << Violations(*rig.Chip);
+    EXPECT_EQ(Violations(*rig.Chip), "");
+    ExpectChipHolds(*rig.Chip, part, image);
+}
+
+// Keeping data EEPROM: the bulk-erase families erase program memory alone
+// and leave EEPROM as it was; the Chip Erase families and the 84A (whose
+// erase of data EEPROM no document settles) refuse before the erase.
+TEST(KeepEeprom, WhereTheFamilysEraseCanSpareIt) {
+    struct TCase {
+        const char* Part;
+        TJobOutcome Outcome;
+    };
+    for (const TCase c : {TCase{"PIC16F887", TJobOutcome::Completed},
+                          TCase{"PIC16F628A", TJobOutcome::Completed},
+                          TCase{"PIC16F877", TJobOutcome::Completed},
+                          TCase{"PIC16F88", TJobOutcome::KeepEepromRefused},
+                          TCase{"PIC16F84A", TJobOutcome::KeepEepromRefused}}) {
+        SCOPED_TRACE(c.Part);
+        const TPart& part = PartNamed(c.Part);
+        TRunRig rig(TRigOptions{&part, {}, FastTimingProfile()});
+        rig.Chip->SetEepromByte(9, 0x42);
+        TChipImage image = ImageFor(part, true);
+        image.Eeprom.erase(9);
+        TJobRequest request;
+        request.KeepEeprom = true;
+        const TJobResult result = TWholeChipJob(*rig.Icsp).Program(image, request);
+        EXPECT_EQ(result.Outcome, c.Outcome);
+        EXPECT_EQ(rig.Chip->EepromByte(9), 0x42);
+        if (c.Outcome == TJobOutcome::Completed) {
+            ExpectChipHolds(*rig.Chip, part, image);
+        }
+        EXPECT_EQ(Violations(*rig.Chip), "");
+    }
+}
+
 const TPart& P882 = PartNamed("PIC16F882");
 const TPart& P887 = PartNamed("PIC16F887");
 
