@@ -1,7 +1,7 @@
 #include "app/ChipView.h"
 
-#include "app/ConfigBits.h"
 #include "app/WindowPlace.h"
+#include "icsp/ConfigWord.h"
 
 #include <QAbstractTableModel>
 #include <QBrush>

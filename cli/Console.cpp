@@ -88,7 +88,7 @@ void TProgressBar::Draw() {
 
 TConsole::TConsole(const TCliOptions& options, const ProgrammerState& state)
     : Options(options), State(state),
-      Bar(options.Verbosity != TVerbosity::Quiet && isatty(STDERR_FILENO) == 1),
+      Bar(options.Verbosity >= TVerbosity::Normal && isatty(STDERR_FILENO) == 1),
       Part(options.Device) {}
 
 void TConsole::SetCaption(const std::string& caption) {
@@ -131,22 +131,31 @@ bool TConsole::StopRequested() const {
 }
 
 void TConsole::Result(const std::string& text) {
-    if (Options.Verbosity == TVerbosity::Quiet)
+    if (Options.Verbosity < TVerbosity::Normal)
         return;
     Bar.Finish();
     PrintLine(stdout, text);
 }
 
 void TConsole::Answer(const std::string& text) {
+    if (Options.Verbosity == TVerbosity::Silent)
+        return;
     Bar.Finish();
     PrintLine(stdout, text);
 }
 
 void TConsole::Detail(const std::string& text) {
-    if (Options.Verbosity != TVerbosity::Verbose)
+    if (Options.Verbosity < TVerbosity::Verbose)
         return;
     Bar.Finish();
     // Diagnostics: standard output may be carrying the data (read -).
+    PrintLine(stderr, text);
+}
+
+void TConsole::Debug(const std::string& text) {
+    if (Options.Verbosity < TVerbosity::Debug)
+        return;
+    Bar.Finish();
     PrintLine(stderr, text);
 }
 

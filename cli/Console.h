@@ -64,8 +64,9 @@ public:
     std::optional<TMessageKind> LastMessageKind() const { return LastKind; }
 
     void Result(const std::string& text); // stdout, unless quiet
-    void Answer(const std::string& text); // stdout, even quiet: what the command was asked
-    void Detail(const std::string& text); // stderr, verbose only
+    void Answer(const std::string& text); // stdout, even -q (not -qq): what the command was asked
+    void Detail(const std::string& text); // stderr, -v and -vv
+    void Debug(const std::string& text);  // stderr, -vv only
     void Error(const std::string& text);  // stderr, always
     TProgressBar& Progress() { return Bar; }
     void SetClock(TClock* clock) { Clock = clock; }

@@ -106,7 +106,12 @@ void FinishProgress(TCliSession& session) {
 int LoadImageFile(TCliSession& session, THexReadResult& file) {
     TConsole& console = session.Console();
     const std::string& path = session.Options().File;
+    if (session.LoadedFile()) {
+        file = *session.LoadedFile();
+        return ExitStatus::Done; // a refused file ended the run at its first reading
+    }
     file = ReadHexFile(path);
+    session.LoadedFile() = file;
     switch (file.Error) {
     case THexReadError::None:
         for (const std::string& warning : file.Warnings)

@@ -223,6 +223,8 @@ int TCliSession::Start() {
             return status;
         Console().Detail("Host: " + std::string(HostEntry->Name()));
     }
+    Console().Detail("Timing: " + TimingText(Opts));
+    Console().Debug(TimingWaitsText(Opts));
 
     TLineRecorders recorders;
     if (!Opts.VcdPath.empty()) {
@@ -307,7 +309,7 @@ int TCliSession::Finish() {
             }
         }
         const auto& violations = Sim->Violations();
-        const bool all = Opts.Verbosity == TVerbosity::Verbose;
+        const bool all = Opts.Verbosity >= TVerbosity::Verbose;
         // The pin test sets lines outside any protocol: what the chip made
         // of them is no failure, and shown only on request.
         const bool pinTest = Opts.Command == TCliCommand::Pins;

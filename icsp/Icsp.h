@@ -211,7 +211,8 @@ private:
     // A write cycle: its Begin, the family's wait and, for a cycle the host
     // times, its End.
     void RunCycle(const TWriteCycle& cycle, std::uint32_t waitUs);
-    const TCycleWaits& Waits(const TPart& part) const;
+    // The family's cycle waits of the profile's set, times its CycleScale.
+    TCycleWaits Waits(const TPart& part) const;
     // The mode sequences' step: clock low, enable and Vpp as last set.
     void DriveModeLines();
     // A frame's bit with its data set as its clock rises (DataWithClockRise).

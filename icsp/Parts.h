@@ -52,6 +52,25 @@ struct TCycleWaits {
     std::uint32_t EraseCycle;  // each cycle of the whole-chip erase and the data-memory erase
 };
 
+// How the values of a configuration field are read.
+enum class TConfigMeaning {
+    Listed,          // one fixed meaning per value
+    CodeProtection,  // the range the part's code-protection levels give
+    WriteProtection, // 87XA WRT1:WRT0: 11 none, 10 the first 256 words, 01 a quarter, 00 half
+};
+
+// One named field of a family's configuration word (0x2007). A field may
+// have one more bit apart from the others, above them (87/88 and 62xA
+// FOSC2 at bit 4 over FOSC1:FOSC0 at 1:0).
+struct TConfigField {
+    const char* Name; // "FOSC1:FOSC0"
+    int High;
+    int Low;
+    TConfigMeaning Meaning;
+    const char* Meanings[8] = {}; // by the field's value, for Listed
+    int ApartBit = -1;            // the extra top bit, or -1
+};
+
 // What the parts of one family share: how they enter programming mode,
 // erase and write, and how long each cycle takes under each timing profile.
 struct TPartFamily {
@@ -71,6 +90,9 @@ struct TPartFamily {
     bool ConfigWordFromOwnLatch;
     TCycleWaits WindowWaits; // TCycleWaitSet::Window
     TCycleWaits FastWaits;   // TCycleWaitSet::Fast
+    // The configuration word's fields, from bit 13 down; unimplemented bits
+    // belong to none.
+    std::span<const TConfigField> ConfigFields;
 
     const TCycleWaits& Waits(TCycleWaitSet set) const {
         return set == TCycleWaitSet::Fast ? FastWaits : WindowWaits;

@@ -207,4 +207,38 @@ TIdResult TChipJob::DeviceId(const TDeviceRequest& request, const TPart& readAs)
     return result;
 }
 
+TConfigResult TChipJob::ConfigWord(const TDeviceRequest& request) {
+    TConfigResult result;
+    result.Device = Whole().CheckDevice(request);
+    if (result.Device.Part == nullptr) {
+        result.Outcome = TCommandOutcome::DeviceRefused;
+        return result;
+    }
+    result.Part = result.Device.Part;
+    TReadPlan plan(*result.Part);
+    plan.Config.set(ConfigWordAddress - ConfigSpaceStart);
+    const std::optional<TWordImage> read = ReadPlan(plan, result.Stop, TJobStage::Read);
+    if (!read) {
+        result.Outcome = TCommandOutcome::Interrupted;
+        return result;
+    }
+    result.Word = read->at(ConfigWordAddress);
+    return result;
+}
+
+TFileFit TChipJob::FitFile(const TChipImage& image, const TPart* named) {
+    TFileFit fit;
+    for (const TPart& part : Parts()) {
+        if (named != nullptr && named != &part)
+            continue;
+        const TImageCheck check =
+            TWholeChipJob::CheckImage(image, true, TImageUse::Program, part.Memory());
+        if (check.Problem == TImageProblem::None)
+            fit.Fitting.push_back(&part);
+        else if (named != nullptr)
+            fit.NamedRefusal = check;
+    }
+    return fit;
+}
+
 } // namespace tolvik
