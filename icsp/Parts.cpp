@@ -1,7 +1,6 @@
 #include "icsp/Parts.h"
 
 #include "icsp/DeviceFacts.h"
-#include "icsp/Icsp.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "icsp/IcspCommands.h"
 #include "icsp/TimingProfile.h"
 
 #include <cstdint>
@@ -166,6 +167,12 @@ struct TPart {
     }
     // Whether program memory is written a block of latches at a time.
     bool WritesBlocks() const { return WriteLatchWords > 1; }
+    // Whether a block's internally timed cycle may erase the whole block:
+    // only a host-timed Begin Programming Only is documented to program
+    // without erasing.
+    bool BlockCycleMayErase() const {
+        return WritesBlocks() && Family->ProgramWrite.Begin != IcspCommand::BeginProgrammingOnly;
+    }
 };
 
 // Every part, in the order the user sees them.
