@@ -200,12 +200,10 @@ std::string KeepEepromText(const TKeepEepromCheck& check, const TPart& part) {
     case TKeepEepromVerdict::Stopped:
         break;
     case TKeepEepromVerdict::EraseTakesEeprom:
-        return std::string("the ") + part.Name +
-               "'s erase always clears data EEPROM; nothing was written";
+        return std::string("the ") + part.Name + "'s erase always clears data EEPROM";
     case TKeepEepromVerdict::ChipProtected:
         return "the chip is protected (configuration word " + WordText(check.ConfigWord) +
-               "), and the erase that clears protection clears data EEPROM too; nothing was "
-               "written";
+               "), and the erase that clears protection clears data EEPROM too";
     }
     return {};
 }
@@ -303,7 +301,7 @@ std::string ProgramText(const TJobResult& result, const TChipImage& image,
                    " stopped before the erase; nothing was written, the chip is as it was";
         return command + " stopped after the erase: " + StopsAfterErase(written);
     case TJobOutcome::KeepEepromRefused:
-        return KeepEepromText(result.KeepEeprom, *result.Part);
+        return KeepEepromText(result.KeepEeprom, *result.Part) + "; nothing was written";
     case TJobOutcome::CellOutsideChip: {
         TImageCheck check;
         check.Problem = TImageProblem::CellOutsideChip;
@@ -446,7 +444,7 @@ std::string EraseText(const TEraseCommandResult& result, const std::string& comm
                std::to_string(blank.WordsRead) + " of " + std::to_string(blank.WordsPlanned) +
                " words read back); the erase had finished, the chip is erased";
     case TCommandOutcome::FileRefused:
-        return KeepEepromText(result.KeepEepromCheck, *result.Part);
+        return KeepEepromText(result.KeepEepromCheck, *result.Part) + "; nothing was erased";
     case TCommandOutcome::DeviceRefused:
     case TCommandOutcome::Protected:
         break;

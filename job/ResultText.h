@@ -50,7 +50,7 @@ std::string LeftOutSentence(const TChipImage& image);
 // cell outside by, when one is known.
 std::string ImageProblemText(const TImageCheck& check, TImageUse use, const TPart* part);
 // Why the erase cannot spare data EEPROM ("the PIC16F877A's erase always
-// clears data EEPROM; nothing was written"); empty when it can.
+// clears data EEPROM"); empty when it can.
 std::string KeepEepromText(const TKeepEepromCheck& check, const TPart& part);
 
 // The configuration word's protection on the part programmed, "the file's
