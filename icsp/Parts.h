@@ -57,7 +57,7 @@ struct TCycleWaits {
 enum class TConfigMeaning {
     Listed,          // one fixed meaning per value
     CodeProtection,  // the range the part's code-protection levels give
-    WriteProtection, // 87XA WRT1:WRT0: 11 none, 10 the first 256 words, 01 a quarter, 00 half
+    WriteProtection, // 87XA, 88x WRT1:WRT0: 11 none, 10 the first 256 words, 01 a quarter, 00 half
 };
 
 // One named field of a family's configuration word (0x2007). A field may
@@ -94,6 +94,8 @@ struct TPartFamily {
     // The configuration word's fields, from bit 13 down; unimplemented bits
     // belong to none.
     std::span<const TConfigField> ConfigFields;
+    // The second configuration word's (0x2008), where the family has one.
+    std::span<const TConfigField> Config2Fields = {};
 
     const TCycleWaits& Waits(TCycleWaitSet set) const {
         return set == TCycleWaitSet::Fast ? FastWaits : WindowWaits;

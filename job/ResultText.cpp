@@ -473,7 +473,13 @@ std::string ConfigText(const TConfigResult& result, const std::string& command) 
         return ReadStoppedText(command, result.Stop);
     if (result.Part == nullptr)
         return {};
-    return ConfigWordReport(*result.Part, result.Word);
+    std::string text = ConfigWordReport(*result.Part, result.Word);
+    if (result.Word2) {
+        text += "\nConfiguration word 2 " + WordText(*result.Word2) + " (" + result.Part->Name +
+                "):\n" + ConfigWordText(*result.Part, *result.Word2, Config2Address);
+        text.pop_back();
+    }
+    return text;
 }
 
 std::string ImageRegionsText(const TChipImage& image) {
