@@ -61,6 +61,14 @@ void TProgressBar::Update(int percent, long done, long total) {
         Draw();
 }
 
+void TProgressBar::Relabel(const std::string& label) {
+    if (!Running)
+        return;
+    Label = label;
+    if (DrawnPercent >= 0)
+        Draw();
+}
+
 void TProgressBar::Tick() {
     if (Running && std::chrono::steady_clock::now() - LastDraw >= std::chrono::milliseconds(100))
         Draw();

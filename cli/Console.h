@@ -21,6 +21,8 @@ public:
     explicit TProgressBar(bool enabled) : Enabled(enabled) {}
     void Start(const std::string& label, TClock* clock);
     void Update(int percent, long done, long total);
+    // The bar's label from here on, its count and time going on.
+    void Relabel(const std::string& label);
     // Redraws the time (and the time left) during a long wait, at most
     // every tenth of a second.
     void Tick();

@@ -16,7 +16,7 @@ TWordImage TChipJob::FileCells(const TChipImage& image) {
 }
 
 TWholeChipJob TChipJob::Whole() {
-    return TWholeChipJob(Icsp, Progress, Stop, StageStart);
+    return TWholeChipJob(Icsp, Progress, Stop, StageStart, StepStart);
 }
 
 std::optional<TWordImage> TChipJob::ReadPlan(const TReadPlan& plan, TReadStop& stop,

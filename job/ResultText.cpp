@@ -87,7 +87,8 @@ std::string CellMismatchText(const TImageCell& cell, std::uint16_t chip, std::ui
                       cell.Address, chip, file);
         break;
     case TImageRegion::Config:
-        return std::string(cell.Address == Config2Address ? "Configuration word 2" : "Configuration word") +
+        return std::string(cell.Address == Config2Address ? "Configuration word 2"
+                                                          : "Configuration word") +
                " mismatch: chip " + WordText(chip) + ", file " + WordText(file) +
                " (implemented bits " + WordText(part.ConfigBits(cell.Address)) + ")";
     }
@@ -566,6 +567,22 @@ std::string SlowChipHintText(double waitScale) {
         return {};
     return "a chip slower than its data sheet reads back wrong after a write: twice every "
            "programming and erase wait may program it";
+}
+
+const char* ImageStepText(TImageStep step) {
+    switch (step) {
+    case TImageStep::Erase:
+        return "erase";
+    case TImageStep::ProgramMemory:
+        break;
+    case TImageStep::Ids:
+        return "ID locations";
+    case TImageStep::Eeprom:
+        return "data EEPROM";
+    case TImageStep::ConfigWord:
+        return "configuration word";
+    }
+    return "program memory";
 }
 
 } // namespace tolvik

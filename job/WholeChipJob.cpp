@@ -225,7 +225,7 @@ TJobResult TWholeChipJob::Program(const TChipImage& image, const TJobRequest& re
     }
     result.CellsLeftOut = image.Words.contains(DeviceIdAddress) ? 1 : 0;
     Begin(TJobStage::Program);
-    TImageProgrammer programmer(Icsp, Progress, Stop);
+    TImageProgrammer programmer(Icsp, Progress, Stop, StepStart);
     const bool ownSequence = AllowsBlockWrites(Icsp.GetTiming());
     // The window's timing keeps its word-by-word sequence, erased words and all.
     // A part whose block cycle may erase the block before it programs (the
