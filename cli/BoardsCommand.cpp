@@ -50,6 +50,15 @@ int BoardsCommand(const TCliOptions& options) {
     if (names.empty())
         std::printf("  none\n");
     for (const std::string& name : names) {
+        // --board NAME takes the preset first: a file of that name is only
+        // reached by its path.
+        if (FindBoardPreset(name) != nullptr) {
+            PrintBoard(name,
+                       "hidden by the preset of that name: --board " + folder + "/" + name +
+                           " reaches it (or rename the file)",
+                       {});
+            continue;
+        }
         const TBoardLookup lookup = LookUpBoard(folder + "/" + name);
         if (lookup.Board)
             PrintBoard(name, WiringText(lookup.Board->Wiring), {});

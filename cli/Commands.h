@@ -19,6 +19,15 @@ int VerifyCommand(TCliSession& session);
 int BlankCheckCommand(TCliSession& session);
 int IdCommand(TCliSession& session);
 int PinsCommand(TCliSession& session);
+int ConfigCommand(TCliSession& session);
+// Needs no port: run on a session that is never started.
+int CheckCommand(TCliSession& session);
+
+// Reads and checks the command's file before the port is opened, so that
+// a bad file is refused without touching a line: Done, or BadInput with
+// the reason printed. The command's own LoadImageFile then takes the same
+// reading.
+int CheckFileBeforePort(TCliSession& session, TImageUse use);
 // Lists the boards; needs no port.
 int BoardsCommand(const TCliOptions& options);
 
@@ -37,7 +46,8 @@ void FinishProgress(TCliSession& session);
 const TPart* NamedPart(const TCliOptions& options);
 
 // The file of program or verify (standard input for "-") into an image:
-// Done, or BadInput with the reason printed.
+// Done, or BadInput with the reason printed. Read once a run: a second call
+// takes the first reading without printing its warnings again.
 int LoadImageFile(TCliSession& session, THexReadResult& file);
 // Prints a refusal of the file, the file named: BadInput.
 int ReportFileRefused(TCliSession& session, const std::string& text);

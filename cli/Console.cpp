@@ -61,6 +61,19 @@ void TProgressBar::Update(int percent, long done, long total) {
         Draw();
 }
 
+void TProgressBar::Relabel(const std::string& label) {
+    if (!Running)
+        return;
+    Label = label;
+    if (DrawnPercent >= 0)
+        Draw();
+}
+
+void TProgressBar::Tick() {
+    if (Running && std::chrono::steady_clock::now() - LastDraw >= std::chrono::milliseconds(100))
+        Draw();
+}
+
 void TProgressBar::Finish() {
     if (!Running)
         return;
@@ -79,8 +92,13 @@ void TProgressBar::Draw() {
     bar.append(static_cast<std::size_t>(Width - filled), '.');
     const double seconds =
         Clock != nullptr ? static_cast<double>(Clock->NowNanoseconds() - StartNs) / 1e9 : 0.0;
-    std::fprintf(stderr, "\r%s [%s] %3d%%  %ld/%ld words  %.1f s\033[K", Label.c_str(), bar.c_str(),
-                 Percent, Done, Total, seconds);
+    // At the rate so far; nothing until a cell is done and while the last is.
+    char left[32] = "";
+    if (Done > 0 && Done < Total)
+        std::snprintf(left, sizeof left, ", %.1f s left",
+                      seconds * static_cast<double>(Total - Done) / static_cast<double>(Done));
+    std::fprintf(stderr, "\r%s [%s] %3d%%  %ld/%ld cells  %.1f s%s\033[K", Label.c_str(),
+                 bar.c_str(), Percent, Done, Total, seconds, left);
     std::fflush(stderr);
     DrawnPercent = Percent;
     LastDraw = std::chrono::steady_clock::now();
@@ -88,7 +106,7 @@ void TProgressBar::Draw() {
 
 TConsole::TConsole(const TCliOptions& options, const ProgrammerState& state)
     : Options(options), State(state),
-      Bar(options.Verbosity != TVerbosity::Quiet && isatty(STDERR_FILENO) == 1),
+      Bar(options.Verbosity >= TVerbosity::Normal && isatty(STDERR_FILENO) == 1),
       Part(options.Device) {}
 
 void TConsole::SetCaption(const std::string& caption) {
@@ -131,22 +149,31 @@ bool TConsole::StopRequested() const {
 }
 
 void TConsole::Result(const std::string& text) {
-    if (Options.Verbosity == TVerbosity::Quiet)
+    if (Options.Verbosity < TVerbosity::Normal)
         return;
     Bar.Finish();
     PrintLine(stdout, text);
 }
 
 void TConsole::Answer(const std::string& text) {
+    if (Options.Verbosity == TVerbosity::Silent)
+        return;
     Bar.Finish();
     PrintLine(stdout, text);
 }
 
 void TConsole::Detail(const std::string& text) {
-    if (Options.Verbosity != TVerbosity::Verbose)
+    if (Options.Verbosity < TVerbosity::Verbose)
         return;
     Bar.Finish();
     // Diagnostics: standard output may be carrying the data (read -).
+    PrintLine(stderr, text);
+}
+
+void TConsole::Debug(const std::string& text) {
+    if (Options.Verbosity < TVerbosity::Debug)
+        return;
+    Bar.Finish();
     PrintLine(stderr, text);
 }
 

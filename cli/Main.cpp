@@ -27,6 +27,10 @@ int RunCommand(TCliSession& session) {
         return IdCommand(session);
     case TCliCommand::Pins:
         return PinsCommand(session);
+    case TCliCommand::Config:
+        return ConfigCommand(session);
+    case TCliCommand::Check:
+        break; // needs no port: run before the session starts
     case TCliCommand::Boards:
         break; // needs no port: run before the session
     case TCliCommand::Parts:
@@ -57,8 +61,24 @@ int main(int argc, char** argv) {
         std::fputs(PartsListText().c_str(), stdout);
         return ExitStatus::Done;
     }
+    const TCliOptions& options = *parsed.Options;
+    TCliSession session(options);
+    // What needs only a file is answered without a port.
+    if (options.Command == TCliCommand::Check)
+        return CheckCommand(session);
+    if (options.Command == TCliCommand::Config && !options.File.empty())
+        return ConfigCommand(session);
+    // The file is checked before the port is opened; the window's run
+    // (--exact) reads its file as the window does.
+    const bool readsFile =
+        options.Command == TCliCommand::Program || options.Command == TCliCommand::Verify;
+    if (readsFile && !options.Exact) {
+        const TImageUse use =
+            options.Command == TCliCommand::Program ? TImageUse::Program : TImageUse::Verify;
+        if (const int status = CheckFileBeforePort(session, use); status != ExitStatus::Done)
+            return status;
+    }
     InstallStopSignals();
-    TCliSession session(*parsed.Options);
     if (const int status = session.Start(); status != ExitStatus::Done)
         return StopSignal() != 0 ? InterruptedStatus() : status;
     // A stop asked during start-up (the timer's calibration) ends the run

@@ -1,5 +1,7 @@
 #include "cli/Options.h"
 
+#include "cli/OptionTable.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -10,42 +12,18 @@
 namespace tolvik {
 namespace {
 
-struct TCommandInfo {
-    TCliCommand Command;
-    bool TakesFile;
-    bool TakesSettings = false; // any number of arguments after the command
-};
-
-const std::map<std::string, TCommandInfo>& Commands() {
-    static const std::map<std::string, TCommandInfo> commands{
-        {"program", {TCliCommand::Program, true}},
-        {"erase", {TCliCommand::Erase, false}},
-        {"reset", {TCliCommand::Reset, false}},
-        {"read", {TCliCommand::Read, true}},
-        {"verify", {TCliCommand::Verify, true}},
-        {"blank-check", {TCliCommand::BlankCheck, false}},
-        {"id", {TCliCommand::Id, false}},
-        {"boards", {TCliCommand::Boards, false}},
-        {"pins", {TCliCommand::Pins, false, true}},
-        {"parts", {TCliCommand::Parts, false}},
-    };
-    return commands;
+const TCommandSpec* FindCommand(const std::string& name) {
+    for (const TCommandSpec& command : CommandSpecs())
+        if (name == command.Name)
+            return &command;
+    return nullptr;
 }
 
-// A millisecond per half clock is slower than any cable needs. The waits
-// are the only time the data holds around a clock edge: a port access is
-// taken as instant, so 0 would give the chip none of the 100 ns of setup and
-// hold it needs.
-constexpr std::uint32_t MinBitDelayUs = 1;
-constexpr std::uint32_t MaxBitDelayUs = 1000;
-
-std::optional<std::uint32_t> ParseBitDelay(const std::string& text) {
-    std::uint32_t us = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, us);
-    if (text.empty() || ec != std::errc() || ptr != end || us < MinBitDelayUs || us > MaxBitDelayUs)
-        return std::nullopt;
-    return us;
+const TOptionSpec* FindOption(const std::string& name) {
+    for (const TOptionSpec& option : OptionSpecs())
+        if (name == option.Long || (option.Short != nullptr && name == option.Short))
+            return &option;
+    return nullptr;
 }
 
 // "clock=1", "vpp=on": a driven line and its level.
@@ -64,30 +42,6 @@ std::optional<TLineLevel> ParsePinSetting(const std::string& text) {
     if (line == lines.end() || level == levels.end())
         return std::nullopt;
     return TLineLevel{line->second, level->second};
-}
-
-// The short part names for the help text, wrapped under its option column.
-std::string PartsWrapped() {
-    constexpr std::size_t Width = 78;
-    const std::string indent(2, ' ');
-    std::string text;
-    std::size_t column = indent.size();
-    bool first = true;
-    for (const TPart& part : Parts()) {
-        const std::string name = std::string(ShortPartName(part)) + ",";
-        if (!first && column + 1 + name.size() > Width) {
-            text += "\n" + indent;
-            column = indent.size();
-        } else if (!first) {
-            text += ' ';
-            ++column;
-        }
-        text += name;
-        column += name.size();
-        first = false;
-    }
-    text.pop_back(); // the last comma
-    return text;
 }
 
 // The edits that turn one word into the other (insertions, deletions,
@@ -109,12 +63,12 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
     return row[b.size()];
 }
 
-// "; did you mean 'verify'?" for a command a slip away from one of ours.
-std::string DidYouMean(const std::string& typed) {
+// "; did you mean 'verify'?" for a word a slip away from one of the names.
+std::string DidYouMean(const std::string& typed, const std::vector<std::string>& names) {
     constexpr std::size_t MostEdits = 2;
     std::string best;
     std::size_t bestEdits = MostEdits + 1;
-    for (const auto& [name, info] : Commands()) {
+    for (const std::string& name : names) {
         const std::size_t edits = EditDistance(typed, name);
         if (edits < bestEdits || (typed.size() >= 3 && name.starts_with(typed))) {
             best = name;
@@ -124,129 +78,112 @@ std::string DidYouMean(const std::string& typed) {
     return best.empty() ? "" : "; did you mean '" + best + "'?";
 }
 
+std::vector<std::string> CommandNames() {
+    std::vector<std::string> names;
+    for (const TCommandSpec& command : CommandSpecs())
+        names.emplace_back(command.Name);
+    return names;
+}
+
+std::vector<std::string> LongOptionNames() {
+    std::vector<std::string> names;
+    for (const TOptionSpec& option : OptionSpecs())
+        names.emplace_back(option.Long);
+    return names;
+}
+
+// "-vv", "-qF": flags of one letter given together, each as its own word.
+std::vector<std::string> SplitShortFlags(const std::string& arg) {
+    std::vector<std::string> flags;
+    for (std::size_t k = 1; k < arg.size(); ++k) {
+        const std::string flag = std::string("-") + arg[k];
+        const TOptionSpec* option = FindOption(flag);
+        if (option == nullptr || option->Value != nullptr)
+            return {};
+        flags.push_back(flag);
+    }
+    return flags;
+}
+
+TVerbosity VerbosityOf(const TParseState& state) {
+    if (state.QuietCount > 0)
+        return state.QuietCount > 1 ? TVerbosity::Silent : TVerbosity::Quiet;
+    if (state.VerboseCount > 0)
+        return state.VerboseCount > 1 ? TVerbosity::Debug : TVerbosity::Verbose;
+    return TVerbosity::Normal;
+}
+
+// The rules between options, once the whole line is read: an error text,
+// or empty.
+std::string CombinationProblem(const TParseState& state) {
+    const TCliOptions& options = state.Options;
+    if (state.QuietCount > 0 && state.VerboseCount > 0)
+        return "-q and -v do not go together (-q prints less, -v more)";
+    const bool simOptions = !options.SimLoad.empty() || !options.SimDump.empty() ||
+                            !options.SimFaults.empty() || options.SimChip || options.VirtualTime;
+    // Virtual time never waits: on a real chip that would break every timing limit.
+    if (simOptions && options.Backend != TBackendKind::Sim)
+        return "--sim-* options and --virtual-time need --backend sim";
+    if (!options.Board.empty() && !options.Wiring.empty())
+        return "--board and --wiring do not go together";
+    if (options.BitDelayUs && options.Exact)
+        return "--bit-delay does not go with --exact (the window's run keeps its timing)";
+    if (options.BitDelayUs && options.Timing != TTimingChoice::Fast)
+        return "--bit-delay needs --timing fast";
+    if (options.WaitScale != 1.0 && options.Exact)
+        return "--wait-scale does not go with --exact (the window's run keeps its timing)";
+    const bool writes =
+        options.Command == TCliCommand::Program || options.Command == TCliCommand::Erase;
+    if ((options.Exact || options.KeepEeprom) && !writes)
+        return "--exact and --keep-eeprom go with program and erase";
+    if (options.Exact && options.KeepEeprom)
+        return "--keep-eeprom does not go with --exact (the window's run erases as it always has)";
+    // The window's run reads no device ID, so it cannot take the variant from one.
+    if (options.Exact && options.DeviceAuto)
+        return "--exact needs a part named with --device (see tolvik-cli parts)";
+    if (options.Exact && options.File == "-")
+        return "--exact reads a named file, not standard input";
+    // --exact is the window's run, and the window's run keeps the window's timing.
+    if (options.Exact && state.TimingGiven && options.Timing == TTimingChoice::Fast)
+        return "--exact does not go with --timing fast (the window's run keeps its timing)";
+    // A file's configuration word means nothing without the part it is for.
+    if (options.Command == TCliCommand::Config && !options.File.empty() && options.DeviceAuto)
+        return "config FILE needs a part named with --device (the fields differ by part)";
+    return {};
+}
+
+// The words after the command: its file, or the pins' settings.
+std::string TakeArguments(const TCommandSpec& command, const std::vector<std::string>& positional,
+                          TCliOptions& options) {
+    if (command.Takes == TCommandArgs::Settings) {
+        for (std::size_t k = 1; k < positional.size(); ++k) {
+            const std::optional<TLineLevel> level = ParsePinSetting(positional[k]);
+            if (!level)
+                return "pins takes LINE=LEVEL: vpp, vdd, clock or data, and on, off, 1, 0, high "
+                       "or low, not " +
+                       positional[k];
+            for (const TLineLevel& earlier : options.PinLevels)
+                if (earlier.Line == level->Line)
+                    return "pins: " + positional[k].substr(0, positional[k].find('=')) +
+                           " named twice";
+            options.PinLevels.push_back(*level);
+        }
+        return {};
+    }
+    const std::size_t most = command.Takes == TCommandArgs::None ? 1 : 2;
+    if (command.Takes == TCommandArgs::File && positional.size() < 2)
+        return positional[0] + " needs a file name";
+    if (positional.size() > most)
+        return "unexpected argument " + positional[most];
+    if (positional.size() == 2)
+        options.File = positional[1];
+    return {};
+}
+
 } // namespace
 
 std::string UsageText() {
-    std::string text = R"(Usage: tolvik-cli [OPTIONS] COMMAND [FILE]
-
-Every command but reset and id reads the device ID first and stops before
-touching the chip when it names another chip than --device, or no chip.
-Every cell written is read back; erase reads the chip back blank (not
-under --timing spec, which keeps the window's line sequences).
-
-Commands:
-  program FILE.hex   erase the whole chip, write program memory, ID locations,
-                     data EEPROM and the configuration word (last), and read
-                     every cell back; cells the file leaves erased (0x3FFF,
-                     0xFF) are only read back
-  erase              erase program memory, IDs, configuration word and data
-                     EEPROM, then read them back blank (exit 1 naming the
-                     first cell that is not)
-  reset              take the chip out of programming mode and let it run
-  read OUT.hex       read program memory, IDs, device ID, configuration word
-                     and data EEPROM into a HEX file (erased cells left out);
-                     OUT.hex is replaced only when the read succeeds, and a
-                     protected chip (read as 0) is refused unless --force
-  verify FILE.hex    compare the chip with the file without writing it: the
-                     file's program words, IDs, data EEPROM bytes and its
-                     configuration word (on its implemented bits); a file
-                     program would refuse, or one with nothing to compare,
-                     is refused
-  blank-check        report whether every word and EEPROM byte is erased
-  id                 print the device ID as a name and revision
-  boards             list the board presets with their pins, and the user's
-                     board files
-  pins [LINE=LEVEL ...]
-                     the pin test, for a multimeter: without arguments walk
-                     the lines one at a time (Enter for the next); with
-                     arguments set them (vpp=on, vdd=on, clock=1, data=0 ...;
-                     lines not named stay low, Vpp off) and hold them until
-                     Enter, end of input or a signal; the lines are released
-                     at every exit
-  parts              list the parts with their memory sizes and device IDs
-
-Files:
-  FILE.hex may be - for standard input (program, verify), OUT.hex - for
-  standard output (read); -- ends the options. IDs sit at byte 0x4000, the
-  configuration word at 0x400E and data EEPROM byte n at 0x4200 + 2n, as
-  gpasm and MPASM place them. A file larger than 4 MiB is refused (no chip's
-  HEX file comes near it); so is one that gives an address two values, or
-  starts a record at an odd address in a word the file does not complete. A
-  word above 0x3FFF, or a file without a configuration word, is warned of.
-
-Options:
-  --device auto|PART the part (default auto: as the device ID says)
-  -F, --force        go on when the device ID names another chip than --device;
-                     read: write the file of a protected chip
-  --exact            program/erase: the window's Erase + Program + Verify and
-                     nothing else (no device-ID check, no IDs or EEPROM);
-                     needs a part named with --device
-  --keep-eeprom      program/erase: keep the chip's data EEPROM where the file
-                     has none (87X parts only: an 87XA's erase clears it)
-  --host lpt|gpio|ftdi[:ARG]
-                     what drives the lines: the parallel port (lpt), GPIO
-                     lines (gpio:CHIP) or an FTDI adapter (ftdi:ADAPTER);
-                     default: the host of the --board preset, else lpt
-  --port 1|2         LPT1 at 0x378 or LPT2 at 0x278 (default 1)
-  --board NAME|FILE  the programming board: a preset (see boards; a preset
-                     implies its host), a file in
-                     $XDG_CONFIG_HOME/tolvik/boards (~/.config/tolvik/boards),
-                     or a path (default tolvik, the window's board)
-  --wiring LIST      the board as one line instead of a file, as in
-                     "vpp=/5,vdd=/4,clock=3,data=2,data-in=10"
-  --backend KIND     auto, ppdev, direct, sim or none (default auto)
-  --timing fast|spec the line timing (default fast; --exact keeps spec)
-                     fast: the waits the chips document plus a margin; an
-                       87XA part takes eight words per cycle, and program
-                       memory is read back in a second pass; erase reads
-                       the chip back blank
-                     spec: the window's waits and line sequences, word by
-                       word, each read back as it is written (no read-back
-                       after erase), for slow boards
-  --bit-delay US     with --timing fast: each half of the serial clock, in
-                     microseconds, 1 to 1000, for long or slow cables
-                     (default 1: the chip needs 100 ns of setup and hold,
-                     and the port's own access time is not counted on)
-  --trace FILE       write a line trace: every port access and every wait
-  --vcd FILE         write the programming lines as a VCD file (neither
-                     takes - : standard output is the command's)
-  -q, --quiet        print only errors and what id was asked for
-  -v, --verbose      print start-up details and the simulated chip's report
-  -h, --help         show this text
-  --version          show the version
-
-Parts (PART above; with or without PIC16F, in any case: 876a, PIC16F876A):
-  @PARTS@
-
-Simulated chip (with --backend sim):
-  --sim-load FILE.hex  start from this content (default: an erased chip)
-  --sim-dump FILE.hex  write the chip's content at the end (checked writable
-                       before the chip is touched)
-  --sim-fault FAULT    absent1, absent0, stuck:ADDR:MASK, noise:P, slow:K,
-                       protected or mix; may be given more than once
-  --sim-chip PART      the chip behind the port, named as --device names it
-                       (default: as --device; 877 when that is auto)
-  --virtual-time       a virtual clock: no real waiting
-
-Exit status:
-  0  done
-  1  the chip disagrees: verify error, configuration mismatch, not blank
-     (after erase too), device ID not the selected device, no chip answers,
-     read of a protected chip
-  2  bad input: usage, file not found or not writable, not Intel HEX,
-     checksum error, file too large, a file without an end record, addresses
-     the chip does not have, an address given two values, nothing to verify,
-     --keep-eeprom on an 87XA part, an unknown board or a wiring refused (the
-     line and the reason are printed; the port is not touched)
-  3  no port access: no parallel port, GPIO chip or FTDI adapter to drive,
-     or one this build does not carry
-  129, 130, 143  stopped by SIGHUP, SIGINT (Ctrl-C) or SIGTERM: the command
-     ends after the word in hand, resets the target and releases the lines;
-     a second signal releases the lines at once
-)";
-    const std::string mark = "@PARTS@";
-    text.replace(text.find(mark), mark.size(), PartsWrapped());
-    return text;
+    return HelpText();
 }
 
 std::string PartsListText() {
@@ -263,182 +200,71 @@ std::string PartsListText() {
 
 TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
     TParsedCommandLine parsed;
-    TCliOptions options;
+    TParseState state;
     std::vector<std::string> positional;
-    bool timingGiven = false;
-    bool optionsEnded = false; // after "--" every word is a command or a file
+    std::vector<std::string> words(argv + 1, argv + argc);
     auto error = [&parsed](std::string text) {
         parsed.Error = std::move(text);
         parsed.Options.reset();
         return parsed;
     };
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (optionsEnded) {
+    bool optionsEnded = false; // after "--" every word is a command or a file
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string arg = words[i];
+        // A lone '-' is standard input or output.
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             positional.push_back(arg);
             continue;
         }
-        std::optional<std::string> inlineValue;
-        if (arg.starts_with("--")) {
-            if (const auto eq = arg.find('='); eq != std::string::npos) {
-                inlineValue = arg.substr(eq + 1);
-                arg.resize(eq);
-            }
-        }
-        auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue)
-                return inlineValue;
-            if (i + 1 < argc)
-                return std::string(argv[++i]);
-            return std::nullopt;
-        };
         if (arg == "--") {
             optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            parsed.Help = true;
-        } else if (arg == "--version") {
-            parsed.Version = true;
-        } else if (arg == "-q" || arg == "--quiet") {
-            options.Verbosity = TVerbosity::Quiet;
-        } else if (arg == "-v" || arg == "--verbose") {
-            options.Verbosity = TVerbosity::Verbose;
-        } else if (arg == "--virtual-time") {
-            options.VirtualTime = true;
-        } else if (arg == "--timing") {
-            const auto v = value();
-            if (!v || (*v != "spec" && *v != "fast"))
-                return error("--timing takes spec or fast");
-            options.Timing = *v == "fast" ? TTimingChoice::Fast : TTimingChoice::Spec;
-            timingGiven = true;
-        } else if (arg == "--bit-delay") {
-            const auto v = value();
-            const auto us = v ? ParseBitDelay(*v) : std::nullopt;
-            if (!us)
-                return error("--bit-delay takes a whole number of microseconds from " +
-                             std::to_string(MinBitDelayUs) + " to " +
-                             std::to_string(MaxBitDelayUs) +
-                             " (the chip needs 100 ns of setup and hold around each clock edge, "
-                             "and the bit delay is all the port gives it)");
-            options.BitDelayUs = *us;
-        } else if (arg == "-F" || arg == "--force") {
-            options.Force = true;
-        } else if (arg == "--exact") {
-            options.Exact = true;
-        } else if (arg == "--keep-eeprom") {
-            options.KeepEeprom = true;
-        } else if (arg == "--device" || arg == "--sim-chip") {
-            const auto v = value();
-            if (arg == "--device" && v == "auto") {
-                options.DeviceAuto = true;
-                continue;
-            }
-            const TPart* device = v ? ParsePartName(*v) : nullptr;
-            if (device == nullptr)
-                return error(arg + " takes " + (arg == "--device" ? "auto, " : "") +
-                             PartNamesText(true) +
-                             " (with or without PIC16F, in any case); see tolvik-cli parts");
-            if (arg == "--device") {
-                options.Device = device;
-                options.DeviceAuto = false;
-            } else {
-                options.SimChip = device;
-            }
-        } else if (arg == "--port") {
-            const auto v = value();
-            if (!v || (*v != "1" && *v != "2"))
-                return error("--port takes 1 or 2");
-            options.Port = *v == "1" ? 1 : 2;
-        } else if (arg == "--backend") {
-            const auto v = value();
-            const auto kind = v ? ParseBackendKind(*v) : std::nullopt;
-            if (!kind)
-                return error("--backend takes auto, ppdev, direct, sim or none");
-            options.Backend = *kind;
-        } else if (arg == "--board" || arg == "--wiring" || arg == "--host") {
-            const auto v = value();
-            if (!v || v->empty())
-                return error(arg + " needs a value");
-            (arg == "--board" ? options.Board : arg == "--wiring" ? options.Wiring : options.Host) =
-                *v;
-        } else if (arg == "--trace" || arg == "--vcd" || arg == "--sim-load" ||
-                   arg == "--sim-dump" || arg == "--sim-fault") {
-            const auto v = value();
-            if (!v || v->empty())
-                return error(arg + " needs a value");
-            // Standard output is the command's (read -, the messages): a
-            // file named "-" would be a surprise.
-            if (*v == "-" && arg != "--sim-load" && arg != "--sim-fault")
-                return error(arg + " writes a file; \"-\" (standard output) is not one");
-            if (arg == "--trace")
-                options.TracePath = *v;
-            else if (arg == "--vcd")
-                options.VcdPath = *v;
-            else if (arg == "--sim-load")
-                options.SimLoad = *v;
-            else if (arg == "--sim-dump")
-                options.SimDump = *v;
-            else
-                options.SimFaults.push_back(*v);
-        } else if (arg.size() > 1 && arg[0] == '-') { // a lone '-' is standard input or output
-            return error("unknown option " + arg);
-        } else {
-            positional.push_back(arg);
+            continue;
         }
+        if (arg[1] != '-' && arg.size() > 2) {
+            const std::vector<std::string> flags = SplitShortFlags(arg);
+            if (flags.empty())
+                return error("unknown option " + arg);
+            words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
+            words.insert(words.begin() + static_cast<std::ptrdiff_t>(i), flags.begin(),
+                         flags.end());
+            arg = words[i];
+        }
+        std::optional<std::string> value;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
+        const TOptionSpec* option = FindOption(arg);
+        if (option == nullptr)
+            return error("unknown option " + arg +
+                         (arg.starts_with("--") ? DidYouMean(arg, LongOptionNames()) : ""));
+        if (option->Value == nullptr && value)
+            return error(arg + " takes no value");
+        if (option->Value != nullptr && !value) {
+            if (i + 1 == words.size())
+                return error(arg + " needs a value");
+            value = words[++i];
+        }
+        if (const std::string problem = option->Apply(state, value.value_or("")); !problem.empty())
+            return error(problem);
     }
+    parsed.Help = state.Help;
+    parsed.Version = state.Version;
     if (parsed.Help || parsed.Version)
         return parsed;
     if (positional.empty())
         return error("no command given");
-    const auto it = Commands().find(positional[0]);
-    if (it == Commands().end())
-        return error("unknown command " + positional[0] + DidYouMean(positional[0]));
-    options.Command = it->second.Command;
-    if (it->second.TakesSettings) {
-        for (std::size_t k = 1; k < positional.size(); ++k) {
-            const std::optional<TLineLevel> level = ParsePinSetting(positional[k]);
-            if (!level)
-                return error("pins takes LINE=LEVEL: vpp, vdd, clock or data, and on, off, 1, 0, "
-                             "high or low, not " +
-                             positional[k]);
-            for (const TLineLevel& earlier : options.PinLevels)
-                if (earlier.Line == level->Line)
-                    return error("pins: " + positional[k].substr(0, positional[k].find('=')) +
-                                 " named twice");
-            options.PinLevels.push_back(*level);
-        }
-    }
-    const std::size_t wanted =
-        it->second.TakesSettings ? positional.size() : (it->second.TakesFile ? 2 : 1);
-    if (positional.size() < wanted)
-        return error(positional[0] + " needs a file name");
-    if (positional.size() > wanted)
-        return error("unexpected argument " + positional[wanted]);
-    if (it->second.TakesFile)
-        options.File = positional[1];
-    const bool simOptions = !options.SimLoad.empty() || !options.SimDump.empty() ||
-                            !options.SimFaults.empty() || options.SimChip || options.VirtualTime;
-    // Virtual time never waits: on a real chip that would break every timing limit.
-    if (simOptions && options.Backend != TBackendKind::Sim)
-        return error("--sim-* options and --virtual-time need --backend sim");
-    if (!options.Board.empty() && !options.Wiring.empty())
-        return error("--board and --wiring do not go together");
-    if (options.BitDelayUs && options.Timing != TTimingChoice::Fast)
-        return error("--bit-delay needs --timing fast");
-    const bool writes =
-        options.Command == TCliCommand::Program || options.Command == TCliCommand::Erase;
-    if ((options.Exact || options.KeepEeprom) && !writes)
-        return error("--exact and --keep-eeprom go with program and erase");
-    if (options.Exact && options.KeepEeprom)
-        return error(
-            "--keep-eeprom does not go with --exact (the window's run erases as it always has)");
-    // The window's run reads no device ID, so it cannot take the variant from one.
-    if (options.Exact && options.DeviceAuto)
-        return error("--exact needs a part named with --device (see tolvik-cli parts)");
-    if (options.Exact && options.File == "-")
-        return error("--exact reads a named file, not standard input");
-    // --exact is the window's run, and the window's run keeps the window's timing.
-    if (options.Exact && timingGiven && options.Timing == TTimingChoice::Fast)
-        return error("--exact does not go with --timing fast (the window's run keeps its timing)");
+    const TCommandSpec* command = FindCommand(positional[0]);
+    if (command == nullptr)
+        return error("unknown command " + positional[0] +
+                     DidYouMean(positional[0], CommandNames()));
+    TCliOptions& options = state.Options;
+    options.Command = command->Command;
+    if (const std::string problem = TakeArguments(*command, positional, options); !problem.empty())
+        return error(problem);
+    options.Verbosity = VerbosityOf(state);
+    if (const std::string problem = CombinationProblem(state); !problem.empty())
+        return error(problem);
     if (options.Exact)
         options.Timing = TTimingChoice::Spec;
     parsed.Options = options;
@@ -446,9 +272,67 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
 }
 
 TTimingProfile TimingProfileOf(const TCliOptions& options) {
-    if (options.Timing == TTimingChoice::Spec)
-        return SpecTimingProfile;
-    return FastTimingProfile(options.BitDelayUs.value_or(FastBitDelayUs));
+    const TTimingProfile base =
+        options.Timing == TTimingChoice::Spec
+            ? SpecTimingProfile
+            : FastTimingProfile(options.BitDelayUs.value_or(FastBitDelayUs));
+    return options.WaitScale == 1.0 ? base : WithScaledCycles(base, options.WaitScale);
+}
+
+std::string TimingText(const TCliOptions& options) {
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "%g", options.WaitScale);
+    std::string text = options.Timing == TTimingChoice::Spec ? "spec (the window's waits)" : "fast";
+    if (options.Timing == TTimingChoice::Fast)
+        text +=
+            ", bit delay " + std::to_string(options.BitDelayUs.value_or(FastBitDelayUs)) + " us";
+    return text + ", programming and erase waits x" + scale;
+}
+
+std::string TimingWaitsText(const TCliOptions& options) {
+    struct TNamedWait {
+        const char* Name;
+        std::uint32_t TTimingProfile::*Field;
+    };
+    static constexpr TNamedWait Waits[] = {
+        {"half bit", &TTimingProfile::HalfBitUs},
+        {"data setup", &TTimingProfile::DataSetupUs},
+        {"clock high", &TTimingProfile::ClockHighUs},
+        {"read sample", &TTimingProfile::ReadSampleUs},
+        {"read after sample", &TTimingProfile::ReadAfterSampleUs},
+        {"read bit lead", &TTimingProfile::ReadBitLeadUs},
+        {"after frame", &TTimingProfile::AfterFrameUs},
+        {"command to data", &TTimingProfile::CommandToDataUs},
+        {"after read", &TTimingProfile::AfterReadUs},
+        {"power settle", &TTimingProfile::PowerSettleUs},
+        {"Vpp to clock", &TTimingProfile::VppToClockUs},
+        {"data low before entry", &TTimingProfile::DataLowBeforeEntryUs},
+        {"before Chip Erase", &TTimingProfile::BeforeChipEraseUs},
+        {"bulk erase settle", &TTimingProfile::BulkEraseSettleUs},
+        {"erase power off", &TTimingProfile::EraseOffUs},
+        {"erase re-entry", &TTimingProfile::EraseReentryUs},
+        {"after End Programming", &TTimingProfile::EndProgrammingRecoveryUs},
+    };
+    const TTimingProfile profile = TimingProfileOf(options);
+    std::string text;
+    for (const TNamedWait& wait : Waits)
+        text += std::string(text.empty() ? "" : "\n") + "  wait " + wait.Name + ": " +
+                std::to_string(profile.*wait.Field) + " us";
+    // Each family's cycles, as the profile takes and scales them.
+    std::vector<const TPartFamily*> families;
+    for (const TPart& part : Parts()) {
+        if (std::find(families.begin(), families.end(), part.Family) != families.end())
+            continue;
+        families.push_back(part.Family);
+        const TCycleWaits& waits = part.Family->Waits(profile.Cycles);
+        const auto us = [&profile](std::uint32_t wait) {
+            return std::to_string(ScaledWaitUs(wait, profile.CycleScale)) + " us";
+        };
+        text += std::string("\n  wait ") + part.Family->Name + " cycles: program word " +
+                us(waits.ProgramWord) + ", configuration word " + us(waits.ConfigWord) +
+                ", data EEPROM byte " + us(waits.EepromByte) + ", erase " + us(waits.EraseCycle);
+    }
+    return text;
 }
 
 } // namespace tolvik

@@ -9,9 +9,26 @@
 
 namespace tolvik {
 
-enum class TCliCommand { Program, Erase, Reset, Read, Verify, BlankCheck, Id, Boards, Pins, Parts };
+enum class TCliCommand {
+    Program,
+    Erase,
+    Reset,
+    Read,
+    Verify,
+    BlankCheck,
+    Id,
+    Config,
+    Check,
+    Boards,
+    Pins,
+    Parts
+};
 
-enum class TVerbosity { Quiet, Normal, Verbose };
+// What follows a command on the line.
+enum class TCommandArgs { None, File, OptionalFile, Settings };
+
+// -qq, -q, none, -v, -vv: each step says more.
+enum class TVerbosity { Silent, Quiet, Normal, Verbose, Debug };
 
 // The window's waits, or the chips' own limits plus a margin.
 enum class TTimingChoice { Spec, Fast };
@@ -44,6 +61,9 @@ struct TCliOptions {
     // Fast unless told otherwise; --exact keeps the window's.
     TTimingChoice Timing = TTimingChoice::Fast;
     std::optional<std::uint32_t> BitDelayUs; // fast only; the profile's own when not given
+    // Every programming and erase wait of the profile times this, for a
+    // chip slower than its data sheet.
+    double WaitScale = 1.0;
     // The simulated chip
     std::string SimLoad;
     std::string SimDump;
@@ -62,8 +82,14 @@ struct TParsedCommandLine {
 // The waits the options ask for.
 TTimingProfile TimingProfileOf(const TCliOptions& options);
 
+// "fast, bit delay 1 us, programming and erase waits x1.5", for -v.
+std::string TimingText(const TCliOptions& options);
+// Every wait of the profile the options ask for, one a line, for -vv.
+std::string TimingWaitsText(const TCliOptions& options);
+
 TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv);
 
+// The help text (the option table's).
 std::string UsageText();
 
 // The parts table as `tolvik-cli parts` prints it: one line a part.

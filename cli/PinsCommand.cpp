@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
+#include "host/ParallelPortLines.h"
 
 #include <array>
 #include <cstdio>
@@ -86,8 +87,9 @@ std::string LinePins(TCliSession& session, TLine line, bool high) {
     return line == TLine::DataIn ? "pin " + std::to_string(wire.Pin) : PinsText(wire, high);
 }
 
-// Every driven line's pin and level, then what data in reads.
-void PrintLines(TCliSession& session, const std::array<bool, LineCount>& levels) {
+// Every driven line's pin and level and the held pins, then, when asked,
+// what data in reads.
+void PrintLevels(TCliSession& session, const std::array<bool, LineCount>& levels, bool dataIn) {
     for (const TLineInfo& info : DrivenLines) {
         const bool high = levels[static_cast<std::size_t>(info.Line)];
         const std::string pins = LinePins(session, info.Line, high);
@@ -100,6 +102,19 @@ void PrintLines(TCliSession& session, const std::array<bool, LineCount>& levels)
         }
         session.Console().Result(text);
     }
+    // The parallel port's extra pins; another host's board holds none.
+    if (session.OtherHost() == nullptr) {
+        for (const TPinHeld& held : session.Board().Wiring.Held) {
+            if (held.Pin == 0)
+                continue;
+            char text[120];
+            std::snprintf(text, sizeof text, "  %-8s pin %d %s, held while the board is in use",
+                          "hold", held.Pin, held.High ? "high (about 5 V)" : "low (0 V)");
+            session.Console().Result(text);
+        }
+    }
+    if (!dataIn)
+        return;
     const bool high = session.Icsp().DataIn();
     char text[200];
     std::snprintf(text, sizeof text, "  %-8s %s reads the line %s (target RB7 %s)", "data-in",
@@ -120,15 +135,22 @@ std::array<bool, LineCount> SetLines(TCliSession& session, const std::vector<TLi
     return levels;
 }
 
+// Said on every way out, a signal too: the session then releases the lines
+// to the board's idle state, the one every command leaves them in, and on
+// most boards that raises some lines the test had low.
 int Ended(TCliSession& session, TPause pause) {
-    if (pause == TPause::Signal)
-        return InterruptedStatus();
-    session.Console().Result("Releasing the lines.");
-    return ExitStatus::Done;
+    std::array<bool, LineCount> idle{};
+    for (const TLineLevel& level : ReleasedLevels)
+        idle[static_cast<std::size_t>(level.Line)] = level.High;
+    session.Console().Result(std::string(pause == TPause::Signal ? "Stopped by a signal. " : "") +
+                             "Releasing the lines to the board's idle state, as every command "
+                             "leaves them:");
+    PrintLevels(session, idle, false);
+    return pause == TPause::Signal ? InterruptedStatus() : ExitStatus::Done;
 }
 
 int HoldLines(TCliSession& session) {
-    PrintLines(session, SetLines(session, session.Options().PinLevels));
+    PrintLevels(session, SetLines(session, session.Options().PinLevels), true);
     session.Console().Result("Holding these levels: press Enter to release the lines.");
     return Ended(session, WaitForEnter());
 }
@@ -143,7 +165,7 @@ int WalkLines(TCliSession& session) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
         session.Console().Result("Step " + std::to_string(i + 1) + " of " +
                                  std::to_string(steps.size()) + ": " + steps[i].first);
-        PrintLines(session, SetLines(session, steps[i].second));
+        PrintLevels(session, SetLines(session, steps[i].second), true);
         session.Console().Result(i + 1 < steps.size() ? "Press Enter for the next line."
                                                       : "Press Enter to release the lines.");
         if (const TPause pause = WaitForEnter(); pause != TPause::Enter)

@@ -111,6 +111,11 @@ int ProgramCommand(TCliSession& session) {
     case TJobOutcome::Interrupted:
         return ReportInterrupted(session, text);
     case TJobOutcome::VerifyError:
+        if (const std::string hint = SlowChipHintText(options.WaitScale); !hint.empty()) {
+            console.Error(text + "\n(" + hint + ": --wait-scale 2)");
+            return ExitStatus::ChipDisagrees;
+        }
+        break;
     case TJobOutcome::DeviceRefused:
         break;
     }

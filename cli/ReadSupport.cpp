@@ -2,6 +2,7 @@
 #include "cli/Interrupt.h"
 #include "hex/HexProgrammer.h"
 #include "job/DeviceText.h"
+#include "job/ResultText.h"
 
 namespace tolvik {
 namespace {
@@ -95,7 +96,8 @@ TChipJob JobWithProgress(TCliSession& session) {
             if (bar.Active())
                 bar.Finish();
             bar.Start(StageLabel(stage), &session.Clock());
-        });
+        },
+        [&bar](TImageStep step) { bar.Relabel(ImageStepText(step)); });
 }
 
 void FinishProgress(TCliSession& session) {
@@ -106,7 +108,12 @@ void FinishProgress(TCliSession& session) {
 int LoadImageFile(TCliSession& session, THexReadResult& file) {
     TConsole& console = session.Console();
     const std::string& path = session.Options().File;
+    if (session.LoadedFile()) {
+        file = *session.LoadedFile();
+        return ExitStatus::Done; // a refused file ended the run at its first reading
+    }
     file = ReadHexFile(path);
+    session.LoadedFile() = file;
     switch (file.Error) {
     case THexReadError::None:
         for (const std::string& warning : file.Warnings)

@@ -173,6 +173,7 @@ void TCliSession::StartClock() {
         BaseClock = Timer.get();
     }
     Console().SetClock(BaseClock);
+    LineClock = std::make_unique<TTickingClock>(*BaseClock, Console().Progress());
 }
 
 // Another host opens through its entry, with the board or wiring as the
@@ -223,6 +224,8 @@ int TCliSession::Start() {
             return status;
         Console().Detail("Host: " + std::string(HostEntry->Name()));
     }
+    Console().Detail("Timing: " + TimingText(Opts));
+    Console().Debug(TimingWaitsText(Opts));
 
     TLineRecorders recorders;
     if (!Opts.VcdPath.empty()) {
@@ -245,7 +248,7 @@ int TCliSession::Start() {
         recorders.Trace = &TraceFile->Stream();
     }
     if (port) {
-        Stack = std::make_unique<TLineStack>(State(), *Backend, *BaseClock, Console(), recorders,
+        Stack = std::make_unique<TLineStack>(State(), *Backend, *LineClock, Console(), recorders,
                                              TimingProfileOf(Opts), BoardInUse.Wiring);
         // The window's start-up: the port, then the start-up line state while
         // the timer is not yet enabled (its waits return at once), then the timer.
@@ -255,7 +258,7 @@ int TCliSession::Start() {
             std::make_unique<TPortEmergencyRelease>(*Backend, State().LptBase, BoardInUse.Wiring);
         SetEmergencyRelease(Release.get());
     } else {
-        Stack = std::make_unique<TLineStack>(OpenedHost->Lines(), *BaseClock, Console(), recorders,
+        Stack = std::make_unique<TLineStack>(OpenedHost->Lines(), *LineClock, Console(), recorders,
                                              TimingProfileOf(Opts));
         SetEmergencyRelease(OpenedHost->EmergencyRelease());
     }
@@ -307,7 +310,7 @@ int TCliSession::Finish() {
             }
         }
         const auto& violations = Sim->Violations();
-        const bool all = Opts.Verbosity == TVerbosity::Verbose;
+        const bool all = Opts.Verbosity >= TVerbosity::Verbose;
         // The pin test sets lines outside any protocol: what the chip made
         // of them is no failure, and shown only on request.
         const bool pinTest = Opts.Command == TCliCommand::Pins;

@@ -6,9 +6,11 @@
 #include "host/HostRegistry.h"
 #include "icsp/Icsp.h"
 #include "icsp/ProgrammerState.h"
+#include "job/HexFile.h"
 #include "timing/Clock.h"
 
 #include <memory>
+#include <optional>
 
 namespace tolvik {
 
@@ -53,6 +55,8 @@ public:
     TClock& Clock() { return *BaseClock; } // the clock that times the run, undecorated
     // The parallel port's board; on another host, OtherHost says the rest.
     const TBoardChoice& Board() const { return BoardInUse; }
+    // The command's file as first read (standard input can be read once).
+    std::optional<THexReadResult>& LoadedFile() { return Loaded; }
     // The host when it is not the parallel port, opened; null on the port.
     const TOpenHost* OtherHost() const { return OpenedHost.get(); }
     const THostEntry& Host() const { return *HostEntry; }
@@ -75,9 +79,10 @@ private:
     TVirtualClock VirtualClock;
     TMonotonicClock MonotonicClock;
     std::unique_ptr<THighResTimer> Timer;
-    TClock* BaseClock = nullptr;  // the waits: the timer, or the virtual clock
-    TClock* StampClock = nullptr; // times the simulated chip and the VCD see
-    std::int64_t StartNs = 0;     // StampClock when the back end opened
+    TClock* BaseClock = nullptr;              // the waits: the timer, or the virtual clock
+    TClock* StampClock = nullptr;             // times the simulated chip and the VCD see
+    std::unique_ptr<TTickingClock> LineClock; // BaseClock, moving the progress bar
+    std::int64_t StartNs = 0;                 // StampClock when the back end opened
 
     std::unique_ptr<TPortBackend> Backend;
     std::unique_ptr<TEmergencyRelease> Release; // what a second stop signal does
@@ -86,6 +91,7 @@ private:
     std::unique_ptr<TOutputFile> TraceFile;
     std::unique_ptr<TOutputFile> VcdFile;
     std::unique_ptr<TLineStack> Stack;
+    std::optional<THexReadResult> Loaded;
 };
 
 } // namespace tolvik

@@ -299,6 +299,10 @@ TBoardFileText ReadBoardFile(const std::string& nameOrPath, std::string_view kin
                         (folder.empty() ? std::string("the board folder") : folder) +
                         ", nor a file here"};
     }
+    // A folder opens as a stream that reads nothing: said as what it is,
+    // not as a board file without lines.
+    if (std::filesystem::is_directory(path, ec))
+        return {{}, {}, path + ": " + std::strerror(EISDIR) + " (a board file is wanted)"};
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {{}, {}, path + ": " + std::strerror(errno)};

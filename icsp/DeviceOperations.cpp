@@ -75,8 +75,15 @@ void TIcsp::EndCycle(std::uint8_t endCommand) {
     Pause(Timing.EndProgrammingRecoveryUs);
 }
 
-const TCycleWaits& TIcsp::Waits(const TPart& part) const {
-    return part.Family->Waits(Timing.Cycles);
+TCycleWaits TIcsp::Waits(const TPart& part) const {
+    TCycleWaits waits = part.Family->Waits(Timing.Cycles);
+    if (Timing.CycleScale != 1.0) {
+        for (std::uint32_t TCycleWaits::*wait :
+             {&TCycleWaits::ProgramWord, &TCycleWaits::ConfigLoad, &TCycleWaits::ConfigWord,
+              &TCycleWaits::EepromByte, &TCycleWaits::EraseCycle})
+            waits.*wait = ScaledWaitUs(waits.*wait, Timing.CycleScale);
+    }
+    return waits;
 }
 
 void TIcsp::RunCycle(const TWriteCycle& cycle, std::uint32_t waitUs) {

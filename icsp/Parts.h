@@ -1,5 +1,6 @@
 #pragma once
 
+#include "icsp/IcspCommands.h"
 #include "icsp/TimingProfile.h"
 
 #include <cstdint>
@@ -52,6 +53,25 @@ struct TCycleWaits {
     std::uint32_t EraseCycle;  // each cycle of the whole-chip erase and the data-memory erase
 };
 
+// How the values of a configuration field are read.
+enum class TConfigMeaning {
+    Listed,          // one fixed meaning per value
+    CodeProtection,  // the range the part's code-protection levels give
+    WriteProtection, // 87XA, 88x WRT1:WRT0: 11 none, 10 the first 256 words, 01 a quarter, 00 half
+};
+
+// One named field of a family's configuration word (0x2007). A field may
+// have one more bit apart from the others, above them (87/88 and 62xA
+// FOSC2 at bit 4 over FOSC1:FOSC0 at 1:0).
+struct TConfigField {
+    const char* Name; // "FOSC1:FOSC0"
+    int High;
+    int Low;
+    TConfigMeaning Meaning;
+    const char* Meanings[8] = {}; // by the field's value, for Listed
+    int ApartBit = -1;            // the extra top bit, or -1
+};
+
 // What the parts of one family share: how they enter programming mode,
 // erase and write, and how long each cycle takes under each timing profile.
 struct TPartFamily {
@@ -71,6 +91,11 @@ struct TPartFamily {
     bool ConfigWordFromOwnLatch;
     TCycleWaits WindowWaits; // TCycleWaitSet::Window
     TCycleWaits FastWaits;   // TCycleWaitSet::Fast
+    // The configuration word's fields, from bit 13 down; unimplemented bits
+    // belong to none.
+    std::span<const TConfigField> ConfigFields;
+    // The second configuration word's (0x2008), where the family has one.
+    std::span<const TConfigField> Config2Fields = {};
 
     const TCycleWaits& Waits(TCycleWaitSet set) const {
         return set == TCycleWaitSet::Fast ? FastWaits : WindowWaits;
@@ -144,6 +169,12 @@ struct TPart {
     }
     // Whether program memory is written a block of latches at a time.
     bool WritesBlocks() const { return WriteLatchWords > 1; }
+    // Whether a block's internally timed cycle may erase the whole block:
+    // only a host-timed Begin Programming Only is documented to program
+    // without erasing.
+    bool BlockCycleMayErase() const {
+        return WritesBlocks() && Family->ProgramWrite.Begin != IcspCommand::BeginProgrammingOnly;
+    }
 };
 
 // Every part, in the order the user sees them.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tolvik {
@@ -39,6 +40,9 @@ struct TTimingProfile {
 
     std::uint32_t EndProgrammingRecoveryUs; // after End Programming, before the next command
     TCycleWaitSet Cycles;                   // the families' cycle waits this profile takes
+    // Every programming and erase cycle wait of the family times this, for
+    // a chip slower than its data sheet (WithScaledCycles).
+    double CycleScale = 1.0;
 
     // A bit's data set in the step that raises its clock, and only where it
     // changes; the low half-bit before it held only where the bit before
@@ -76,6 +80,16 @@ constexpr TTimingProfile SpecTimingProfile{
 // The bit delay of the fast profile unless the user gives another.
 constexpr std::uint32_t FastBitDelayUs = 1;
 
+// The discharge after End Programming the fast profile waits: 100 us + 10 %.
+constexpr std::uint32_t FastEndProgrammingRecoveryUs = 110;
+
+// A wait rounded up after scaling, so that a factor never shortens it.
+constexpr std::uint32_t ScaledWaitUs(std::uint32_t us, double factor) {
+    const double scaled = static_cast<double>(us) * factor;
+    const auto whole = static_cast<std::uint32_t>(scaled);
+    return static_cast<double>(whole) < scaled ? whole + 1 : whole;
+}
+
 // The chips' own limits (docs/timing.md): the serial clock at the bit delay
 // (at least 1 us, ten times the 100 ns of setup and hold), the gaps between
 // frames at twice their 1 us, the families' fast cycle waits (internally
@@ -108,12 +122,27 @@ constexpr TTimingProfile FastTimingProfile(std::uint32_t bitDelayUs = FastBitDel
         .BulkEraseSettleUs = 0,
         .EraseOffUs = 0,
         .EraseReentryUs = 0,
-        .EndProgrammingRecoveryUs = 110,
+        .EndProgrammingRecoveryUs = FastEndProgrammingRecoveryUs,
         .Cycles = TCycleWaitSet::Fast,
         // A longer bit delay is for long or slow cables: there each half of
         // the clock keeps it.
         .DataWithClockRise = bitDelayUs == FastBitDelayUs,
     };
+}
+
+// The profile with every programming and erase cycle (and the discharge
+// after End Programming) lengthened by the factor, for a chip slower than
+// its data sheet; the serial clock and the board's power waits stay as they
+// are. The window's profile leaves the discharge to the frames that follow
+// (150 us); a lengthened one waits at least the fast profile's discharge
+// times the factor.
+constexpr TTimingProfile WithScaledCycles(TTimingProfile profile, double factor) {
+    profile.CycleScale = factor;
+    profile.EndProgrammingRecoveryUs = ScaledWaitUs(profile.EndProgrammingRecoveryUs, factor);
+    if (factor > 1.0)
+        profile.EndProgrammingRecoveryUs = std::max(
+            profile.EndProgrammingRecoveryUs, ScaledWaitUs(FastEndProgrammingRecoveryUs, factor));
+    return profile;
 }
 
 } // namespace tolvik

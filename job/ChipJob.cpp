@@ -16,7 +16,7 @@ TWordImage TChipJob::FileCells(const TChipImage& image) {
 }
 
 TWholeChipJob TChipJob::Whole() {
-    return TWholeChipJob(Icsp, Progress, Stop, StageStart);
+    return TWholeChipJob(Icsp, Progress, Stop, StageStart, StepStart);
 }
 
 std::optional<TWordImage> TChipJob::ReadPlan(const TReadPlan& plan, TReadStop& stop,
@@ -205,6 +205,43 @@ TIdResult TChipJob::DeviceId(const TDeviceRequest& request, const TPart& readAs)
     if (result.Device.Verdict != TDeviceVerdict::Accepted)
         result.Outcome = TCommandOutcome::DeviceRefused;
     return result;
+}
+
+TConfigResult TChipJob::ConfigWord(const TDeviceRequest& request) {
+    TConfigResult result;
+    result.Device = Whole().CheckDevice(request);
+    if (result.Device.Part == nullptr) {
+        result.Outcome = TCommandOutcome::DeviceRefused;
+        return result;
+    }
+    result.Part = result.Device.Part;
+    TReadPlan plan(*result.Part);
+    for (std::uint16_t address = ConfigWordAddress; result.Part->IsConfigWord(address); ++address)
+        plan.Config.set(address - ConfigSpaceStart);
+    const std::optional<TWordImage> read = ReadPlan(plan, result.Stop, TJobStage::Read);
+    if (!read) {
+        result.Outcome = TCommandOutcome::Interrupted;
+        return result;
+    }
+    result.Word = read->at(ConfigWordAddress);
+    if (const auto second = read->find(Config2Address); second != read->end())
+        result.Word2 = second->second;
+    return result;
+}
+
+TFileFit TChipJob::FitFile(const TChipImage& image, const TPart* named) {
+    TFileFit fit;
+    for (const TPart& part : Parts()) {
+        if (named != nullptr && named != &part)
+            continue;
+        const TImageCheck check =
+            TWholeChipJob::CheckImage(image, true, TImageUse::Program, part.Memory());
+        if (check.Problem == TImageProblem::None)
+            fit.Fitting.push_back(&part);
+        else if (named != nullptr)
+            fit.NamedRefusal = check;
+    }
+    return fit;
 }
 
 } // namespace tolvik

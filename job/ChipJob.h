@@ -80,6 +80,22 @@ struct TIdResult {
     TReadStop Stop;
 };
 
+struct TConfigResult {
+    TCommandOutcome Outcome = TCommandOutcome::Done;
+    TDeviceCheck Device;
+    const TPart* Part = nullptr;
+    std::uint16_t Word = BlankWord; // the chip's configuration word
+    std::optional<std::uint16_t> Word2; // the second one, where the part has it
+    TReadStop Stop;
+};
+
+// Which parts hold every cell of a file, for a check without a chip.
+struct TFileFit {
+    std::vector<const TPart*> Fitting; // in the parts table's order
+    // A part named: why it does not hold the file (Problem None when it does).
+    TImageCheck NamedRefusal;
+};
+
 // Every chip command as both front ends run it, with no printing of its
 // own: the device-ID check first, held to the request; the checks before
 // the chip is written; the work with progress and a stop check; a result
@@ -91,9 +107,9 @@ public:
     using TStageStart = TWholeChipJob::TStageStart;
 
     TChipJob(TIcsp& icsp, TProgress progress = {}, TStopCheck stop = {},
-             TStageStart stageStart = {})
+             TStageStart stageStart = {}, TImageProgrammer::TStepStart stepStart = {})
         : Icsp(icsp), Progress(std::move(progress)), Stop(std::move(stop)),
-          StageStart(std::move(stageStart)) {}
+          StageStart(std::move(stageStart)), StepStart(std::move(stepStart)) {}
 
     // The whole chip from an image (TWholeChipJob::Program).
     TJobResult Program(const TChipImage& image, const TJobRequest& request);
@@ -107,6 +123,12 @@ public:
     TEraseCommandResult Erase(const TDeviceRequest& request, bool keepEeprom);
     // The device ID alone, read as a cell (no device check before it).
     TIdResult DeviceId(const TDeviceRequest& request, const TPart& readAs);
+    // The configuration word, after the device check, to be decoded for the part.
+    TConfigResult ConfigWord(const TDeviceRequest& request);
+
+    // The parts a file with an end record fits, or whether the named one
+    // does; no chip is needed.
+    static TFileFit FitFile(const TChipImage& image, const TPart* named);
 
     // The file's cells by the reader's keys: program memory and
     // configuration space by word address, data EEPROM byte n at
@@ -123,6 +145,7 @@ private:
     TProgress Progress;
     TStopCheck Stop;
     TStageStart StageStart;
+    TImageProgrammer::TStepStart StepStart;
 };
 
 } // namespace tolvik

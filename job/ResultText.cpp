@@ -1,7 +1,9 @@
 #include "job/ResultText.h"
 
+#include "icsp/ConfigWord.h"
 #include "job/DeviceText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -85,7 +87,8 @@ std::string CellMismatchText(const TImageCell& cell, std::uint16_t chip, std::ui
                       cell.Address, chip, file);
         break;
     case TImageRegion::Config:
-        return std::string(cell.Address == Config2Address ? "Configuration word 2" : "Configuration word") +
+        return std::string(cell.Address == Config2Address ? "Configuration word 2"
+                                                          : "Configuration word") +
                " mismatch: chip " + WordText(chip) + ", file " + WordText(file) +
                " (implemented bits " + WordText(part.ConfigBits(cell.Address)) + ")";
     }
@@ -198,12 +201,10 @@ std::string KeepEepromText(const TKeepEepromCheck& check, const TPart& part) {
     case TKeepEepromVerdict::Stopped:
         break;
     case TKeepEepromVerdict::EraseTakesEeprom:
-        return std::string("the ") + part.Name +
-               "'s erase always clears data EEPROM; nothing was written";
+        return std::string("the ") + part.Name + "'s erase always clears data EEPROM";
     case TKeepEepromVerdict::ChipProtected:
         return "the chip is protected (configuration word " + WordText(check.ConfigWord) +
-               "), and the erase that clears protection clears data EEPROM too; nothing was "
-               "written";
+               "), and the erase that clears protection clears data EEPROM too";
     }
     return {};
 }
@@ -301,7 +302,7 @@ std::string ProgramText(const TJobResult& result, const TChipImage& image,
                    " stopped before the erase; nothing was written, the chip is as it was";
         return command + " stopped after the erase: " + StopsAfterErase(written);
     case TJobOutcome::KeepEepromRefused:
-        return KeepEepromText(result.KeepEeprom, *result.Part);
+        return KeepEepromText(result.KeepEeprom, *result.Part) + "; nothing was written";
     case TJobOutcome::CellOutsideChip: {
         TImageCheck check;
         check.Problem = TImageProblem::CellOutsideChip;
@@ -444,7 +445,7 @@ std::string EraseText(const TEraseCommandResult& result, const std::string& comm
                std::to_string(blank.WordsRead) + " of " + std::to_string(blank.WordsPlanned) +
                " words read back); the erase had finished, the chip is erased";
     case TCommandOutcome::FileRefused:
-        return KeepEepromText(result.KeepEepromCheck, *result.Part);
+        return KeepEepromText(result.KeepEepromCheck, *result.Part) + "; nothing was erased";
     case TCommandOutcome::DeviceRefused:
     case TCommandOutcome::Protected:
         break;
@@ -458,6 +459,130 @@ std::string IdText(const TIdResult& result, const std::string& command) {
     if (result.Device.Identity)
         return IdentityText(*result.Device.Identity, result.Device.DeviceId);
     return {};
+}
+
+std::string ConfigWordReport(const TPart& part, std::uint16_t word) {
+    std::string text = "Configuration word " + WordText(word) + " (" + part.Name + "):\n" +
+                       ConfigWordText(part, word);
+    text.pop_back(); // the last line's break: the front end ends the line
+    return text;
+}
+
+std::string ConfigText(const TConfigResult& result, const std::string& command) {
+    if (result.Outcome == TCommandOutcome::Interrupted)
+        return ReadStoppedText(command, result.Stop);
+    if (result.Part == nullptr)
+        return {};
+    std::string text = ConfigWordReport(*result.Part, result.Word);
+    if (result.Word2) {
+        text += "\nConfiguration word 2 " + WordText(*result.Word2) + " (" + result.Part->Name +
+                "):\n" + ConfigWordText(*result.Part, *result.Word2, Config2Address);
+        text.pop_back();
+    }
+    return text;
+}
+
+std::string ImageRegionsText(const TChipImage& image) {
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::size_t program = 0;
+    std::uint16_t first = 0;
+    std::uint16_t last = 0;
+    std::size_t ids = 0;
+    for (const auto& [address, word] : image.Words) {
+        if (address < ConfigSpaceStart) {
+            first = program == 0 ? address : first;
+            last = address;
+            ++program;
+        }
+        ids += address >= ConfigSpaceStart && address < ConfigSpaceStart + IdWords ? 1 : 0;
+    }
+    std::vector<std::string> parts;
+    std::string words = count(program, "program word", "program words");
+    if (program > 0)
+        words += " (" + WordText(first) + (first == last ? "" : "-" + WordText(last)) + ")";
+    parts.push_back(words);
+    parts.push_back(count(ids, "ID word", "ID words"));
+    const auto config = image.Words.find(ConfigWordAddress);
+    parts.push_back(config != image.Words.end()
+                        ? "the configuration word " + WordText(config->second)
+                        : std::string("no configuration word"));
+    std::string eeprom = count(image.Eeprom.size(), "data EEPROM byte", "data EEPROM bytes");
+    if (!image.Eeprom.empty()) {
+        char range[24];
+        std::snprintf(range, sizeof range, " (0x%02X-0x%02X)", image.Eeprom.begin()->first,
+                      image.Eeprom.rbegin()->first);
+        eeprom += range;
+    }
+    parts.push_back(eeprom);
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
+}
+
+std::string FileFitText(const TFileFit& fit, const TChipImage& image, const TPart* named) {
+    if (fit.Fitting.empty())
+        return {};
+    std::string text;
+    if (named != nullptr) {
+        text = std::string("Fits the ") + named->Name;
+    } else {
+        text = "Fits";
+        for (std::size_t i = 0; i < fit.Fitting.size(); ++i)
+            text += (i == 0 ? " " : ", ") + std::string(ShortPartName(*fit.Fitting[i]));
+    }
+    const auto config = image.Words.find(ConfigWordAddress);
+    if (config == image.Words.end())
+        return text;
+    // The fields are the family's; the ranges the smallest fitting part's.
+    std::vector<const TPartFamily*> shown;
+    for (const TPart* part : fit.Fitting) {
+        if (std::find(shown.begin(), shown.end(), part->Family) != shown.end())
+            continue;
+        shown.push_back(part->Family);
+        text += "\n" + ConfigWordReport(*part, config->second);
+    }
+    return text;
+}
+
+std::string FileMisfitText(const TFileFit& fit, const TChipImage& image, const TPart* named) {
+    if (!fit.Fitting.empty())
+        return {};
+    if (named != nullptr) {
+        const TImageCheck& check = fit.NamedRefusal;
+        if (check.Problem == TImageProblem::CellOutsideChip)
+            return std::string("does not fit the ") + named->Name + ": " +
+                   CellOutsideText(check.OutsideByte.value_or(0), named, named->Memory());
+        return "the file holds no cell of the chip";
+    }
+    if (image.FirstOutside)
+        return "fits no part: " + CellOutsideText(*image.FirstOutside, nullptr, WidestParts());
+    return "the file holds no cell of any part";
+}
+
+std::string SlowChipHintText(double waitScale) {
+    if (waitScale >= 2.0)
+        return {};
+    return "a chip slower than its data sheet reads back wrong after a write: twice every "
+           "programming and erase wait may program it";
+}
+
+const char* ImageStepText(TImageStep step) {
+    switch (step) {
+    case TImageStep::Erase:
+        return "erase";
+    case TImageStep::ProgramMemory:
+        break;
+    case TImageStep::Ids:
+        return "ID locations";
+    case TImageStep::Eeprom:
+        return "data EEPROM";
+    case TImageStep::ConfigWord:
+        return "configuration word";
+    }
+    return "program memory";
 }
 
 } // namespace tolvik

@@ -50,7 +50,7 @@ std::string LeftOutSentence(const TChipImage& image);
 // cell outside by, when one is known.
 std::string ImageProblemText(const TImageCheck& check, TImageUse use, const TPart* part);
 // Why the erase cannot spare data EEPROM ("the PIC16F877A's erase always
-// clears data EEPROM; nothing was written"); empty when it can.
+// clears data EEPROM"); empty when it can.
 std::string KeepEepromText(const TKeepEepromCheck& check, const TPart& part);
 
 // The configuration word's protection on the part programmed, "the file's
@@ -77,6 +77,25 @@ std::string EraseText(const TEraseCommandResult& result, const std::string& comm
 // "PIC16F877A rev 0 (device ID 0x0E20)", or the stop.
 std::string IdText(const TIdResult& result, const std::string& command);
 
+// "Configuration word 0x3F72 (PIC16F877A):" and its fields, one a line.
+std::string ConfigWordReport(const TPart& part, std::uint16_t word);
+// The chip's configuration word decoded, or the stop.
+std::string ConfigText(const TConfigResult& result, const std::string& command);
+
+// "34 program words (0x0000-0x0021), 4 ID words, the configuration word
+// 0x3F72 and 15 data EEPROM bytes (0x00-0x0E)": a file's cells by region.
+std::string ImageRegionsText(const TChipImage& image);
+// What a check without a chip found: "Fits 873, 874, ..." or "Fits the
+// PIC16F877A", then the configuration word decoded for the first fitting
+// part of each family (the named part's alone when one is named).
+std::string FileFitText(const TFileFit& fit, const TChipImage& image, const TPart* named);
+// Why the file fits no part, or not the named one; empty when it fits.
+std::string FileMisfitText(const TFileFit& fit, const TChipImage& image, const TPart* named);
+// After a cell read back wrong just after its write: the waits can be
+// lengthened for a chip slower than its data sheet; empty once they are
+// twice the data sheet's. The front end names its own way to do it.
+std::string SlowChipHintText(double waitScale);
+
 // The window's record-by-record run (and --exact) ended by a stop: before
 // the erase, or after it with the words written so far.
 std::string RunStoppedText(const std::string& command, bool erased, long done, long total);
@@ -90,6 +109,10 @@ std::string ShortResultText(TChipCommand command, TCommandOutcome outcome);
 // "-" is standard output.
 std::string OutputRefusedText(const std::string& path, const std::string& error);
 std::string OutputFailedText(const std::string& path, const std::string& error);
+
+// "erase", "program memory", "ID locations", "data EEPROM", "configuration
+// word": a programming run's step, for a progress display.
+const char* ImageStepText(TImageStep step);
 
 // "read stopped after 389 of 8453 words read"
 std::string ReadStoppedText(const std::string& command, const TReadStop& stop);

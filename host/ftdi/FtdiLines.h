@@ -11,9 +11,9 @@ namespace tolvik {
 
 // The programming lines on an FTDI bit-bang bus, as a stream of bytes. Each
 // byte is one state of the bus held for one byte time; a line held longer
-// is the same byte repeated. Nothing reaches the chip until Flush, which
-// sends the stream in transfers of the adapter's size and takes the
-// samples back: in synchronous bit-bang the sample that comes back for a
+// is the same byte repeated. Nothing reaches the chip until Flush (or until
+// the stream grows long), which sends it in transfers of the adapter's size
+// and takes the samples back: in synchronous bit-bang the sample that comes back for a
 // byte was read just before that byte went out, so the level after byte k
 // is the sample of byte k + 1.
 //

@@ -20,9 +20,10 @@ std::optional<std::uint16_t> HexId(std::string_view text) {
 } // namespace
 
 std::optional<TFtdiSelector> ParseFtdiSelector(std::string_view text, std::string* error) {
+    const std::string given(text);
     const auto refuse = [&](const std::string& why) -> std::optional<TFtdiSelector> {
         if (error)
-            *error = "--host ftdi" + std::string(text) + ": " + why;
+            *error = "--host ftdi" + given + ": " + why;
         return std::nullopt;
     };
     TFtdiSelector selector;

@@ -116,6 +116,14 @@ TEST_F(BoardsCli, BoardFileFoundInTheConfigurationFolder) {
     EXPECT_EQ(list.Status, 0) << list.Err;
     EXPECT_TRUE(Contains(list.Out, "bench")) << list.Out;
     EXPECT_TRUE(Contains(list.Out, "vpp=5,clock=3,data=2,data-in=10,hold=/7")) << list.Out;
+    // A file named like a preset is listed as hidden by it, with the way
+    // to reach it.
+    WriteFile(folder + "/noppp", "vpp=5\nclock=3\ndata=2\ndata-in=10\n");
+    const TRunResult hidden = Run({"boards"});
+    EXPECT_TRUE(
+        Contains(hidden.Out, "noppp            hidden by the preset of that name: --board " +
+                                 folder + "/noppp reaches it"))
+        << hidden.Out;
     unsetenv("XDG_CONFIG_HOME");
 }
 
@@ -127,6 +135,7 @@ TEST_F(BoardsCli, BadWiringExitsTwoBeforeThePort) {
          "--wiring 'data-in=4': pin 4 is an output"},
         {{"--board", Dir / "bad.board"}, "bad.board:3: pin 10 is an input of the port"},
         {{"--board", "no-such-board"}, "unknown board 'no-such-board'"},
+        {{"--board", Dir.Path()}, Dir.Path() + ": Is a directory"},
     };
     for (const auto& [options, reason] : cases) {
         TArgs args = options;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -387,8 +388,8 @@ TEST_F(CliTest, DeviceIdCheckStopsBeforeTheChipIsTouched) {
     EXPECT_TRUE(Contains(forced.Err, "Verify error ! at Address 0000H")) << forced.Err;
 }
 
-// Files the chip cannot hold are refused before the erase: the chip keeps
-// what it had.
+// Files the chip cannot hold are refused before the port is opened: the
+// simulated chip is never powered, so it has no dump to write.
 TEST_F(CliTest, ProgramRefusesCellsTheChipDoesNotHave) {
     const std::string chip = Programmed(Pic877A);
     WriteFile(Dir / "id2004.hex", Record(0x4008, {0x01, 0x00}) + EndRecord);
@@ -412,7 +413,7 @@ TEST_F(CliTest, ProgramRefusesCellsTheChipDoesNotHave) {
                                            "--sim-dump", Dir / "after.hex"});
         EXPECT_EQ(r.Status, 2) << c.File << r.Err;
         EXPECT_TRUE(Contains(r.Err, c.Err)) << r.Err;
-        EXPECT_EQ(ReadFile(Dir / "after.hex"), ReadFile(chip)) << c.File;
+        EXPECT_FALSE(std::filesystem::exists(Dir / "after.hex")) << c.File;
     }
 }
 
@@ -517,7 +518,10 @@ TEST_F(CliTest, NothingReportedAsSuccessThatIsNot) {
         {{"verify", "/dev/null"}, 2, "without an end record", {}},
         {{"verify", Dir / "only-end.hex"}, 2, "nothing to compare", {}},
         {{"verify", Dir / "high.hex"}, 2, "byte address 0x10000 (no cell of the chip)", {}},
-        {{"verify", Dir / "eeprom256.hex"}, 2, "(data EEPROM byte 256; the PIC16F877A has 256)", {}},
+        {{"verify", Dir / "eeprom256.hex"},
+         2,
+         "(data EEPROM byte 256; the PIC16F877A has 256)",
+         {}},
         {{"program", Dir / "eeprom256.hex"},
          2,
          "(data EEPROM byte 256; the PIC16F877A has 256)",

@@ -9,10 +9,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <spawn.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tolvik::test {
 namespace {
@@ -140,8 +145,8 @@ TEST_P(InterruptTest, ProgramStopsAtAWordBoundaryAndReleasesTheLines) {
     const TInterruptCount count = InterruptCountIn(r.Err);
     ASSERT_GE(count.Cells, 0) << r.Err;
     const int written = count.Cells;
-    EXPECT_TRUE(count.Rest.starts_with(
-        " of 304 cells written and verified; the chip is partly programmed"))
+    EXPECT_TRUE(
+        count.Rest.starts_with(" of 304 cells written and verified; the chip is partly programmed"))
         << r.Err;
     EXPECT_GT(written, 0);
     EXPECT_LT(written, FileWords);
@@ -203,6 +208,73 @@ TEST(InterruptReadTest, ReadStopsEarlyAndSaysSo) {
     EXPECT_EQ(TraceTail(ReadFile(trace), ResetAndRelease.size()), ResetAndRelease);
 }
 
+// The pin test says on every way out, a signal too, what state it leaves
+// the lines in: the board's idle state, which raises clock and data out.
+TEST(PinsExit, EveryExitSaysWhereTheLinesAreLeft) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Args;
+        const char* Input; // nullptr: input stays open until a SIGINT
+        int Status;
+    };
+    const std::vector<TCase> cases{
+        {"hold, Enter", {"pins", "vpp=on"}, "\n", 0},
+        {"hold, end of input", {"pins", "vdd=on"}, "", 0},
+        {"walk, end of input", {"pins"}, "\n", 0},
+        {"hold, signal", {"pins", "vdd=on"}, nullptr, 130},
+        {"walk, signal", {"pins"}, nullptr, 130},
+    };
+    const std::string idle =
+        "Releasing the lines to the board's idle state, as every command leaves them:\n"
+        "  vpp      pin 5 low (0 V)                      target MCLR/Vpp not at Vpp\n"
+        "  vdd      pin 3 high (about 5 V)               target Vdd powered (5 V)\n"
+        "  clock    pin 2 high (about 5 V)               target RB6 (PGC) high\n"
+        "  data     pin 1 high (about 5 V)               target RB7 (PGD) high\n";
+    for (const TCase& c : cases) {
+        TTempDir dir;
+        std::vector<std::string> args{"--backend", "sim", "--virtual-time"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        TRunResult r;
+        if (c.Input != nullptr) {
+            r = RunProgram(Cli, args, dir.Path(), c.Input);
+        } else {
+            // Standard input a FIFO held open, so that only the signal ends the
+            // wait. Opened for both ends first: the child's open does not
+            // block, and the spawn (which waits for the child's exec) returns.
+            const std::string fifo = dir / "in.fifo";
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+            const int writer = open(fifo.c_str(), O_RDWR);
+            ASSERT_GE(writer, 0);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 0, fifo.c_str(), O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 1, (dir / ".stdout").c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_addopen(&actions, 2, (dir / ".stderr").c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            std::vector<std::string> all{Cli};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (std::string& a : all)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            pid_t pid = 0;
+            ASSERT_EQ(posix_spawn(&pid, Cli.c_str(), &actions, nullptr, argv.data(), environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            // Once it asks for Enter, it waits for input.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (ReadFile(dir / ".stdout").find("Enter") == std::string::npos &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            kill(pid, SIGINT);
+            r = WaitProgram(pid, dir.Path());
+            close(writer);
+        }
+        EXPECT_EQ(r.Status, c.Status) << c.Name << r.Err;
+        EXPECT_TRUE(r.Out.ends_with(idle)) << c.Name << "\n" << r.Out;
+    }
+}
+
 // Stopped in the read-back after the erase: the report names erase, and
 // says that the erase had finished; the chip is indeed erased.
 TEST(InterruptEraseTest, ReadBackStoppedSaysTheChipIsErased) {
@@ -211,11 +283,11 @@ TEST(InterruptEraseTest, ReadBackStoppedSaysTheChipIsErased) {
     const std::string dump = dir / "chip.hex";
     WriteFile(dir / "before.hex", Record(10, {0x34, 0x12}) + EndRecord);
     // A slow serial clock keeps the read-back long enough to stop it in.
-    const int pid = StartProgram(Cli,
-                                 {"erase", "--device", "877a", "--backend", "sim", "--bit-delay",
-                                  "200", "--sim-load", dir / "before.hex", "--trace", trace,
-                                  "--sim-dump", dump},
-                                 dir.Path());
+    const int pid =
+        StartProgram(Cli,
+                     {"erase", "--device", "877a", "--backend", "sim", "--bit-delay", "200",
+                      "--sim-load", dir / "before.hex", "--trace", trace, "--sim-dump", dump},
+                     dir.Path());
     // Well past the erase's few commands: the read-back is under way.
     ASSERT_TRUE(WaitForGrowth(trace, 60000));
     kill(pid, SIGINT);
@@ -224,8 +296,7 @@ TEST(InterruptEraseTest, ReadBackStoppedSaysTheChipIsErased) {
     EXPECT_NE(r.Err.find("interrupted: erase stopped during the read-back after the erase"),
               std::string::npos)
         << r.Err;
-    EXPECT_NE(r.Err.find("the erase had finished, the chip is erased"), std::string::npos)
-        << r.Err;
+    EXPECT_NE(r.Err.find("the erase had finished, the chip is erased"), std::string::npos) << r.Err;
     EXPECT_EQ(r.Err.find("failed"), std::string::npos) << r.Err;
     EXPECT_EQ(ReadFile(dump).find(Record(10, {0x34, 0x12})), std::string::npos)
         << "the word is still there: the chip was not erased";

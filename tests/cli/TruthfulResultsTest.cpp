@@ -180,7 +180,10 @@ const std::vector<TCase>& Cases() {
              PreloadOneWord(dir);
              WriteFile(dir / "empty.hex", EndRecord);
          },
-         ChipUntouched},
+         // Refused before the port is opened: the chip is never powered.
+         [](const TTempDir& dir, const TRunResult&) {
+             EXPECT_FALSE(fs::exists(dir / "dump.hex"));
+         }},
         {"a record that ends in the middle of a word",
          {"--device", "877", "program", "DIR/half.hex"},
          2,

@@ -29,7 +29,7 @@ TEST(FtdiSelectorText, NamesAnAdapterByIdSerialOrDescription) {
     for (const char* bad :
          {":0403", ":0403:zz", ":0403:6001:x", ":serial=", "0403:6001", ":1:2:3:4"}) {
         EXPECT_FALSE(ParseFtdiSelector(bad, &error)) << bad;
-        EXPECT_NE(error.find("--host ftdi"), std::string::npos) << error;
+        EXPECT_EQ(error.rfind("--host ftdi" + std::string(bad) + ": ", 0), 0U) << error;
     }
 }
 

@@ -45,8 +45,9 @@ struct TRoundTrip {
 };
 
 TRoundTrip RunBoard(const TFtdiBoard& board, const char* publishedWiring, const TPart& part,
-                    const TChipImage& image) {
+                    const TChipImage& image, TStandInAdapter adapter = TStandInAdapter::FT232R) {
     TStandInSetup setup;
+    setup.Adapter = adapter;
     EXPECT_TRUE(ParseStandInBoard(publishedWiring, setup, nullptr));
     setup.Chip.Chip = *SimChipNamed(part.Name);
     SetUpFtdiStandIn(setup);
@@ -90,26 +91,32 @@ TEST(FtdiRoundTrip, EveryPresetProgramsVerifiesAndReadsBackTheEepromExample) {
             const TChipImage& image = text.Image;
             ASSERT_FALSE(image.Eeprom.empty());
 
-            const TRoundTrip trip = RunBoard(*board, published, part, image);
-            EXPECT_EQ(trip.Program.Outcome, TJobOutcome::Completed);
-            for (const auto& [address, value] : image.Words) {
-                if (address == 0x2006) // the device ID: the chip's own
-                    continue;
-                const auto read = trip.ReadBack.find(address);
-                ASSERT_NE(read, trip.ReadBack.end()) << std::hex << address;
-                EXPECT_EQ(read->second, value) << std::hex << address;
+            // The FT232R the boards carry, and an FT232H on the same bits:
+            // its other rate factor and buffer.
+            for (const TStandInAdapter adapter :
+                 {TStandInAdapter::FT232R, TStandInAdapter::FT232H}) {
+                SCOPED_TRACE(adapter == TStandInAdapter::FT232R ? "FT232R" : "FT232H");
+                const TRoundTrip trip = RunBoard(*board, published, part, image, adapter);
+                EXPECT_EQ(trip.Program.Outcome, TJobOutcome::Completed);
+                for (const auto& [address, value] : image.Words) {
+                    if (address == 0x2006) // the device ID: the chip's own
+                        continue;
+                    const auto read = trip.ReadBack.find(address);
+                    ASSERT_NE(read, trip.ReadBack.end()) << std::hex << address;
+                    EXPECT_EQ(read->second, value) << std::hex << address;
+                }
+                for (const auto& [cell, byte] : image.Eeprom) {
+                    const auto key = static_cast<std::uint16_t>(EepromWordBase + cell);
+                    ASSERT_TRUE(trip.ReadBack.contains(key)) << cell;
+                    EXPECT_EQ(trip.ReadBack.at(key), byte) << cell;
+                }
+                // Reads go in runs: no round trip per word.
+                EXPECT_LE(trip.ReadBackFlushes, trip.ReadBack.size() / TIcsp::ReadRunWords + 4);
+                for (const TSimViolation& v : trip.Violations)
+                    ADD_FAILURE() << v.TimeNs << " ns: " << v.Reason;
+                for (const std::string& fault : trip.Faults)
+                    ADD_FAILURE() << "library rule broken: " << fault;
             }
-            for (const auto& [cell, byte] : image.Eeprom) {
-                const auto key = static_cast<std::uint16_t>(EepromWordBase + cell);
-                ASSERT_TRUE(trip.ReadBack.contains(key)) << cell;
-                EXPECT_EQ(trip.ReadBack.at(key), byte) << cell;
-            }
-            // Reads go in runs: no round trip per word.
-            EXPECT_LE(trip.ReadBackFlushes, trip.ReadBack.size() / TIcsp::ReadRunWords + 4);
-            for (const TSimViolation& v : trip.Violations)
-                ADD_FAILURE() << v.TimeNs << " ns: " << v.Reason;
-            for (const std::string& fault : trip.Faults)
-                ADD_FAILURE() << "library rule broken: " << fault;
         }
     }
 }
