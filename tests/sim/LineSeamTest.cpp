@@ -24,14 +24,15 @@ public:
     void Set(std::span<const TLineLevel> levels) override {
         Queue.push_back({TStep::Set, {levels.begin(), levels.end()}, 0});
     }
-    void Hold(std::uint32_t us) override { Queue.push_back({TStep::Hold, {}, us}); }
+    void Hold(std::uint32_t us) override { Queue.push_back({TStep::Hold, {}, us * 1000}); }
+    void HoldNanoseconds(std::uint32_t ns) override { Queue.push_back({TStep::Hold, {}, ns}); }
     void Sample() override { Queue.push_back({TStep::Sample, {}, 0}); }
     const TSamples& Flush() override {
         for (const TStep& step : Queue) {
             if (step.Kind == TStep::Set)
                 Inner.Set(step.Levels);
             else if (step.Kind == TStep::Hold)
-                Inner.Hold(step.Us);
+                Inner.HoldNanoseconds(step.Ns);
             else
                 Inner.Sample();
         }
@@ -47,7 +48,7 @@ private:
     struct TStep {
         enum TKind { Set, Hold, Sample } Kind;
         std::vector<TLineLevel> Levels;
-        std::uint32_t Us;
+        std::uint32_t Ns;
     };
     TProgrammingLines& Inner;
     std::vector<TStep> Queue;
