@@ -61,6 +61,19 @@ void TProgressBar::Update(int percent, long done, long total) {
         Draw();
 }
 
+void TProgressBar::Relabel(const std::string& label) {
+    if (!Running)
+        return;
+    Label = label;
+    if (DrawnPercent >= 0)
+        Draw();
+}
+
+void TProgressBar::Tick() {
+    if (Running && std::chrono::steady_clock::now() - LastDraw >= std::chrono::milliseconds(100))
+        Draw();
+}
+
 void TProgressBar::Finish() {
     if (!Running)
         return;
@@ -79,8 +92,13 @@ void TProgressBar::Draw() {
     bar.append(static_cast<std::size_t>(Width - filled), '.');
     const double seconds =
         Clock != nullptr ? static_cast<double>(Clock->NowNanoseconds() - StartNs) / 1e9 : 0.0;
-    std::fprintf(stderr, "\r%s [%s] %3d%%  %ld/%ld words  %.1f s\033[K", Label.c_str(), bar.c_str(),
-                 Percent, Done, Total, seconds);
+    // At the rate so far; nothing until a cell is done and while the last is.
+    char left[32] = "";
+    if (Done > 0 && Done < Total)
+        std::snprintf(left, sizeof left, ", %.1f s left",
+                      seconds * static_cast<double>(Total - Done) / static_cast<double>(Done));
+    std::fprintf(stderr, "\r%s [%s] %3d%%  %ld/%ld cells  %.1f s%s\033[K", Label.c_str(),
+                 bar.c_str(), Percent, Done, Total, seconds, left);
     std::fflush(stderr);
     DrawnPercent = Percent;
     LastDraw = std::chrono::steady_clock::now();

@@ -13,13 +13,19 @@
 namespace tolvik {
 
 // A one-line bar redrawn in place on a terminal: label, bar, percentage,
-// words done and the time since the bar started on the run's clock (virtual
-// time with --virtual-time). Silent when the output is not a terminal.
+// cells done, the time since the bar started on the run's clock (virtual
+// time with --virtual-time) and, once some are done, the time left at that
+// rate. Silent when the output is not a terminal.
 class TProgressBar {
 public:
     explicit TProgressBar(bool enabled) : Enabled(enabled) {}
     void Start(const std::string& label, TClock* clock);
     void Update(int percent, long done, long total);
+    // The bar's label from here on, its count and time going on.
+    void Relabel(const std::string& label);
+    // Redraws the time (and the time left) during a long wait, at most
+    // every tenth of a second.
+    void Tick();
     // Draws the last state for good and ends its line.
     void Finish();
     bool Active() const { return Running; }
@@ -80,6 +86,37 @@ private:
     const TPart* Part;
     TClock* Clock = nullptr;
     std::optional<TMessageKind> LastKind;
+};
+
+// The run's clock as the line operations wait on it, with the progress bar
+// told after each wait of a millisecond or more, so that it moves during an
+// erase or a slow timing's long waits.
+class TTickingClock final : public TClock {
+public:
+    TTickingClock(TClock& inner, TProgressBar& bar) : Inner(inner), Bar(bar) {}
+    void WaitMicroseconds(std::uint32_t us) override {
+        Inner.WaitMicroseconds(us);
+        Ticked(us);
+    }
+    std::int64_t NowNanoseconds() override { return Inner.NowNanoseconds(); }
+    std::int64_t WaitMark() override { return Inner.WaitMark(); }
+    std::int64_t WriteMark(std::int64_t issued, std::int64_t allowanceNs) override {
+        return Inner.WriteMark(issued, allowanceNs);
+    }
+    std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override {
+        const std::int64_t next = Inner.WaitMicrosecondsFrom(mark, us);
+        Ticked(us);
+        return next;
+    }
+
+private:
+    void Ticked(std::uint32_t us) {
+        constexpr std::uint32_t LongWaitUs = 1000;
+        if (us >= LongWaitUs && Bar.Active())
+            Bar.Tick();
+    }
+    TClock& Inner;
+    TProgressBar& Bar;
 };
 
 // The system's texts break lines with LF CR, or CR alone; a terminal and a

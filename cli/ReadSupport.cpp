@@ -2,6 +2,7 @@
 #include "cli/Interrupt.h"
 #include "hex/HexProgrammer.h"
 #include "job/DeviceText.h"
+#include "job/ResultText.h"
 
 namespace tolvik {
 namespace {
@@ -95,7 +96,8 @@ TChipJob JobWithProgress(TCliSession& session) {
             if (bar.Active())
                 bar.Finish();
             bar.Start(StageLabel(stage), &session.Clock());
-        });
+        },
+        [&bar](TImageStep step) { bar.Relabel(ImageStepText(step)); });
 }
 
 void FinishProgress(TCliSession& session) {

@@ -173,6 +173,7 @@ void TCliSession::StartClock() {
         BaseClock = Timer.get();
     }
     Console().SetClock(BaseClock);
+    LineClock = std::make_unique<TTickingClock>(*BaseClock, Console().Progress());
 }
 
 // Another host opens through its entry, with the board or wiring as the
@@ -247,7 +248,7 @@ int TCliSession::Start() {
         recorders.Trace = &TraceFile->Stream();
     }
     if (port) {
-        Stack = std::make_unique<TLineStack>(State(), *Backend, *BaseClock, Console(), recorders,
+        Stack = std::make_unique<TLineStack>(State(), *Backend, *LineClock, Console(), recorders,
                                              TimingProfileOf(Opts), BoardInUse.Wiring);
         // The window's start-up: the port, then the start-up line state while
         // the timer is not yet enabled (its waits return at once), then the timer.
@@ -257,7 +258,7 @@ int TCliSession::Start() {
             std::make_unique<TPortEmergencyRelease>(*Backend, State().LptBase, BoardInUse.Wiring);
         SetEmergencyRelease(Release.get());
     } else {
-        Stack = std::make_unique<TLineStack>(OpenedHost->Lines(), *BaseClock, Console(), recorders,
+        Stack = std::make_unique<TLineStack>(OpenedHost->Lines(), *LineClock, Console(), recorders,
                                              TimingProfileOf(Opts));
         SetEmergencyRelease(OpenedHost->EmergencyRelease());
     }

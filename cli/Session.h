@@ -79,9 +79,10 @@ private:
     TVirtualClock VirtualClock;
     TMonotonicClock MonotonicClock;
     std::unique_ptr<THighResTimer> Timer;
-    TClock* BaseClock = nullptr;  // the waits: the timer, or the virtual clock
-    TClock* StampClock = nullptr; // times the simulated chip and the VCD see
-    std::int64_t StartNs = 0;     // StampClock when the back end opened
+    TClock* BaseClock = nullptr;              // the waits: the timer, or the virtual clock
+    TClock* StampClock = nullptr;             // times the simulated chip and the VCD see
+    std::unique_ptr<TTickingClock> LineClock; // BaseClock, moving the progress bar
+    std::int64_t StartNs = 0;                 // StampClock when the back end opened
 
     std::unique_ptr<TPortBackend> Backend;
     std::unique_ptr<TEmergencyRelease> Release; // what a second stop signal does

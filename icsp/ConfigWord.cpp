@@ -45,9 +45,12 @@ std::string WriteProtectionMeaning(const TPart& part, unsigned value) {
 
 } // namespace
 
-std::vector<TConfigFieldValue> DecodeConfigWord(const TPart& part, std::uint16_t word) {
+std::vector<TConfigFieldValue> DecodeConfigWord(const TPart& part, std::uint16_t word,
+                                                std::uint16_t address) {
     std::vector<TConfigFieldValue> decoded;
-    for (const TConfigField& field : part.Family->ConfigFields) {
+    const std::span<const TConfigField> fields =
+        address == Config2Address ? part.Family->Config2Fields : part.Family->ConfigFields;
+    for (const TConfigField& field : fields) {
         int width = field.High - field.Low + 1;
         unsigned value = (word & FieldMask(field)) >> field.Low;
         std::string bits = std::to_string(field.High);
@@ -78,8 +81,8 @@ std::vector<TConfigFieldValue> DecodeConfigWord(const TPart& part, std::uint16_t
     return decoded;
 }
 
-std::string ConfigWordText(const TPart& part, std::uint16_t word) {
-    const std::vector<TConfigFieldValue> fields = DecodeConfigWord(part, word);
+std::string ConfigWordText(const TPart& part, std::uint16_t word, std::uint16_t address) {
+    const std::vector<TConfigFieldValue> fields = DecodeConfigWord(part, word, address);
     std::size_t nameWidth = 0;
     std::size_t valueWidth = 2;
     for (const TConfigFieldValue& field : fields) {

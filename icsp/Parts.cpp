@@ -1,7 +1,6 @@
 #include "icsp/Parts.h"
 
 #include "icsp/DeviceFacts.h"
-#include "icsp/Icsp.h"
 
 #include <algorithm>
 #include <array>
@@ -151,6 +150,25 @@ constexpr std::array<TConfigField, 8> Fields62xA{{
      4},
 }};
 
+// The second configuration word (0x2008): write protection of program
+// memory and the brown-out level on the 88x, clock switch-over on the 87/88.
+constexpr std::array<TConfigField, 2> Fields88xConfig2{{
+    {"WRT1:WRT0", 10, 9, TMeaning::WriteProtection},
+    {"BOR4V", 8, 8, TMeaning::Listed, {"brown-out reset at 2.1 V", "brown-out reset at 4.0 V"}},
+}};
+constexpr std::array<TConfigField, 2> Fields87_88Config2{{
+    {"IESO",
+     1,
+     1,
+     TMeaning::Listed,
+     {"internal/external switchover off", "internal/external switchover on"}},
+    {"FCMEN",
+     0,
+     0,
+     TMeaning::Listed,
+     {"fail-safe clock monitor off", "fail-safe clock monitor on"}},
+}};
+
 constexpr std::array<TConfigField, 4> Fields84A{{
     {"CP", 13, 4, TMeaning::CodeProtection},
     Pwrte3,
@@ -229,6 +247,7 @@ constexpr TPartFamily Family88x{
                   .EepromByte = 6600,
                   .EraseCycle = 6600},
     .ConfigFields = Fields88x,
+    .Config2Fields = Fields88xConfig2,
 };
 
 // 87/88: four latches written by Begin Programming Only and ended by End
@@ -254,6 +273,7 @@ constexpr TPartFamily Family87_88{
                   .EepromByte = 2200,
                   .EraseCycle = 11000},
     .ConfigFields = Fields87_88,
+    .Config2Fields = Fields87_88Config2,
 };
 
 // 62xA: one word per internally timed Begin Programming (4 ms, the later

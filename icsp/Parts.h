@@ -1,5 +1,6 @@
 #pragma once
 
+#include "icsp/IcspCommands.h"
 #include "icsp/TimingProfile.h"
 
 #include <cstdint>
@@ -56,7 +57,7 @@ struct TCycleWaits {
 enum class TConfigMeaning {
     Listed,          // one fixed meaning per value
     CodeProtection,  // the range the part's code-protection levels give
-    WriteProtection, // 87XA WRT1:WRT0: 11 none, 10 the first 256 words, 01 a quarter, 00 half
+    WriteProtection, // 87XA, 88x WRT1:WRT0: 11 none, 10 the first 256 words, 01 a quarter, 00 half
 };
 
 // One named field of a family's configuration word (0x2007). A field may
@@ -93,6 +94,8 @@ struct TPartFamily {
     // The configuration word's fields, from bit 13 down; unimplemented bits
     // belong to none.
     std::span<const TConfigField> ConfigFields;
+    // The second configuration word's (0x2008), where the family has one.
+    std::span<const TConfigField> Config2Fields = {};
 
     const TCycleWaits& Waits(TCycleWaitSet set) const {
         return set == TCycleWaitSet::Fast ? FastWaits : WindowWaits;
@@ -166,6 +169,12 @@ struct TPart {
     }
     // Whether program memory is written a block of latches at a time.
     bool WritesBlocks() const { return WriteLatchWords > 1; }
+    // Whether a block's internally timed cycle may erase the whole block:
+    // only a host-timed Begin Programming Only is documented to program
+    // without erasing.
+    bool BlockCycleMayErase() const {
+        return WritesBlocks() && Family->ProgramWrite.Begin != IcspCommand::BeginProgrammingOnly;
+    }
 };
 
 // Every part, in the order the user sees them.

@@ -16,7 +16,7 @@ TWordImage TChipJob::FileCells(const TChipImage& image) {
 }
 
 TWholeChipJob TChipJob::Whole() {
-    return TWholeChipJob(Icsp, Progress, Stop, StageStart);
+    return TWholeChipJob(Icsp, Progress, Stop, StageStart, StepStart);
 }
 
 std::optional<TWordImage> TChipJob::ReadPlan(const TReadPlan& plan, TReadStop& stop,
@@ -216,13 +216,16 @@ TConfigResult TChipJob::ConfigWord(const TDeviceRequest& request) {
     }
     result.Part = result.Device.Part;
     TReadPlan plan(*result.Part);
-    plan.Config.set(ConfigWordAddress - ConfigSpaceStart);
+    for (std::uint16_t address = ConfigWordAddress; result.Part->IsConfigWord(address); ++address)
+        plan.Config.set(address - ConfigSpaceStart);
     const std::optional<TWordImage> read = ReadPlan(plan, result.Stop, TJobStage::Read);
     if (!read) {
         result.Outcome = TCommandOutcome::Interrupted;
         return result;
     }
     result.Word = read->at(ConfigWordAddress);
+    if (const auto second = read->find(Config2Address); second != read->end())
+        result.Word2 = second->second;
     return result;
 }
 

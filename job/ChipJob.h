@@ -85,6 +85,7 @@ struct TConfigResult {
     TDeviceCheck Device;
     const TPart* Part = nullptr;
     std::uint16_t Word = BlankWord; // the chip's configuration word
+    std::optional<std::uint16_t> Word2; // the second one, where the part has it
     TReadStop Stop;
 };
 
@@ -106,9 +107,9 @@ public:
     using TStageStart = TWholeChipJob::TStageStart;
 
     TChipJob(TIcsp& icsp, TProgress progress = {}, TStopCheck stop = {},
-             TStageStart stageStart = {})
+             TStageStart stageStart = {}, TImageProgrammer::TStepStart stepStart = {})
         : Icsp(icsp), Progress(std::move(progress)), Stop(std::move(stop)),
-          StageStart(std::move(stageStart)) {}
+          StageStart(std::move(stageStart)), StepStart(std::move(stepStart)) {}
 
     // The whole chip from an image (TWholeChipJob::Program).
     TJobResult Program(const TChipImage& image, const TJobRequest& request);
@@ -144,6 +145,7 @@ private:
     TProgress Progress;
     TStopCheck Stop;
     TStageStart StageStart;
+    TImageProgrammer::TStepStart StepStart;
 };
 
 } // namespace tolvik

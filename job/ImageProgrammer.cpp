@@ -99,6 +99,22 @@ bool TImageProgrammer::WriteCell(const TImageCell& cell, std::optional<std::uint
     return true;
 }
 
+namespace {
+TImageStep StepOf(TImageRegion region) {
+    switch (region) {
+    case TImageRegion::Program:
+        break;
+    case TImageRegion::Id:
+        return TImageStep::Ids;
+    case TImageRegion::Config:
+        return TImageStep::ConfigWord;
+    case TImageRegion::Eeprom:
+        return TImageStep::Eeprom;
+    }
+    return TImageStep::ProgramMemory;
+}
+} // namespace
+
 bool TImageProgrammer::WriteProgramMemory(const TChipImage& image, const TPart& part,
                                           TImageResult& result) {
     TWordImage program;
@@ -170,12 +186,15 @@ TImageResult TImageProgrammer::Program(const TChipImage& image, const TPart& par
         result.Outcome = TImageOutcome::Interrupted;
         return result;
     }
+    Begin(TImageStep::Erase);
     Icsp.EraseWholeChip(part, options.KeepEeprom);
     result.Erased = true;
     SkipErased = options.SkipErased;
     // Kept data EEPROM still holds what it held: every byte of the file is written.
     KeptEeprom = options.KeepEeprom;
     auto rest = cells.begin();
+    if (options.BlockWrites)
+        Begin(TImageStep::ProgramMemory);
     if (options.BlockWrites && !WriteProgramMemory(image, part, result)) {
         Icsp.ResetTarget();
         return result;
@@ -183,10 +202,15 @@ TImageResult TImageProgrammer::Program(const TChipImage& image, const TPart& par
     if (options.BlockWrites)
         while (rest != cells.end() && rest->first.Region == TImageRegion::Program)
             ++rest;
+    std::optional<TImageRegion> region;
     for (const auto& [cell, value] : std::span(rest, cells.end())) {
         if (Stop && Stop()) {
             result.Outcome = TImageOutcome::Interrupted;
             break;
+        }
+        if (region != cell.Region) {
+            region = cell.Region;
+            Begin(StepOf(cell.Region));
         }
         if (!WriteCell(cell, value, part, result))
             break;

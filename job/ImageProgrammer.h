@@ -62,13 +62,19 @@ struct TImageResult {
 // (a short erase cycle leaves old or mixed bytes there); program memory
 // outside the file is not read. Stops at a cell boundary when the stop
 // check says so; the target is reset however it ends.
+// The steps of a programming run, in order, for a progress display.
+enum class TImageStep { Erase, ProgramMemory, Ids, Eeprom, ConfigWord };
+
 class TImageProgrammer {
 public:
     using TProgress = std::function<void(long done, long total)>;
     using TStopCheck = std::function<bool()>;
+    using TStepStart = std::function<void(TImageStep step)>;
 
-    TImageProgrammer(TIcsp& icsp, TProgress progress, TStopCheck stop = {})
-        : Icsp(icsp), Progress(std::move(progress)), Stop(std::move(stop)) {}
+    TImageProgrammer(TIcsp& icsp, TProgress progress, TStopCheck stop = {},
+                     TStepStart stepStart = {})
+        : Icsp(icsp), Progress(std::move(progress)), Stop(std::move(stop)),
+          StepStart(std::move(stepStart)) {}
 
     TImageResult Program(const TChipImage& image, const TPart& part, const TImageOptions& options);
 
@@ -80,9 +86,15 @@ private:
     bool WriteCell(const TImageCell& cell, std::optional<std::uint16_t> value, const TPart& part,
                    TImageResult& result);
 
+    void Begin(TImageStep step) const {
+        if (StepStart)
+            StepStart(step);
+    }
+
     TIcsp& Icsp;
     TProgress Progress;
     TStopCheck Stop;
+    TStepStart StepStart;
     bool SkipErased = false; // of the run in hand
     bool KeptEeprom = false;
 };

@@ -101,6 +101,11 @@ std::string TOutputFile::Open() {
     const fs::file_status status = fs::status(target, ec);
     if (fs::is_directory(status))
         return std::strerror(EISDIR);
+#ifndef _WIN32
+    // Renaming over a file would replace one the user may not write.
+    if (fs::exists(status) && access(Target.c_str(), W_OK) != 0)
+        return std::strerror(errno);
+#endif
     errno = 0;
     if ((fs::exists(status) && !fs::is_regular_file(status)) || Kind == TOutputKind::Growing) {
         // A device or a pipe: there is nothing to rename over.

@@ -87,7 +87,8 @@ std::string CellMismatchText(const TImageCell& cell, std::uint16_t chip, std::ui
                       cell.Address, chip, file);
         break;
     case TImageRegion::Config:
-        return std::string(cell.Address == Config2Address ? "Configuration word 2" : "Configuration word") +
+        return std::string(cell.Address == Config2Address ? "Configuration word 2"
+                                                          : "Configuration word") +
                " mismatch: chip " + WordText(chip) + ", file " + WordText(file) +
                " (implemented bits " + WordText(part.ConfigBits(cell.Address)) + ")";
     }
@@ -200,12 +201,10 @@ std::string KeepEepromText(const TKeepEepromCheck& check, const TPart& part) {
     case TKeepEepromVerdict::Stopped:
         break;
     case TKeepEepromVerdict::EraseTakesEeprom:
-        return std::string("the ") + part.Name +
-               "'s erase always clears data EEPROM; nothing was written";
+        return std::string("the ") + part.Name + "'s erase always clears data EEPROM";
     case TKeepEepromVerdict::ChipProtected:
         return "the chip is protected (configuration word " + WordText(check.ConfigWord) +
-               "), and the erase that clears protection clears data EEPROM too; nothing was "
-               "written";
+               "), and the erase that clears protection clears data EEPROM too";
     }
     return {};
 }
@@ -303,7 +302,7 @@ std::string ProgramText(const TJobResult& result, const TChipImage& image,
                    " stopped before the erase; nothing was written, the chip is as it was";
         return command + " stopped after the erase: " + StopsAfterErase(written);
     case TJobOutcome::KeepEepromRefused:
-        return KeepEepromText(result.KeepEeprom, *result.Part);
+        return KeepEepromText(result.KeepEeprom, *result.Part) + "; nothing was written";
     case TJobOutcome::CellOutsideChip: {
         TImageCheck check;
         check.Problem = TImageProblem::CellOutsideChip;
@@ -446,7 +445,7 @@ std::string EraseText(const TEraseCommandResult& result, const std::string& comm
                std::to_string(blank.WordsRead) + " of " + std::to_string(blank.WordsPlanned) +
                " words read back); the erase had finished, the chip is erased";
     case TCommandOutcome::FileRefused:
-        return KeepEepromText(result.KeepEepromCheck, *result.Part);
+        return KeepEepromText(result.KeepEepromCheck, *result.Part) + "; nothing was erased";
     case TCommandOutcome::DeviceRefused:
     case TCommandOutcome::Protected:
         break;
@@ -474,7 +473,13 @@ std::string ConfigText(const TConfigResult& result, const std::string& command) 
         return ReadStoppedText(command, result.Stop);
     if (result.Part == nullptr)
         return {};
-    return ConfigWordReport(*result.Part, result.Word);
+    std::string text = ConfigWordReport(*result.Part, result.Word);
+    if (result.Word2) {
+        text += "\nConfiguration word 2 " + WordText(*result.Word2) + " (" + result.Part->Name +
+                "):\n" + ConfigWordText(*result.Part, *result.Word2, Config2Address);
+        text.pop_back();
+    }
+    return text;
 }
 
 std::string ImageRegionsText(const TChipImage& image) {
@@ -562,6 +567,22 @@ std::string SlowChipHintText(double waitScale) {
         return {};
     return "a chip slower than its data sheet reads back wrong after a write: twice every "
            "programming and erase wait may program it";
+}
+
+const char* ImageStepText(TImageStep step) {
+    switch (step) {
+    case TImageStep::Erase:
+        return "erase";
+    case TImageStep::ProgramMemory:
+        break;
+    case TImageStep::Ids:
+        return "ID locations";
+    case TImageStep::Eeprom:
+        return "data EEPROM";
+    case TImageStep::ConfigWord:
+        return "configuration word";
+    }
+    return "program memory";
 }
 
 } // namespace tolvik

@@ -50,7 +50,7 @@ std::string LeftOutSentence(const TChipImage& image);
 // cell outside by, when one is known.
 std::string ImageProblemText(const TImageCheck& check, TImageUse use, const TPart* part);
 // Why the erase cannot spare data EEPROM ("the PIC16F877A's erase always
-// clears data EEPROM; nothing was written"); empty when it can.
+// clears data EEPROM"); empty when it can.
 std::string KeepEepromText(const TKeepEepromCheck& check, const TPart& part);
 
 // The configuration word's protection on the part programmed, "the file's
@@ -109,6 +109,10 @@ std::string ShortResultText(TChipCommand command, TCommandOutcome outcome);
 // "-" is standard output.
 std::string OutputRefusedText(const std::string& path, const std::string& error);
 std::string OutputFailedText(const std::string& path, const std::string& error);
+
+// "erase", "program memory", "ID locations", "data EEPROM", "configuration
+// word": a programming run's step, for a progress display.
+const char* ImageStepText(TImageStep step);
 
 // "read stopped after 389 of 8453 words read"
 std::string ReadStoppedText(const std::string& command, const TReadStop& stop);

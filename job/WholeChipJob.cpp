@@ -225,10 +225,15 @@ TJobResult TWholeChipJob::Program(const TChipImage& image, const TJobRequest& re
     }
     result.CellsLeftOut = image.Words.contains(DeviceIdAddress) ? 1 : 0;
     Begin(TJobStage::Program);
-    TImageProgrammer programmer(Icsp, Progress, Stop);
+    TImageProgrammer programmer(Icsp, Progress, Stop, StepStart);
     const bool ownSequence = AllowsBlockWrites(Icsp.GetTiming());
     // The window's timing keeps its word-by-word sequence, erased words and all.
-    const TImageOptions options{request.KeepEeprom, ownSequence, ownSequence};
+    // A part whose block cycle may erase the block before it programs (the
+    // 88x's Begin Programming, which no document says only clears bits) has
+    // its blocks written whole and read back after, under any timing: word
+    // by word, each cycle could clear the words before it in the block.
+    const bool wholeBlocks = ownSequence || part.BlockCycleMayErase();
+    const TImageOptions options{request.KeepEeprom, wholeBlocks, ownSequence};
     result.Image = programmer.Program(image, part, options);
     switch (result.Image.Outcome) {
     case TImageOutcome::Completed:

@@ -155,9 +155,9 @@ public:
     using TStageStart = std::function<void(TJobStage stage)>;
 
     TWholeChipJob(TIcsp& icsp, TProgress progress = {}, TStopCheck stop = {},
-                  TStageStart stageStart = {})
+                  TStageStart stageStart = {}, TImageProgrammer::TStepStart stepStart = {})
         : Icsp(icsp), Progress(std::move(progress)), Stop(std::move(stop)),
-          StageStart(std::move(stageStart)) {}
+          StageStart(std::move(stageStart)), StepStart(std::move(stepStart)) {}
 
     // Reads the device ID (the chip is reset after it) and holds it to the request.
     TDeviceCheck CheckDevice(const TDeviceRequest& request);
@@ -199,6 +199,7 @@ private:
     TProgress Progress;
     TStopCheck Stop;
     TStageStart StageStart;
+    TImageProgrammer::TStepStart StepStart; // the steps of a programming run
 };
 
 } // namespace tolvik

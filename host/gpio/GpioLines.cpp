@@ -58,7 +58,7 @@ TGpioLines::TGpioLines(const TGpioWiring& wiring, TClock& clock,
                        const std::array<std::optional<std::size_t>, LineCount>& index,
                        const std::array<bool, LineCount>& levels)
     : Wiring_(wiring), Lines(std::move(lines)), Index(index), Level(levels), Clock(clock),
-      EdgeMark(clock.WaitMark()) {}
+      EdgeMark(clock.WaitMark()), Emergency(*Lines) {}
 
 void TGpioLines::SetLine(TLine line, bool high) {
     const auto i = static_cast<std::size_t>(line);

@@ -39,8 +39,9 @@ public:
     bool DataIn();
     // Every line back to an input and handed back (also done on destruction).
     void Release() noexcept;
-    // The lines as the kernel holds them, for a stop-signal handler.
-    TGpioLineSet& LineSet() { return *Lines; }
+    // What a second stop signal does: every line back to an input, from
+    // the handler, before the process ends.
+    const TEmergencyRelease& EmergencyRelease() const { return Emergency; }
     const TGpioWiring& Wiring() const { return Wiring_; }
 
 private:
@@ -48,6 +49,15 @@ private:
                const std::array<std::optional<std::size_t>, LineCount>& index,
                const std::array<bool, LineCount>& levels);
     void SetLine(TLine line, bool high);
+
+    class TToInputs final : public TEmergencyRelease {
+    public:
+        explicit TToInputs(const TGpioLineSet& lines) : Lines(lines) {}
+        void ReleaseNow() const noexcept override { Lines.ToInputs(); }
+
+    private:
+        const TGpioLineSet& Lines;
+    };
 
     TGpioWiring Wiring_;
     std::unique_ptr<TGpioLineSet> Lines;
@@ -57,6 +67,7 @@ private:
     std::int64_t EdgeMark; // where the next hold counts from
     TSamples Taken;
     TSamples Delivered;
+    TToInputs Emergency;
 };
 
 } // namespace tolvik

@@ -1,15 +1,21 @@
 #include "host/registry/Hosts.h"
 
+#ifdef TOLVIK_HAS_GPIO
+#include "host/gpio/GpioHost.h"
+#endif
+
 #include <array>
 
 namespace tolvik {
 namespace {
 
+#ifndef TOLVIK_HAS_GPIO
 #ifdef _WIN32
 constexpr std::string_view NoGpio =
     "this Windows build drives the parallel port only: the GPIO host is the Linux build's";
 #else
 constexpr std::string_view NoGpio = "this build was made without the GPIO host (libgpiod)";
+#endif
 #endif
 #if !defined(TOLVIK_HAS_FTDI) && defined(_WIN32)
 constexpr std::string_view NoFtdi =
@@ -17,8 +23,6 @@ constexpr std::string_view NoFtdi =
 #elif !defined(TOLVIK_HAS_FTDI)
 constexpr std::string_view NoFtdi = "this build was made without the FTDI host (libftdi1)";
 #endif
-
-const TAbsentHost GpioHost("gpio", "GPIO lines through the kernel's GPIO character device", NoGpio);
 
 const THostEntry* FtdiHost() {
 #ifdef TOLVIK_HAS_FTDI
@@ -30,10 +34,20 @@ const THostEntry* FtdiHost() {
 #endif
 }
 
+const THostEntry& GpioHost() {
+#ifdef TOLVIK_HAS_GPIO
+    return GpioHostEntry();
+#else
+    static const TAbsentHost absent("gpio", "GPIO lines through the kernel's GPIO character device",
+                                    NoGpio);
+    return absent;
+#endif
+}
+
 } // namespace
 
 std::span<const THostEntry* const> BuiltInHosts() {
-    static const std::array<const THostEntry*, 3> hosts{&LptHost(), &GpioHost, FtdiHost()};
+    static const std::array<const THostEntry*, 3> hosts{&LptHost(), &GpioHost(), FtdiHost()};
     return hosts;
 }
 

@@ -1,3 +1,4 @@
+#include "icsp/ConfigWord.h"
 #include "icsp/Parts.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,28 @@ TEST(Parts, ConfigurationWordsAndCalibration) {
     }
     EXPECT_EQ(ParsePartName("88"), &PartNamed("PIC16F88"));
     EXPECT_EQ(ParsePartName("16f628a"), &PartNamed("PIC16F628A"));
+}
+
+// The second configuration word decodes by its own fields, the 88x's write
+// protection in the part's own memory.
+TEST(Parts, SecondConfigurationWordDecodes) {
+    struct TCase {
+        const char* Part;
+        std::uint16_t Word;
+        std::vector<std::string> Meanings;
+    };
+    for (const TCase& c :
+         {TCase{"PIC16F887", 0x3BFF, {"0x0000-0x07FF write-protected", "brown-out reset at 4.0 V"}},
+          TCase{"PIC16F882", 0x38FF, {"0x0000-0x03FF write-protected", "brown-out reset at 2.1 V"}},
+          TCase{"PIC16F88", 0x3FFD,
+                {"internal/external switchover off", "fail-safe clock monitor on"}}}) {
+        SCOPED_TRACE(c.Part);
+        std::vector<std::string> meanings;
+        for (const TConfigFieldValue& field : DecodeConfigWord(PartNamed(c.Part), c.Word, 0x2008))
+            meanings.push_back(field.Meaning);
+        EXPECT_EQ(meanings, c.Meanings);
+    }
+    EXPECT_TRUE(DecodeConfigWord(PartNamed("PIC16F877A"), 0x3FFF, 0x2008).empty());
 }
 
 } // namespace

@@ -8,6 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace tolvik::test {
@@ -91,6 +95,18 @@ TEST_F(OutputFileTest, LinkTargetIsReplacedAndModeKept) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(Read(target), "new\n");
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
+}
+
+// Renaming over a file would get past its mode: one the user may not
+// write is refused as writing it in place would be.
+TEST_F(OutputFileTest, FileTheUserMayNotWriteIsRefused) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    const fs::path path = Dir / "locked.hex";
+    Write(path, "old\n");
+    fs::permissions(path, fs::perms(0444));
+    EXPECT_EQ(WriteOutputFile(path.string(), "new\n"), "Permission denied");
+    EXPECT_EQ(Read(path), "old\n");
 }
 
 // A device cannot be renamed over: it is written directly, and a full one

@@ -84,6 +84,7 @@ expect "nothing after the file" "" -- program blink.hex ''
 tolvik-cli() { "$cli" "$@"; }
 presets=$(XDG_CONFIG_HOME=$work "$cli" boards | sed -n '/^Board presets/,/^Your board files/p' | awk '/^  [^ ]/ && $2 ~ /=/ { print $1 }')
 grep -qx noppp <<<"$presets" || { echo "FAIL could not read the presets from boards"; exit 1; }
+grep -qx gpio2pic <<<"$presets" || { echo "FAIL boards lists no GPIO preset"; exit 1; }
 XDG_CONFIG_HOME=$work expect "--board values" "$presets blink.hex OLD.HEX notes.txt sub" -- --board ''
 expect "pin settings" "vpp=on vpp=off vdd=on vdd=off" -- pins clock=1 v
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tolvik::reliability {
 namespace {
 
@@ -219,6 +221,67 @@ TEST(KeepEeprom, WhereTheFamilysEraseCanSpareIt) {
 }
 
 const TPart& P882 = PartNamed("PIC16F882");
+
+// The host under each reading of the points the documents leave open, where
+// the reading could change the result: the full image in, under both
+// timings, or a failure the job reports (never a success on a wrong chip).
+TEST(OpenPoints, HostResultUnderEachReading) {
+    struct TCase {
+        const char* Name;
+        const char* Part;
+        std::function<void(TSimSettings&)> Set;
+        bool Protected; // the chip starts code- and data-protected
+        TJobOutcome Outcome;
+    };
+    const std::vector<TCase> cases{
+        {"unimplemented bits read 0", "PIC16F887",
+         [](TSimSettings& s) { s.UnimplementedConfigBitsReadOne = false; }, false,
+         TJobOutcome::Completed},
+        {"unimplemented bits read 0", "PIC16F628A",
+         [](TSimSettings& s) { s.UnimplementedConfigBitsReadOne = false; }, false,
+         TJobOutcome::Completed},
+        {"62xA cycle 2.5 ms", "PIC16F628A", [](TSimSettings& s) { s.ProgramCycle62xAUs = 2500; },
+         false, TJobOutcome::Completed},
+        {"62xA cycle 4 ms", "PIC16F628A", [](TSimSettings& s) { s.ProgramCycle62xAUs = 4000; },
+         false, TJobOutcome::Completed},
+        // A block cycle that erases first: the job writes 88x blocks whole.
+        {"88x cycle erases the block", "PIC16F883",
+         [](TSimSettings& s) { s.ProgrammingClearsBitsOnly = false; }, false,
+         TJobOutcome::Completed},
+        {"protected erase clears", "PIC16F628A", [](TSimSettings&) {}, true,
+         TJobOutcome::Completed},
+        {"protected erase clears", "PIC16F84A", [](TSimSettings&) {}, true,
+         TJobOutcome::Completed},
+        // If the erase cannot clear protection the chip reads 0: the job
+        // says the first word read back wrong.
+        {"protected erase does not clear", "PIC16F628A",
+         [](TSimSettings& s) { s.ProtectedEraseClears = false; }, true,
+         TJobOutcome::VerifyError},
+        // The 84A's open point is its data EEPROM only; the data-memory
+        // erase the host sends after it clears the bytes either way.
+        {"protected erase keeps EEPROM", "PIC16F84A",
+         [](TSimSettings& s) { s.ProtectedEraseClears = false; }, true,
+         TJobOutcome::Completed},
+    };
+    for (const TCase& c : cases) {
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + " " + c.Part + (fast ? " fast" : " window"));
+            const TPart& part = PartNamed(c.Part);
+            TSimSettings sim;
+            c.Set(sim);
+            sim.CodeProtected = c.Protected;
+            TRunRig rig(TRigOptions{&part, sim, fast ? FastTimingProfile() : SpecTimingProfile});
+            rig.Chip->SetEepromByte(10, 0x42); // the file leaves it out: it must end erased
+            const TChipImage image = ImageFor(part, true);
+            const TJobResult result = TWholeChipJob(*rig.Icsp).Program(image, {});
+            EXPECT_EQ(result.Outcome, c.Outcome);
+            if (result.Outcome == TJobOutcome::Completed) {
+                ExpectChipHolds(*rig.Chip, part, image);
+            }
+            EXPECT_EQ(Violations(*rig.Chip), "");
+        }
+    }
+}
 const TPart& P887 = PartNamed("PIC16F887");
 
 // The calibration word is never written from a file and never erased: not

@@ -40,6 +40,10 @@ struct TRefusal {
     std::vector<std::string> Says;
 };
 
+void PrintTo(const TRefusal& refusal, std::ostream* out) {
+    *out << refusal.Case;
+}
+
 class GpioRefusal : public ::testing::TestWithParam<TRefusal> {};
 
 TEST_P(GpioRefusal, RefusesWithTheReasonAndDrivesNothing) {
@@ -107,6 +111,11 @@ TEST(GpioLines, FindsLinesByEveryNameAndHandsThemBack) {
         EXPECT_TRUE(gpiod_standin::LineState("gpiochip0", offset).Requested) << offset;
         EXPECT_TRUE(gpiod_standin::LineState("gpiochip0", offset).Output) << offset;
     }
+    // A second stop signal turns every line to an input from its handler;
+    // the kernel frees them as the process ends.
+    lines->EmergencyRelease().ReleaseNow();
+    for (unsigned offset : {5U, 6U, 17U, 27U})
+        EXPECT_FALSE(gpiod_standin::LineState("gpiochip0", offset).Output) << offset;
     lines.reset();
     for (unsigned offset : {5U, 6U, 17U, 27U}) {
         EXPECT_FALSE(gpiod_standin::LineState("gpiochip0", offset).Requested) << offset;
