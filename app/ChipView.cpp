@@ -228,18 +228,24 @@ void TChipView::Refresh() {
             identity ? QStringLiteral("%1 rev %2")
                            .arg(QString::fromLatin1(identity->Part->Name))
                            .arg(identity->Revision)
-                     : QStringLiteral("not a part of the PIC16F87X or PIC16F87XA families"),
+                     : QStringLiteral("not one of the parts TOLVIK knows"),
             false);
     }
-    const auto config = shown.find(ConfigWordAddress);
-    add(QStringLiteral("Configuration word"), ShownText(ConfigWordAddress), QString(),
-        Marked(ConfigWordAddress));
-    if (config == shown.end())
-        return;
-    for (const TConfigFieldValue& field : DecodeConfigWord(*Part, config->second))
-        add(QStringLiteral("  %1 (%2)")
-                .arg(QString::fromStdString(field.Name), QString::fromStdString(field.Bits)),
-            QString::fromStdString(field.Value), QString::fromStdString(field.Meaning), false);
+    // The configuration word, and the second one where the part has it,
+    // each with its fields.
+    for (std::uint16_t address = ConfigWordAddress; Part->IsConfigWord(address); ++address) {
+        add(address == Config2Address ? QStringLiteral("Configuration word 2")
+                                      : QStringLiteral("Configuration word"),
+            ShownText(address), QString(), Marked(address));
+        const auto config = shown.find(address);
+        if (config == shown.end())
+            break;
+        for (const TConfigFieldValue& field : DecodeConfigWord(*Part, config->second, address))
+            add(QStringLiteral("  %1 (%2)")
+                    .arg(QString::fromStdString(field.Name), QString::fromStdString(field.Bits)),
+                QString::fromStdString(field.Value), QString::fromStdString(field.Meaning),
+                false);
+    }
     for (int c = 0; c < 3; ++c)
         ConfigList->resizeColumnToContents(c);
 }

@@ -79,6 +79,8 @@ TProgramMemoryResult TProgramMemoryWriter::WriteBlocks(const TWordImage& words) 
         }
         Report(result.WordsWritten);
     }
+    if (ReadBack)
+        ReadBack();
     VerifyPass(words, result);
     return result;
 }

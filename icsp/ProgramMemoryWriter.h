@@ -46,6 +46,8 @@ public:
         : Icsp(icsp), Part(part), Progress(std::move(progress)), Stop(std::move(stop)) {}
 
     TProgramMemoryResult Write(const TWordImage& words);
+    // Told when the blocks are written and their read-back pass begins.
+    void OnReadBack(std::function<void()> readBack) { ReadBack = std::move(readBack); }
 
 private:
     bool StopNow(TProgramMemoryResult& result);
@@ -58,6 +60,7 @@ private:
     const TPart& Part;
     TProgress Progress;
     TStopCheck Stop;
+    std::function<void()> ReadBack;
     long Total = 0;
 };
 

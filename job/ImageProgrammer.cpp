@@ -130,6 +130,7 @@ bool TImageProgrammer::WriteProgramMemory(const TChipImage& image, const TPart& 
                 Progress(base + done * static_cast<long>(program.size()) / total, result.Total);
         },
         Stop);
+    writer.OnReadBack([this] { Begin(TImageStep::ReadBack); });
     const TProgramMemoryResult written = writer.Write(program);
     result.Written += written.WordsWritten;
     if (written.Stopped) {

@@ -63,7 +63,7 @@ struct TImageResult {
 // outside the file is not read. Stops at a cell boundary when the stop
 // check says so; the target is reset however it ends.
 // The steps of a programming run, in order, for a progress display.
-enum class TImageStep { Erase, ProgramMemory, Ids, Eeprom, ConfigWord };
+enum class TImageStep { Erase, ProgramMemory, ReadBack, Ids, Eeprom, ConfigWord };
 
 class TImageProgrammer {
 public:

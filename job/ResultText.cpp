@@ -575,6 +575,8 @@ const char* ImageStepText(TImageStep step) {
         return "erase";
     case TImageStep::ProgramMemory:
         break;
+    case TImageStep::ReadBack:
+        return "read-back";
     case TImageStep::Ids:
         return "ID locations";
     case TImageStep::Eeprom:

@@ -110,8 +110,8 @@ std::string ShortResultText(TChipCommand command, TCommandOutcome outcome);
 std::string OutputRefusedText(const std::string& path, const std::string& error);
 std::string OutputFailedText(const std::string& path, const std::string& error);
 
-// "erase", "program memory", "ID locations", "data EEPROM", "configuration
-// word": a programming run's step, for a progress display.
+// "erase", "program memory", "read-back", "ID locations", "data EEPROM",
+// "configuration word": a programming run's step, for a progress display.
 const char* ImageStepText(TImageStep step);
 
 // "read stopped after 389 of 8453 words read"
