@@ -213,7 +213,8 @@ const std::array Options{
                 }},
     TOptionSpec{"--bit-delay", nullptr, "US", TCompletion::Free, nullptr, TSection::General,
                 "with --timing fast: each half of the serial clock, in microseconds, 1 to 1000, "
-                "for long or slow cables (default 1: the chip needs 100 ns of setup and hold, "
+                "for long or slow cables (default 1: a bit in 1 us, its clock high and the low "
+                "before a changed bit 500 ns each, as the chip needs 100 ns of setup and hold "
                 "and the port's own access time is not counted on); the programming and erase "
                 "waits stay as they are",
                 ApplyBitDelay},

@@ -293,31 +293,39 @@ std::string TimingWaitsText(const TCliOptions& options) {
     struct TNamedWait {
         const char* Name;
         std::uint32_t TTimingProfile::*Field;
+        bool Nanoseconds; // a serial wait, kept in ns
     };
     static constexpr TNamedWait Waits[] = {
-        {"half bit", &TTimingProfile::HalfBitUs},
-        {"data setup", &TTimingProfile::DataSetupUs},
-        {"clock high", &TTimingProfile::ClockHighUs},
-        {"read sample", &TTimingProfile::ReadSampleUs},
-        {"read after sample", &TTimingProfile::ReadAfterSampleUs},
-        {"read bit lead", &TTimingProfile::ReadBitLeadUs},
-        {"after frame", &TTimingProfile::AfterFrameUs},
-        {"command to data", &TTimingProfile::CommandToDataUs},
-        {"after read", &TTimingProfile::AfterReadUs},
-        {"power settle", &TTimingProfile::PowerSettleUs},
-        {"Vpp to clock", &TTimingProfile::VppToClockUs},
-        {"data low before entry", &TTimingProfile::DataLowBeforeEntryUs},
-        {"before Chip Erase", &TTimingProfile::BeforeChipEraseUs},
-        {"bulk erase settle", &TTimingProfile::BulkEraseSettleUs},
-        {"erase power off", &TTimingProfile::EraseOffUs},
-        {"erase re-entry", &TTimingProfile::EraseReentryUs},
-        {"after End Programming", &TTimingProfile::EndProgrammingRecoveryUs},
+        {"half bit", &TTimingProfile::HalfBitNs, true},
+        {"data setup", &TTimingProfile::DataSetupNs, true},
+        {"clock high", &TTimingProfile::ClockHighNs, true},
+        {"read sample", &TTimingProfile::ReadSampleNs, true},
+        {"read after sample", &TTimingProfile::ReadAfterSampleNs, true},
+        {"read bit lead", &TTimingProfile::ReadBitLeadNs, true},
+        {"after frame", &TTimingProfile::AfterFrameNs, true},
+        {"command to data", &TTimingProfile::CommandToDataNs, true},
+        {"after read", &TTimingProfile::AfterReadNs, true},
+        {"power settle", &TTimingProfile::PowerSettleUs, false},
+        {"Vpp to clock", &TTimingProfile::VppToClockUs, false},
+        {"data low before entry", &TTimingProfile::DataLowBeforeEntryUs, false},
+        {"before Chip Erase", &TTimingProfile::BeforeChipEraseUs, false},
+        {"bulk erase settle", &TTimingProfile::BulkEraseSettleUs, false},
+        {"erase power off", &TTimingProfile::EraseOffUs, false},
+        {"erase re-entry", &TTimingProfile::EraseReentryUs, false},
+        {"after End Programming", &TTimingProfile::EndProgrammingRecoveryUs, false},
     };
     const TTimingProfile profile = TimingProfileOf(options);
+    // Whole microseconds as such, a serial wait finer than that in ns.
+    const auto duration = [](std::uint32_t value, bool nanoseconds) {
+        if (!nanoseconds)
+            return std::to_string(value) + " us";
+        return value % 1000 == 0 ? std::to_string(value / 1000) + " us"
+                                 : std::to_string(value) + " ns";
+    };
     std::string text;
     for (const TNamedWait& wait : Waits)
         text += std::string(text.empty() ? "" : "\n") + "  wait " + wait.Name + ": " +
-                std::to_string(profile.*wait.Field) + " us";
+                duration(profile.*wait.Field, wait.Nanoseconds);
     // Each family's cycles, as the profile takes and scales them.
     std::vector<const TPartFamily*> families;
     for (const TPart& part : Parts()) {

@@ -157,7 +157,7 @@ void TParallelPortLines::Set(std::span<const TLineLevel> levels) {
             continue;
         const std::int64_t issued = Clock.WaitMark();
         Port.Out(static_cast<std::uint16_t>(Base_ + i), Image[i]);
-        EdgeMark = Clock.WriteMark(issued, PortWriteNs);
+        EdgeMark = Clock.WriteMark(issued, Port.WriteAllowanceNs());
         Written[i] = true;
     }
 }
@@ -165,6 +165,11 @@ void TParallelPortLines::Set(std::span<const TLineLevel> levels) {
 void TParallelPortLines::Hold(std::uint32_t us) {
     if (us != 0)
         EdgeMark = Clock.WaitMicrosecondsFrom(EdgeMark, us);
+}
+
+void TParallelPortLines::HoldNanoseconds(std::uint32_t ns) {
+    if (ns != 0)
+        EdgeMark = Clock.WaitNanosecondsFrom(EdgeMark, ns);
 }
 
 void TParallelPortLines::Sample() {

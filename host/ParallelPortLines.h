@@ -67,18 +67,14 @@ private:
     std::array<std::uint8_t, PortRegisterCount> HeldSet{};
 };
 
-// How long a port write may take and still count from its start, in ns: a
-// parallel port takes about 1 us. A write that took longer (the process was
-// held up while writing) may have changed its line late, so the hold after
-// it counts from its end instead.
-constexpr std::int64_t PortWriteNs = 1500;
-
 // The lines on the parallel port at base (read at each step, as the front
 // end may change ports between runs), through a wiring. Each Set writes at
 // once, each register that holds one of its lines once, in the order the
 // lines first appear; each Hold waits on the clock, counted from the write
 // before it, so the time a write takes is part of the hold rather than added
-// to it; each Sample reads the port at once. Remembers what it last wrote to
+// to it (unless the write took longer than the port allows for one: the
+// process was held up while writing and may have changed its line late, so
+// the hold after it counts from its end instead); each Sample reads the port at once. Remembers what it last wrote to
 // each register, so that a step changes only its own lines.
 //
 // By default every step writes the registers it touches, changed or not (the
@@ -91,6 +87,7 @@ public:
 
     void Set(std::span<const TLineLevel> levels) override;
     void Hold(std::uint32_t us) override;
+    void HoldNanoseconds(std::uint32_t ns) override;
     void Sample() override;
     const TSamples& Flush() override;
     bool Switches(TLine line) const override { return LineMap.RegisterOf(line).has_value(); }

@@ -25,6 +25,12 @@ public:
     // True when Out may be called from a signal handler: it is one system
     // call or port instruction, with no lock and no allocation.
     virtual bool OutIsSignalSafe() const { return false; }
+    // How long an Out may take and still count as changing its lines at the
+    // moment it was issued, in ns (see TParallelPortLines). A port's
+    // register access takes about 1 us and changes the pins at the same
+    // point of each access, so two writes stand as far apart on the pins as
+    // they were issued.
+    virtual std::int64_t WriteAllowanceNs() const { return 1500; }
 };
 
 enum class TBackendKind { Auto, Ppdev, Direct, Sim, None };

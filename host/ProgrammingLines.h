@@ -41,7 +41,9 @@ private:
 // - Set changes several lines in one step; lines the board does not switch
 //   are left out. Levels a step does not change need not be written again.
 // - Hold keeps the lines as they are for at least `us` microseconds,
-//   counted from the last Set; consecutive holds add up. Timing belongs to
+//   counted from the last Set; consecutive holds add up. HoldNanoseconds
+//   does the same for a hold finer than a microsecond; a host that cannot
+//   time one holds the whole microseconds that cover it. Timing belongs to
 //   the host: a host's own cost per step (1 us for a port write, a transfer
 //   per batch over USB) is its business, never the protocol's.
 // - Sample takes the data-in level at that point of the sequence. Its value
@@ -54,6 +56,7 @@ public:
     virtual ~TProgrammingLines() = default;
     virtual void Set(std::span<const TLineLevel> levels) = 0;
     virtual void Hold(std::uint32_t us) = 0;
+    virtual void HoldNanoseconds(std::uint32_t ns) { Hold((ns + 999) / 1000); }
     virtual void Sample() = 0;
     // The samples stay valid until the next call on the lines.
     virtual const TSamples& Flush() = 0;

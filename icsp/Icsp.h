@@ -76,6 +76,9 @@ public:
     void LongDelay();  // a power-settling step
     // A wait of the profile's; none for a zero field.
     void Pause(std::uint32_t us);
+    // A serial wait of the profile's, in ns: whole microseconds are held as
+    // such, anything finer as nanoseconds.
+    void PauseNs(std::uint32_t ns);
     void EnterProgramMode(); // the counter at 0
     void ExitProgramMode();
     void ResetTarget();

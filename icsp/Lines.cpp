@@ -23,7 +23,7 @@ bool TIcsp::DataIn() {
 }
 
 void TIcsp::ShortDelay() {
-    Pause(Timing.HalfBitUs);
+    PauseNs(Timing.HalfBitNs);
 }
 
 void TIcsp::LongDelay() {
@@ -33,6 +33,13 @@ void TIcsp::LongDelay() {
 void TIcsp::Pause(std::uint32_t us) {
     if (us != 0)
         Lines_.Hold(us);
+}
+
+void TIcsp::PauseNs(std::uint32_t ns) {
+    if (ns % 1000 == 0)
+        Pause(ns / 1000);
+    else
+        Lines_.HoldNanoseconds(ns);
 }
 
 void TIcsp::DriveModeLines() {

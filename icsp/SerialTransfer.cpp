@@ -22,9 +22,9 @@ constexpr std::uint16_t FrameMask = 0x7FFE;
 void TIcsp::SendBit(int bit) {
     ShortDelay();
     Drive({{TLine::DataOut, (bit & 1) != 0}});
-    Pause(Timing.DataSetupUs);
+    PauseNs(Timing.DataSetupNs);
     Drive(ClockRises);
-    Pause(Timing.ClockHighUs);
+    PauseNs(Timing.ClockHighNs);
     Drive(ClockFalls);
 }
 
@@ -45,7 +45,7 @@ void TIcsp::SendBitWithClockRise(bool high, bool firstOfFrame) {
             {{TLine::DataOut, high}, ClockRises[0], ClockRises[1], ClockRises[2]}});
     else
         Drive(ClockRises);
-    Pause(Timing.ClockHighUs);
+    PauseNs(Timing.ClockHighNs);
     Drive(ClockFalls);
 }
 
@@ -60,11 +60,11 @@ void TIcsp::IcspSend(std::uint8_t command, std::uint16_t data, int mode) {
     };
     send(command, CommandBits);
     if (mode == IcspFrame::WithData) {
-        Pause(Timing.AfterFrameUs);
-        Pause(Timing.CommandToDataUs);
+        PauseNs(Timing.AfterFrameNs);
+        PauseNs(Timing.CommandToDataNs);
         send(static_cast<unsigned>((data << 1) & FrameMask), FrameBits);
     }
-    Pause(Timing.AfterFrameUs);
+    PauseNs(Timing.AfterFrameNs);
 }
 
 std::uint16_t TIcsp::IcspReadWord() {
@@ -78,23 +78,23 @@ void TIcsp::QueueReadWord() {
     ShortDelay();
     // Start slot: the target does not drive it.
     Drive(ClockRises);
-    Pause(Timing.ClockHighUs);
+    PauseNs(Timing.ClockHighNs);
     Drive(ClockFalls);
-    Pause(Timing.ReadAfterSampleUs);
+    PauseNs(Timing.ReadAfterSampleNs);
     for (int i = 0; i < WordBits; ++i) {
-        Pause(Timing.ReadBitLeadUs);
+        PauseNs(Timing.ReadBitLeadNs);
         Drive(ClockRises);
-        Pause(Timing.ClockHighUs);
+        PauseNs(Timing.ClockHighNs);
         Drive(ClockFalls);
-        Pause(Timing.ReadSampleUs);
+        PauseNs(Timing.ReadSampleNs);
         Lines_.Sample();
-        Pause(Timing.ReadAfterSampleUs);
+        PauseNs(Timing.ReadAfterSampleNs);
     }
     // Stop slot, likewise not driven.
     Drive(ClockRises);
-    Pause(Timing.ClockHighUs);
+    PauseNs(Timing.ClockHighNs);
     Drive(ClockFalls);
-    Pause(Timing.AfterReadUs);
+    PauseNs(Timing.AfterReadNs);
 }
 
 std::uint16_t TIcsp::WordFromSamples(const TSamples& samples, std::size_t first) {

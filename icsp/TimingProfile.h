@@ -10,22 +10,24 @@ namespace tolvik {
 // chips' documented limits plus a margin.
 enum class TCycleWaitSet { Window, Fast };
 
-// Every wait of the line and device operations, one field per purpose, in
-// microseconds. TIcsp reads them at each wait, so a profile with other
-// numbers changes the timing and nothing else. A zero field is no wait at
-// all (no call to the clock). The cycles' own waits belong to each part's
+// Every wait of the line and device operations, one field per purpose: the
+// serial transfer's in nanoseconds (the chips' setup and hold are 100 ns),
+// the rest in microseconds. TIcsp reads them at each wait, so a profile with
+// other numbers changes the timing and nothing else. A zero field is no wait
+// at all (no call to the clock); a serial wait of whole microseconds is
+// asked of the host as microseconds. The cycles' own waits belong to each part's
 // family; the profile says which set of them it takes.
 struct TTimingProfile {
-    // Serial transfer
-    std::uint32_t HalfBitUs;         // clock low before each bit: the hold of the bit before
-    std::uint32_t DataSetupUs;       // a bit's data line before its clock rises
-    std::uint32_t ClockHighUs;       // clock high: with DataSetupUs, the setup before the fall
-    std::uint32_t ReadSampleUs;      // a read bit: its falling edge to the sample of the line
-    std::uint32_t ReadAfterSampleUs; // a read bit: the sample to the next clock edge
-    std::uint32_t ReadBitLeadUs;     // a read bit: more clock low before it rises
-    std::uint32_t AfterFrameUs;      // after the last bit of a command or data frame
-    std::uint32_t CommandToDataUs;   // between a command and its data frame, after AfterFrameUs
-    std::uint32_t AfterReadUs;       // after the last bit of a read frame
+    // Serial transfer, in ns
+    std::uint32_t HalfBitNs;         // clock low before each bit: the hold of the bit before
+    std::uint32_t DataSetupNs;       // a bit's data line before its clock rises
+    std::uint32_t ClockHighNs;       // clock high: with DataSetupNs, the setup before the fall
+    std::uint32_t ReadSampleNs;      // a read bit: its falling edge to the sample of the line
+    std::uint32_t ReadAfterSampleNs; // a read bit: the sample to the next clock edge
+    std::uint32_t ReadBitLeadNs;     // a read bit: more clock low before it rises
+    std::uint32_t AfterFrameNs;      // after the last bit of a command or data frame
+    std::uint32_t CommandToDataNs;   // between a command and its data frame, after AfterFrameNs
+    std::uint32_t AfterReadNs;       // after the last bit of a read frame
 
     // Programming-mode entry and the line sequences
     std::uint32_t PowerSettleUs;        // each step of power, enable and reset
@@ -57,15 +59,15 @@ struct TTimingProfile {
 // The window's timing: every number as the programming operations have
 // always waited.
 constexpr TTimingProfile SpecTimingProfile{
-    .HalfBitUs = 50,
-    .DataSetupUs = 50,
-    .ClockHighUs = 50,
-    .ReadSampleUs = 50,
-    .ReadAfterSampleUs = 50,
-    .ReadBitLeadUs = 50,
-    .AfterFrameUs = 50,
-    .CommandToDataUs = 50,
-    .AfterReadUs = 0,
+    .HalfBitNs = 50'000,
+    .DataSetupNs = 50'000,
+    .ClockHighNs = 50'000,
+    .ReadSampleNs = 50'000,
+    .ReadAfterSampleNs = 50'000,
+    .ReadBitLeadNs = 50'000,
+    .AfterFrameNs = 50'000,
+    .CommandToDataNs = 50'000,
+    .AfterReadNs = 0,
     .PowerSettleUs = 2000,
     .VppToClockUs = 2000,
     .DataLowBeforeEntryUs = 90,
@@ -90,30 +92,39 @@ constexpr std::uint32_t ScaledWaitUs(std::uint32_t us, double factor) {
     return static_cast<double>(whole) < scaled ? whole + 1 : whole;
 }
 
+// At the shortest bit delay a bit whose data changes takes the bit delay:
+// half of it clock low before the bit (the bit before keeps its hold), half
+// clock high (the bit's setup, and the time the chip has to put out a read
+// bit), each 5 x the chips' 100 ns (80 ns for a read bit).
+constexpr std::uint32_t FastHalfBitNs = FastBitDelayUs * 1000 / 2;
+
 // The chips' own limits (docs/timing.md): the serial clock at the bit delay
-// (at least 1 us, ten times the 100 ns of setup and hold), the gaps between
-// frames at twice their 1 us, the families' fast cycle waits (internally
-// timed cycles at their documented maximum + 10 %, host-timed ones at their
-// minimum + 10 %) and the discharge after End Programming at 100 us + 10 %. The board-side
-// waits (power, Vpp) stay as the window's: the chips do not time them.
+// (at the shortest, halves of 500 ns, five times the 100 ns of setup and
+// hold), the gaps between frames at their 1 us and the next bit's half bit,
+// the families' fast cycle waits (internally timed cycles at their
+// documented maximum + 10 %, host-timed ones at their minimum + 10 %) and
+// the discharge after End Programming at 100 us + 10 %. The board-side waits
+// (power, Vpp) stay as the window's: the chips do not time them.
 constexpr TTimingProfile FastTimingProfile(std::uint32_t bitDelayUs = FastBitDelayUs) {
+    const bool shortest = bitDelayUs == FastBitDelayUs;
+    const std::uint32_t halfNs = shortest ? FastHalfBitNs : bitDelayUs * 1000;
     return TTimingProfile{
-        .HalfBitUs = bitDelayUs,
+        .HalfBitNs = halfNs,
         // Data and the rising clock edge go out back to back: the clock's
         // high time is the setup before the falling edge.
-        .DataSetupUs = 0,
-        .ClockHighUs = bitDelayUs,
+        .DataSetupNs = 0,
+        .ClockHighNs = halfNs,
         // The chip's bit is valid 80 ns after the rising edge; the sample
         // comes a high time after it, at the falling edge. The clock then
-        // stays low a bit delay, or at the shortest bit delay one step of
-        // the host (see DataWithClockRise).
-        .ReadSampleUs = 0,
-        .ReadAfterSampleUs = bitDelayUs == FastBitDelayUs ? 0 : bitDelayUs,
-        .ReadBitLeadUs = 0,
-        // With the next frame's leading half-bit: 1 us + the bit delay.
-        .AfterFrameUs = 1,
-        .CommandToDataUs = 0,
-        .AfterReadUs = 1,
+        // stays low a half bit, or at the shortest bit delay one step of the
+        // host (see DataWithClockRise).
+        .ReadSampleNs = 0,
+        .ReadAfterSampleNs = shortest ? 0 : halfNs,
+        .ReadBitLeadNs = 0,
+        // With the next frame's leading half bit: 1 us + a half bit.
+        .AfterFrameNs = 1000,
+        .CommandToDataNs = 0,
+        .AfterReadNs = 1000,
         .PowerSettleUs = 2000,
         // Twice, around the control write: 100 us from Vpp to the first clock (5 us).
         .VppToClockUs = 50,
@@ -126,7 +137,7 @@ constexpr TTimingProfile FastTimingProfile(std::uint32_t bitDelayUs = FastBitDel
         .Cycles = TCycleWaitSet::Fast,
         // A longer bit delay is for long or slow cables: there each half of
         // the clock keeps it.
-        .DataWithClockRise = bitDelayUs == FastBitDelayUs,
+        .DataWithClockRise = shortest,
     };
 }
 

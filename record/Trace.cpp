@@ -37,4 +37,9 @@ std::int64_t TTracingClock::WaitMicrosecondsFrom(std::int64_t mark, std::uint32_
     return Inner.WaitMicrosecondsFrom(mark, us);
 }
 
+std::int64_t TTracingClock::WaitNanosecondsFrom(std::int64_t mark, std::uint32_t ns) {
+    Out_ << "wait " << ns << " ns\n";
+    return Inner.WaitNanosecondsFrom(mark, ns);
+}
+
 } // namespace tolvik

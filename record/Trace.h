@@ -11,6 +11,7 @@ namespace tolvik {
 //   out 0x0378 0x0a     a port write (address: 4 lowercase hex digits, value: 2)
 //   in 0x0379 0x40      a port read and the value it returned
 //   wait 50             one microsecond wait as requested, in decimal
+//   wait 500 ns         a wait finer than a microsecond, in nanoseconds
 // Port and clock decorators share one stream so the lines interleave in order.
 class TTracingPort final : public TPortBackend {
 public:
@@ -20,6 +21,7 @@ public:
     bool DriverStarted() const override { return Inner.DriverStarted(); }
     std::string RefusalReason() const override { return Inner.RefusalReason(); }
     std::string Name() const override { return Inner.Name(); }
+    std::int64_t WriteAllowanceNs() const override { return Inner.WriteAllowanceNs(); }
 
 private:
     TPortBackend& Inner;
@@ -37,6 +39,7 @@ public:
     }
     // Recorded as the wait asked for, wherever it counts from.
     std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override;
+    std::int64_t WaitNanosecondsFrom(std::int64_t mark, std::uint32_t ns) override;
 
 private:
     TClock& Inner;

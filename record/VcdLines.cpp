@@ -67,6 +67,11 @@ void TVcdLines::Hold(std::uint32_t us) {
     LineTime += std::int64_t{us} * 1000;
 }
 
+void TVcdLines::HoldNanoseconds(std::uint32_t ns) {
+    Inner.HoldNanoseconds(ns);
+    LineTime += std::int64_t{ns};
+}
+
 void TVcdLines::Sample() {
     Inner.Sample();
     if (!Inner.Switches(TLine::DataIn))

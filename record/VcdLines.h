@@ -31,6 +31,7 @@ public:
 
     void Set(std::span<const TLineLevel> levels) override;
     void Hold(std::uint32_t us) override;
+    void HoldNanoseconds(std::uint32_t ns) override;
     void Sample() override;
     const TSamples& Flush() override;
     bool Switches(TLine line) const override { return Inner.Switches(line); }

@@ -123,6 +123,12 @@ public:
     bool DriverStarted() const override { return true; }
     std::string RefusalReason() const override { return {}; }
     std::string Name() const override { return "sim"; }
+    // The chip sees a write the moment Out is called, not at a fixed point
+    // of a bus access: only a write held up before that moment is late, and
+    // one held up longer than this would eat into the margin of the fast
+    // profile's shortest waits (400 ns over the chips' 100 ns), so the hold
+    // after it counts from its end.
+    std::int64_t WriteAllowanceNs() const override { return 200; }
 
     // The chip's content as the array reads (stuck bits at 0, unimplemented
     // configuration bits at 1), not as protection shows it. A cycle whose time

@@ -40,6 +40,13 @@ std::int64_t TMonotonicClock::WaitMicrosecondsFrom(std::int64_t mark, std::uint3
     return due;
 }
 
+std::int64_t TMonotonicClock::WaitNanosecondsFrom(std::int64_t mark, std::uint32_t ns) {
+    const std::int64_t due = mark + std::int64_t{ns};
+    while (ReadMonotonic() < due) {
+    }
+    return due;
+}
+
 std::int64_t TMonotonicClock::NowNanoseconds() {
     return ReadMonotonic();
 }

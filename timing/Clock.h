@@ -35,6 +35,12 @@ public:
         WaitMicroseconds(us);
         return WaitMark();
     }
+    // The same for a wait finer than a microsecond (a serial half bit). A
+    // clock without a finer scale waits the whole microseconds that cover
+    // it: a wait is never cut short.
+    virtual std::int64_t WaitNanosecondsFrom(std::int64_t mark, std::uint32_t ns) {
+        return WaitMicrosecondsFrom(mark, (ns + 999) / 1000);
+    }
 };
 
 // Virtual time: a wait advances the clock by exactly the time asked for and
@@ -50,6 +56,12 @@ public:
     }
     std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override {
         const std::int64_t due = mark + std::int64_t{us} * 1000;
+        if (due > Now)
+            Now = due;
+        return due;
+    }
+    std::int64_t WaitNanosecondsFrom(std::int64_t mark, std::uint32_t ns) override {
+        const std::int64_t due = mark + std::int64_t{ns};
         if (due > Now)
             Now = due;
         return due;
@@ -74,6 +86,8 @@ public:
         return now - issued > allowanceNs ? now : issued;
     }
     std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override;
+    // Spins: a sleep cannot end within a microsecond.
+    std::int64_t WaitNanosecondsFrom(std::int64_t mark, std::uint32_t ns) override;
 };
 
 } // namespace tolvik

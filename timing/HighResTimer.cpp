@@ -111,17 +111,39 @@ void THighResTimer::WaitMicroseconds(std::uint32_t us) {
     WaitUntil(WrapAdd(start, MicrosecondsToCounts(us)));
 }
 
-std::int64_t THighResTimer::WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) {
+std::int64_t THighResTimer::NanosecondsToCounts(std::uint32_t ns) const {
+    return static_cast<std::int64_t>(
+        std::ceil(static_cast<long double>(ns) * static_cast<long double>(CountSpeed) / 1000.0L));
+}
+
+std::optional<std::int64_t> THighResTimer::DeadlineFrom(std::int64_t mark, std::int64_t counts) {
     const std::int64_t now = CounterReader();
     if (!Enabled) {
-        return now;
+        return std::nullopt;
     }
     // A mark never lies ahead of the counter unless it was read from the
     // other counter before a switch: such a wait counts from now.
     const std::int64_t from = WrapSub(now, mark) < 0 ? now : mark;
-    const std::int64_t deadline = WrapAdd(from, MicrosecondsToCounts(us));
-    WaitUntil(deadline);
-    return deadline;
+    return WrapAdd(from, counts);
+}
+
+std::int64_t THighResTimer::WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) {
+    const std::optional<std::int64_t> deadline = DeadlineFrom(mark, MicrosecondsToCounts(us));
+    if (!deadline) {
+        return CounterReader();
+    }
+    WaitUntil(*deadline);
+    return *deadline;
+}
+
+std::int64_t THighResTimer::WaitNanosecondsFrom(std::int64_t mark, std::uint32_t ns) {
+    const std::optional<std::int64_t> deadline = DeadlineFrom(mark, NanosecondsToCounts(ns));
+    if (!deadline) {
+        return CounterReader();
+    }
+    while (WrapSub(CounterReader(), *deadline) < 0) {
+    }
+    return *deadline;
 }
 
 std::int64_t THighResTimer::WriteMark(std::int64_t issued, std::int64_t allowanceNs) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 
 namespace tolvik {
@@ -93,12 +94,17 @@ public:
     // over the given milliseconds plus 10 ms, in the real-time class.
     void Calibrate(std::uint32_t milliseconds);
     std::int64_t MicrosecondsToCounts(std::uint32_t us) const;
+    // Rounded up: a wait of these counts is never shorter than ns.
+    std::int64_t NanosecondsToCounts(std::uint32_t ns) const;
     void WaitMicroseconds(std::uint32_t us) override;
     // Marks on the selected counter; a wait from a mark is timed as
     // WaitMicroseconds is, to a deadline us after the mark.
     std::int64_t WaitMark() override { return CounterReader(); }
     std::int64_t WriteMark(std::int64_t issued, std::int64_t allowanceNs) override;
     std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override;
+    // A wait finer than a microsecond spins to its deadline: a tick is a
+    // millisecond away.
+    std::int64_t WaitNanosecondsFrom(std::int64_t mark, std::uint32_t ns) override;
     // CLOCK_MONOTONIC, whichever counter the waits use.
     std::int64_t NowNanoseconds() override;
     // The selected counter, as the waits read it.
@@ -131,6 +137,9 @@ public:
 private:
     void SelectCounter();
     void WaitUntil(std::int64_t deadline);
+    // The deadline counts after the mark (after now for a mark from the
+    // other counter); none while disabled.
+    std::optional<std::int64_t> DeadlineFrom(std::int64_t mark, std::int64_t counts);
     void UpdateResolutionCounts();
     void ApplyScheduling();
     void StoreCountSpeed(double candidate);

@@ -92,6 +92,10 @@ public:
         ++Waits;
         return Inner.WaitMicrosecondsFrom(mark, us);
     }
+    std::int64_t WaitNanosecondsFrom(std::int64_t mark, std::uint32_t ns) override {
+        ++Waits;
+        return Inner.WaitNanosecondsFrom(mark, ns);
+    }
     long Waits = 0;
 
 private:

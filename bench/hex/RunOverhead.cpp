@@ -27,7 +27,7 @@ class TCountingClock final : public TClock {
 public:
     explicit TCountingClock(TClock& inner) : Inner(inner) {}
     void WaitMicroseconds(std::uint32_t us) override {
-        Requested += us;
+        RequestedNs += std::uint64_t{us} * 1000;
         const auto start = std::chrono::steady_clock::now();
         Inner.WaitMicroseconds(us);
         Waited += std::chrono::steady_clock::now() - start;
@@ -38,9 +38,17 @@ public:
         return Inner.WriteMark(issued, allowanceNs);
     }
     std::int64_t WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) override {
-        Requested += us;
+        RequestedNs += std::uint64_t{us} * 1000;
         const auto start = std::chrono::steady_clock::now();
         const std::int64_t due = Inner.WaitMicrosecondsFrom(mark, us);
+        Waited += std::chrono::steady_clock::now() - start;
+        ++Waits;
+        return due;
+    }
+    std::int64_t WaitNanosecondsFrom(std::int64_t mark, std::uint32_t ns) override {
+        RequestedNs += ns;
+        const auto start = std::chrono::steady_clock::now();
+        const std::int64_t due = Inner.WaitNanosecondsFrom(mark, ns);
         Waited += std::chrono::steady_clock::now() - start;
         ++Waits;
         return due;
@@ -48,7 +56,7 @@ public:
     std::chrono::steady_clock::duration Waited{};
     std::uint64_t Waits = 0;
     std::int64_t NowNanoseconds() override { return Inner.NowNanoseconds(); }
-    std::uint64_t Requested = 0;
+    std::uint64_t RequestedNs = 0;
 
 private:
     TClock& Inner;
@@ -115,7 +123,7 @@ int RunOne(THighResTimer& timer, const TPart* variant) {
     TLineStack stack(*state, chip, clock, frontEnd);
     TIcsp& icsp = stack.Icsp();
     icsp.ExitProgramMode();
-    clock.Requested = 0;
+    clock.RequestedNs = 0;
 
     const std::string text = ImageText();
     std::memcpy(state->HexBuffer.data(), text.data(), text.size());
@@ -129,7 +137,7 @@ int RunOne(THighResTimer& timer, const TPart* variant) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     const double cpu = ProcessCpuSeconds() - cpuStart;
-    const double nominal = static_cast<double>(clock.Requested) * 1e-6;
+    const double nominal = static_cast<double>(clock.RequestedNs) * 1e-9;
 
     std::printf("variant=%s words=%u wall_s=%.3f nominal_s=%.3f ratio=%.4f cpu_share=%.3f\n",
                 variant->Name, static_cast<unsigned>(state->WordsWritten), wall, nominal,

@@ -41,6 +41,10 @@ void TFtdiLines::Hold(std::uint32_t us) {
     HoldUntil(MarkNs + std::int64_t{us} * 1000);
 }
 
+void TFtdiLines::HoldNanoseconds(std::uint32_t ns) {
+    HoldUntil(MarkNs + std::int64_t{ns});
+}
+
 void TFtdiLines::Sample() {
     Pending.push_back(Queue.size());
 }

@@ -30,6 +30,7 @@ public:
     // The bus as it stands for at least us more, counted from the last Set
     // and the holds since.
     void Hold(std::uint32_t us) override;
+    void HoldNanoseconds(std::uint32_t ns) override;
     // The bus as it stands until at least busNs (bus time).
     void HoldUntil(std::int64_t busNs);
     // Data in, read once everything queued so far is on the bus.

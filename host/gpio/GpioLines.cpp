@@ -75,6 +75,11 @@ void TGpioLines::Hold(std::uint32_t us) {
         EdgeMark = Clock.WaitMicrosecondsFrom(EdgeMark, us);
 }
 
+void TGpioLines::HoldNanoseconds(std::uint32_t ns) {
+    if (ns != 0)
+        EdgeMark = Clock.WaitNanosecondsFrom(EdgeMark, ns);
+}
+
 void TGpioLines::Sample() {
     // A board without a data-in line reads as an input nothing drives: high.
     Taken.Add(!Switches(TLine::DataIn) || DataIn());

@@ -184,7 +184,8 @@ TEST(FastProfile, StopEndsAtABlockBoundaryWithTheTargetReset) {
 }
 
 // One row per limit the fast profile rests on: the profile with that wait
-// one step (1 us) under the limit, the run that uses it, and a part of the
+// one step under the limit (1 ns for the serial waits, which are timed in
+// ns; 1 us for the others), the run that uses it, and a part of the
 // violation the chip records.
 struct TShortWait {
     const char* name;
@@ -198,45 +199,43 @@ void PrintTo(const TShortWait& c, std::ostream* os) {
     *os << c.name;
 }
 
-// Serial gaps counted with the bit delay of 1 us: a frame gap is
-// AfterFrameUs + CommandToDataUs + HalfBitUs + DataSetupUs, the first clock
-// after Vpp 2 x VppToClockUs + HalfBitUs, a cycle's end its wait + 2 us.
+// With the half bit of 500 ns: the setup is the clock's high time (the data
+// goes out with the rising edge), a hold the half bit before a bit whose
+// data changes, a frame gap AfterFrameNs + CommandToDataNs + HalfBitNs +
+// DataSetupNs, the first clock after Vpp 2 x VppToClockUs + HalfBitNs, a
+// cycle's end its wait + 1.5 us.
 const TShortWait ShortWaits[] = {
-    {"Setup", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.ClockHighUs = 0; }, "setup: at least 100 ns"},
-    {"Hold", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.HalfBitUs = 0; }, "hold: at least 100 ns"},
-    {"DataOutValid", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.ClockHighUs = 0; }, "(valid after 80 ns)"},
+    {"Setup", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.ClockHighNs = 99; }, "setup: at least 100 ns"},
+    {"Hold", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.HalfBitNs = 99; }, "hold: at least 100 ns"},
+    {"DataOutValid", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.ClockHighNs = 79; }, "(valid after 80 ns)"},
     {"FrameGap", Pic877A,
      [](TTimingProfile& t, TCycleWaits&) {
-         t.AfterFrameUs = 0;
-         t.HalfBitUs = 0;
-         t.DataSetupUs = 0;
+         t.AfterFrameNs = 499;
      },
      "between two frames (at least 1 us)"},
-    {"VppToFirstClock", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.VppToClockUs = 1; },
+    {"VppToFirstClock", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.VppToClockUs = 2; },
      "after Vpp rose (at least 5 us)"},
-    {"ProgrammingOnly877A", Pic877A, [](TTimingProfile&, TCycleWaits& w) { w.ProgramWord = 997; },
+    {"ProgrammingOnly877A", Pic877A, [](TTimingProfile&, TCycleWaits& w) { w.ProgramWord = 998; },
      "(at least 1.000 ms)"},
-    {"Discharge877A", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.EndProgrammingRecoveryUs = 97; },
+    {"Discharge877A", Pic877A, [](TTimingProfile& t, TCycleWaits&) { t.EndProgrammingRecoveryUs = 98; },
      "after End Programming (at least 100.000 us)"},
-    {"ChipErase877A", Pic877A, [](TTimingProfile&, TCycleWaits& w) { w.EraseCycle = 7997; }, "Chip Erase"},
-    {"ConfigWord877A", Pic877A, [](TTimingProfile&, TCycleWaits& w) { w.ConfigWord = 7997; },
+    {"ChipErase877A", Pic877A, [](TTimingProfile&, TCycleWaits& w) { w.EraseCycle = 7998; }, "Chip Erase"},
+    {"ConfigWord877A", Pic877A, [](TTimingProfile&, TCycleWaits& w) { w.ConfigWord = 7998; },
      "Begin Erase/Programming"},
-    {"ProgramWord877", Pic877, [](TTimingProfile&, TCycleWaits& w) { w.ProgramWord = 3997; },
+    {"ProgramWord877", Pic877, [](TTimingProfile&, TCycleWaits& w) { w.ProgramWord = 3998; },
      "Begin Programming Only"},
-    {"BulkErase877", Pic877, [](TTimingProfile&, TCycleWaits& w) { w.EraseCycle = 7997; }, "bulk erase"},
-    {"ConfigWord877", Pic877, [](TTimingProfile&, TCycleWaits& w) { w.ConfigWord = 3997; },
+    {"BulkErase877", Pic877, [](TTimingProfile&, TCycleWaits& w) { w.EraseCycle = 7998; }, "bulk erase"},
+    {"ConfigWord877", Pic877, [](TTimingProfile&, TCycleWaits& w) { w.ConfigWord = 3998; },
      "Begin Programming Only"},
-    {"EepromByte877", Pic877, [](TTimingProfile&, TCycleWaits& w) { w.EepromByte = 7997; },
+    {"EepromByte877", Pic877, [](TTimingProfile&, TCycleWaits& w) { w.EepromByte = 7998; },
      "Begin Erase/Programming"},
-    {"EepromByte877A", Pic877A, [](TTimingProfile&, TCycleWaits& w) { w.EepromByte = 7997; },
+    {"EepromByte877A", Pic877A, [](TTimingProfile&, TCycleWaits& w) { w.EepromByte = 7998; },
      "Begin Erase/Programming (8.000 ms)"},
-    // After a read frame only AfterReadUs stands between it and the next
-    // frame (the frames that send keep their AfterFrameUs).
+    // After a read frame only AfterReadNs stands between it and the next
+    // frame (the frames that send keep their AfterFrameNs).
     {"ReadFrameGap", Pic877A,
      [](TTimingProfile& t, TCycleWaits&) {
-         t.AfterReadUs = 0;
-         t.HalfBitUs = 0;
-         t.DataSetupUs = 0;
+         t.AfterReadNs = 499;
      },
      "between two frames (at least 1 us)"},
     // The lines go low a power step before Vpp rises.

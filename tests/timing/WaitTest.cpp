@@ -67,6 +67,21 @@ TEST(WaitMicrosecondsFrom, CountsFromTheMarkNotFromTheCall) {
     EXPECT_EQ(timer.WaitMicrosecondsFrom(5'000'000, 0), 1'000);
 }
 
+// A wait finer than a microsecond counts from the mark as well, in counts
+// rounded up: at 3 counts per microsecond 100 ns is one count, never none,
+// and 500 ns two.
+TEST(WaitNanosecondsFrom, CountsFromTheMarkRoundedUpToWholeCounts) {
+    TFakePlatform platform;
+    platform.Tsc = false;
+    platform.Frequency = 3'000'000;
+    platform.PerfCounter = 1'000;
+    THighResTimer timer(platform);
+    timer.SetEnabled(true);
+    EXPECT_EQ(timer.WaitNanosecondsFrom(900, 100), 901);
+    EXPECT_EQ(timer.WaitNanosecondsFrom(901, 500), 903);
+    EXPECT_EQ(timer.WaitNanosecondsFrom(903, 0), 903);
+}
+
 TEST(WaitMicrosecondsFrom, VirtualTimeAddsUpFromTheMark) {
     TVirtualClock clock;
     const std::int64_t mark = clock.WaitMark();
@@ -75,6 +90,10 @@ TEST(WaitMicrosecondsFrom, VirtualTimeAddsUpFromTheMark) {
     EXPECT_EQ(clock.NowNanoseconds(), 50'000);
     EXPECT_EQ(clock.WaitMicrosecondsFrom(50'000, 50), 100'000);
     EXPECT_EQ(clock.NowNanoseconds(), 100'000);
+    // Finer than a microsecond, to the nanosecond.
+    EXPECT_EQ(clock.WaitNanosecondsFrom(100'000, 250), 100'250);
+    EXPECT_EQ(clock.WaitNanosecondsFrom(100'250, 250), 100'500);
+    EXPECT_EQ(clock.NowNanoseconds(), 100'500);
 }
 
 // CountSpeed 1 count per microsecond and a 10 s period: ResolutionCounts is

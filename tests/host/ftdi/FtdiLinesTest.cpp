@@ -90,6 +90,14 @@ TEST(FtdiLines, HoldsAreBytesAtTheRateAndUnchangedLevelsSendNothing) {
     // A hold that has already passed adds nothing.
     lines.HoldUntil(1000);
     EXPECT_EQ(lines.NowNs(), 5000);
+    // A hold finer than a byte time is the bytes that cover it: 500 ns
+    // after the change at 5000 the next byte (5000 + 1000) is late enough,
+    // 1500 ns needs one byte more.
+    Set(lines, TLine::Clock, true); // out at 5000
+    lines.HoldNanoseconds(500);
+    EXPECT_EQ(lines.NowNs(), 6000);
+    lines.HoldNanoseconds(1000); // 1500 ns after the change
+    EXPECT_EQ(lines.NowNs(), 7000);
 }
 
 TEST(FtdiLines, AFlushGoesOutInTransfersNoLargerThanTheAdaptersOwn) {
