@@ -54,7 +54,7 @@ std::optional<TCommandReport> TChipCommands::Refusal(const TDeviceCheck& check,
 
 TCommandReport TChipCommands::ProgramWholeChip(const TChipImage& image) {
     constexpr TChipCommand Command = TChipCommand::Program;
-    const TJobResult result = Job().Program(image, {Request(), false});
+    const TJobResult result = Job().Program(image, {Request(), false, {}});
     if (auto refused = Refusal(result.Device, Command))
         return *refused;
     std::string text = ProgramText(result, image, ProgramName);
@@ -66,7 +66,10 @@ TCommandReport TChipCommands::ProgramWholeChip(const TChipImage& image) {
     case TJobOutcome::CellOutsideChip:
     case TJobOutcome::NothingToProgram:
     case TJobOutcome::KeepEepromRefused:
+    case TJobOutcome::RegionRefused: // the window writes the whole chip
         return Report(Command, TCommandOutcome::FileRefused, text);
+    case TJobOutcome::OtherRegionChanged:
+        return Report(Command, TCommandOutcome::Disagrees, text);
     case TJobOutcome::VerifyError: {
         TCommandReport report = Report(Command, TCommandOutcome::Disagrees, text);
         const TImageCell& cell = *result.Image.Mismatch;

@@ -160,6 +160,19 @@ const std::array Options{
                     s.Options.Exact = true;
                     return std::string();
                 }},
+    TOptionSpec{"--only", nullptr, "REGION[,REGION]", TCompletion::Words,
+                "program ids eeprom config", TSection::General,
+                "program: write only these regions of the file (program, ids, eeprom, config) "
+                "without a chip erase, and read the rest of the chip back unchanged; today "
+                "eeprom alone, on parts whose byte cycle erases the byte first",
+                [](TParseState& s, const std::string& v) {
+                    const std::optional<TRegionSet> regions = ParseRegions(v);
+                    if (!regions)
+                        return "--only takes program, ids, eeprom or config, separated by "
+                               "commas, not '" + v + "'";
+                    s.Options.Only = *regions;
+                    return std::string();
+                }},
     TOptionSpec{"--keep-eeprom", nullptr, nullptr, TCompletion::None, nullptr, TSection::General,
                 "program/erase: keep the chip's data EEPROM where the file has none (87X, 88x and "
                 "62xA parts: the others' erase clears it)",
@@ -396,8 +409,8 @@ constexpr const char* ExitStatus = R"(Exit status:
      checksum error, file too large, a file without an end record, addresses
      the chip does not have, an address given two values, nothing to verify,
      --keep-eeprom on an 87XA, 87/88 or 84A part or on a protected chip, a
-     Vpp-first part on a board that does not switch Vdd, an unknown board or
-     a wiring refused (the line and the reason are printed; the port is not
+     --only region refused, a Vpp-first part on a board that does not switch
+     Vdd, an unknown board or a wiring refused (the line and the reason are printed; the port is not
      touched)
   3  no port access: no parallel port, GPIO chip or FTDI adapter to drive,
      or one this build does not carry

@@ -136,6 +136,12 @@ std::string CombinationProblem(const TParseState& state) {
         options.Command == TCliCommand::Program || options.Command == TCliCommand::Erase;
     if ((options.Exact || options.KeepEeprom) && !writes)
         return "--exact and --keep-eeprom go with program and erase";
+    if (options.Only.Any() && options.Command != TCliCommand::Program)
+        return "--only goes with program";
+    if (options.Only.Any() && options.Exact)
+        return "--only does not go with --exact (the window's run writes the whole chip)";
+    if (options.Only.Any() && options.KeepEeprom)
+        return "--only does not go with --keep-eeprom (--only erases nothing)";
     if (options.Exact && options.KeepEeprom)
         return "--keep-eeprom does not go with --exact (the window's run erases as it always has)";
     // The window's run reads no device ID, so it cannot take the variant from one.

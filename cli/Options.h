@@ -2,6 +2,7 @@
 
 #include "host/PortBackend.h"
 #include "icsp/Icsp.h"
+#include "job/WholeChipJob.h"
 
 #include <optional>
 #include <string>
@@ -43,6 +44,7 @@ struct TCliOptions {
     bool Force = false;      // go on when the device ID names another chip
     bool Exact = false;      // program/erase: the window's run and nothing else
     bool KeepEeprom = false; // program/erase: keep the chip's data EEPROM where the file has none
+    TRegionSet Only;         // program: only these regions of the file, without a chip erase
     int Port = 1;
     // The board between port and chip: a preset, a user's board file or a
     // path (--board), or one line of wiring (--wiring); the default board

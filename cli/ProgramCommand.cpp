@@ -75,17 +75,20 @@ int ProgramCommand(TCliSession& session) {
         check.Problem != TImageProblem::None)
         return ReportFileRefused(session,
                                  ImageProblemText(check, TImageUse::Program, NamedPart(options)));
-    if (!file.Image.Words.contains(ConfigWordAddress))
+    // --only leaves the chip's configuration word as it is.
+    if (!file.Image.Words.contains(ConfigWordAddress) && !options.Only.Any())
         console.Error(options.File + ": warning: " + NoConfigWordText());
     TJobRequest request;
     request.Device = DeviceRequestOf(options);
     request.KeepEeprom = options.KeepEeprom;
+    request.Only = options.Only;
     const TJobResult result = JobWithProgress(session).Program(file.Image, request);
     FinishProgress(session);
     if (const int status = ReportDeviceCheck(session, result.Device); status != ExitStatus::Done)
         return status;
     // Worked out for the part the device check settled on, now that it is known.
-    if (const std::string note = ProtectionNoteText(result); !note.empty())
+    if (const std::string note = options.Only.Any() ? std::string() : ProtectionNoteText(result);
+        !note.empty())
         console.Error("note: " + note);
     const std::string text = ProgramText(result, file.Image, "program");
     switch (result.Outcome) {
@@ -108,6 +111,10 @@ int ProgramCommand(TCliSession& session) {
     case TJobOutcome::KeepEepromRefused:
         console.Error("--keep-eeprom: " + text);
         return ExitStatus::BadInput;
+    case TJobOutcome::RegionRefused:
+        console.Error(text);
+        return ExitStatus::BadInput;
+    case TJobOutcome::OtherRegionChanged:
     case TJobOutcome::Interrupted:
         return ReportInterrupted(session, text);
     case TJobOutcome::VerifyError:

@@ -279,8 +279,60 @@ std::string ReadStoppedText(const std::string& command, const TReadStop& stop) {
            std::to_string(stop.WordsPlanned) + " words read";
 }
 
+std::string RegionsText(const TJobResult& result, const TChipImage& image,
+                        const std::string& command) {
+    const TImageResult& written = result.Image;
+    const std::string bytes = Counted(image.Eeprom.size(), "data EEPROM byte", "data EEPROM bytes");
+    switch (result.Outcome) {
+    case TJobOutcome::Completed:
+        return "Programmed and verified " + bytes + " alone (" + result.Part->Name +
+               "); the rest of the chip reads as it did before";
+    case TJobOutcome::RegionRefused:
+        switch (result.RegionRefusal) {
+        case TRegionRefusal::NotAlone:
+            return "--only: program memory, the IDs and the configuration word are written only "
+                   "with the whole chip (program without --only); nothing was written";
+        case TRegionRefusal::NothingInFile:
+            return "--only: the file holds no data EEPROM byte; nothing was written";
+        case TRegionRefusal::EepromNeedsErase:
+            return std::string("--only eeprom: the ") + result.Part->Family->Name +
+                   "'s data EEPROM cycle only clears bits, so a byte cannot be rewritten "
+                   "without a chip erase; nothing was written";
+        case TRegionRefusal::DataProtected:
+            return "--only eeprom: the chip's data protection is on (configuration word " +
+                   WordText(result.ChipConfigWord) +
+                   "); only a chip erase clears it; nothing was written";
+        case TRegionRefusal::None:
+            break;
+        }
+        return {};
+    case TJobOutcome::OtherRegionChanged: {
+        const TImageCell cell = CellAt(result.ChangedKey, *result.Part);
+        return CellMismatchText(cell, written.ChipValue, written.FileValue, *result.Part) +
+               " (a cell --only did not write: the file value is what the chip held before)";
+    }
+    case TJobOutcome::VerifyError:
+        return CellMismatchText(*written.Mismatch, written.ChipValue, written.FileValue,
+                                *result.Part);
+    case TJobOutcome::Interrupted:
+        if (written.Written == 0)
+            return command + " stopped before anything was written; the chip is as it was";
+        if (written.Done < written.Total)
+            return command + " stopped after " + std::to_string(written.Done) + " of " +
+                   bytes + "; the rest of the chip was not touched";
+        return command + " stopped while the chip was read back: " + bytes +
+               " written and verified, the rest of the chip not read back";
+    default:
+        return ProgramText(result, image, command);
+    }
+}
+
 std::string ProgramText(const TJobResult& result, const TChipImage& image,
                         const std::string& command) {
+    if (result.Only.Any() && result.Outcome != TJobOutcome::DeviceRefused &&
+        result.Outcome != TJobOutcome::CellOutsideChip &&
+        result.Outcome != TJobOutcome::NothingToProgram)
+        return RegionsText(result, image, command);
     const TImageResult& written = result.Image;
     switch (result.Outcome) {
     case TJobOutcome::Completed:
@@ -323,6 +375,9 @@ std::string ProgramText(const TJobResult& result, const TChipImage& image,
         check.Problem = TImageProblem::NothingToProgram;
         return ImageProblemText(check, TImageUse::Program, nullptr);
     }
+    case TJobOutcome::RegionRefused:
+    case TJobOutcome::OtherRegionChanged:
+        return RegionsText(result, image, command);
     case TJobOutcome::DeviceRefused:
         break;
     }

@@ -66,6 +66,9 @@ std::string NoConfigWordText();
 // command: the command's name as the user knows it, for a stop ("erase").
 std::string ProgramText(const TJobResult& result, const TChipImage& image,
                         const std::string& command);
+// program --only: what was written alone, or why it was refused.
+std::string RegionsText(const TJobResult& result, const TChipImage& image,
+                        const std::string& command);
 // file: how the user named the file compared ("blink.hex").
 std::string VerifyText(const TVerifyResult& result, const std::string& file,
                        const std::string& command);

@@ -195,6 +195,20 @@ TJobResult TWholeChipJob::Program(const TChipImage& image, const TJobRequest& re
         result.Outcome = TJobOutcome::NothingToProgram;
         return result;
     }
+    result.Only = request.Only;
+    if (request.Only.Any()) {
+        // Program words and blocks, the IDs and the configuration word are
+        // written only with the whole chip: refused before the chip is touched.
+        if (request.Only.Program || request.Only.Ids || request.Only.Config) {
+            result.RegionRefusal = TRegionRefusal::NotAlone;
+        } else if (image.Eeprom.empty()) {
+            result.RegionRefusal = TRegionRefusal::NothingInFile;
+        }
+        if (result.RegionRefusal != TRegionRefusal::None) {
+            result.Outcome = TJobOutcome::RegionRefused;
+            return result;
+        }
+    }
     result.Device = CheckDevice(request.Device);
     if (result.Device.Part == nullptr) {
         result.Outcome = TJobOutcome::DeviceRefused;
@@ -208,6 +222,10 @@ TJobResult TWholeChipJob::Program(const TChipImage& image, const TJobRequest& re
     if (const auto config = image.Words.find(ConfigWordAddress); config != image.Words.end()) {
         result.ConfigWord = config->second;
         result.Protection = ProtectionOf(part, config->second);
+    }
+    if (request.Only.Any()) {
+        ProgramRegions(image, part, result);
+        return result;
     }
     if (request.KeepEeprom) {
         result.KeepEeprom = CheckKeepEeprom(part);

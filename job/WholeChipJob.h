@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace tolvik {
 
@@ -69,10 +70,35 @@ struct TProtection {
     bool Any() const { return Code || Data; }
 };
 
+// The regions of a chip that `program --only` writes alone; none for the
+// whole chip.
+struct TRegionSet {
+    bool Program = false;
+    bool Ids = false;
+    bool Eeprom = false;
+    bool Config = false;
+    bool Any() const { return Program || Ids || Eeprom || Config; }
+};
+
+// "eeprom" or "eeprom,config": the regions named (program, ids, eeprom,
+// config), nothing for an empty or unknown name.
+std::optional<TRegionSet> ParseRegions(std::string_view names);
+
+// Why a region cannot be written alone, found before anything is written.
+enum class TRegionRefusal {
+    None,
+    NotAlone,         // this program writes the region only with the whole chip
+    EepromNeedsErase, // the part's byte cycle only clears bits: it needs an erase first
+    DataProtected,    // the chip's data protection is on: only a chip erase clears it
+    NothingInFile,    // the file holds no cell of the regions
+};
+
 struct TJobRequest {
     TDeviceRequest Device;
     // Leave data EEPROM the file does not fill as the chip holds it.
     bool KeepEeprom = false;
+    // Only these regions of the file, without an erase of the chip.
+    TRegionSet Only;
 };
 
 enum class TJobOutcome {
@@ -82,6 +108,9 @@ enum class TJobOutcome {
     NothingToProgram, // no cell of the file goes into a chip: nothing touched
     DeviceRefused,    // the device ID check said no: nothing written
     KeepEepromRefused,
+    RegionRefused, // --only: nothing written
+    // --only: a region the job did not write read back other than before
+    OtherRegionChanged,
     VerifyError,
     Interrupted,
 };
@@ -93,6 +122,10 @@ struct TJobResult {
     TMemoryReach OutsideReach{};              // CellOutsideChip: what the chip holds
     TDeviceCheck Device;
     TKeepEepromCheck KeepEeprom;
+    TRegionSet Only;             // the regions written alone, if any
+    TRegionRefusal RegionRefusal = TRegionRefusal::None;
+    std::uint16_t ChipConfigWord = 0; // DataProtected: as read
+    std::uint16_t ChangedKey = 0;     // OtherRegionChanged: the cell, by the reader's keys
     // Erase, counts written and verified, the first cell that read back wrong.
     TImageResult Image;
     // Cells of the file the job does not write (the read-only device ID).
@@ -194,6 +227,11 @@ public:
 
 private:
     void Begin(TJobStage stage);
+    // The chosen regions of the image into a chip that is not erased: the
+    // chip read before and after, every other cell the same both times.
+    void ProgramRegions(const TChipImage& image, const TPart& part, TJobResult& result);
+    // The file's data EEPROM bytes, each by the part's erase-then-write cycle.
+    void WriteEepromBytes(const TChipImage& image, const TPart& part, TJobResult& result);
 
     TIcsp& Icsp;
     TProgress Progress;

@@ -472,6 +472,78 @@ TEST_F(CliTest, KeepEepromKeepsTheChipsDataWhereTheFileHasNone) {
         << refused.Err;
 }
 
+// --only eeprom rewrites data EEPROM bytes alone: every other cell of a
+// programmed chip stays as it was, and what cannot be done without a chip
+// erase is refused with the chip untouched.
+TEST_F(CliTest, OnlyEepromLeavesTheRestOfTheChip) {
+    // The example's first EEPROM bytes, then the same row with two rewritten;
+    // the file's program word must not be written.
+    const std::vector<std::uint8_t> row{0x01, 0x00, 0x02, 0x00, 0x04, 0x00, 0x08, 0x00,
+                                        0x10, 0x00, 0x20, 0x00, 0x40, 0x00, 0x80, 0x00};
+    std::vector<std::uint8_t> rewritten = row;
+    rewritten[0] = 0xA5;
+    rewritten[4] = 0x3C;
+    const std::string file = Dir / "eeprom-only.hex";
+    WriteFile(file, Record(0x0000, {0x05, 0x28}) + Record(0x4200, {0xA5, 0x00}) +
+                        Record(0x4204, {0x3C, 0x00}) + EndRecord);
+    for (const TVariant& variant : {Pic877, Pic877A}) {
+        const std::string before = Dir / "before.hex";
+        ASSERT_EQ(Sim(variant, {"program", variant.Eeprom, "--sim-dump", before}).Status, 0);
+        std::string expected = ReadFile(before);
+        const std::size_t at = expected.find(Record(0x4200, row));
+        ASSERT_NE(at, std::string::npos) << expected;
+        expected.replace(at, Record(0x4200, row).size(), Record(0x4200, rewritten));
+        const TRunResult r = Sim(variant, {"program", "--only", "eeprom", file, "--sim-load",
+                                           before, "--sim-dump", Dir / "after.hex"});
+        EXPECT_EQ(r.Status, 0) << variant.Name << r.Err;
+        EXPECT_EQ(r.Err, "") << variant.Name;
+        EXPECT_TRUE(Contains(r.Out, "Programmed and verified 2 data EEPROM bytes alone")) << r.Out;
+        EXPECT_EQ(ReadFile(Dir / "after.hex"), expected) << variant.Name;
+    }
+
+    // A chip whose data protection is on: only a chip erase clears it.
+    const std::string protectedChip = Dir / "protected.hex";
+    WriteFile(Dir / "cpd.hex", Record(0x0000, {0x05, 0x28}) + Record(0x400E, {0xFF, 0x3E}) +
+                                   Record(0x4200, {0x11, 0x00}) + EndRecord);
+    ASSERT_EQ(Sim(Pic877, {"program", Dir / "cpd.hex", "--sim-dump", protectedChip}).Status, 0);
+    WriteFile(Dir / "no-eeprom.hex", Record(0x0000, {0x05, 0x28}) + EndRecord);
+    struct TCase {
+        std::string Device;
+        std::string Chip; // loaded before, and what the chip must still hold
+        TArgs Args;
+        std::string Says;
+    };
+    const std::string programmed = Programmed(Pic877A);
+    for (const TCase& c : std::vector<TCase>{
+             {"877a", programmed, {"--only", "program", file}, "written only with the whole chip"},
+             {"877a", programmed, {"--only", "ids", file}, "written only with the whole chip"},
+             {"877a", programmed, {"--only", "eeprom,config", file}, "written only with the whole chip"},
+             {"877a", programmed, {"--only", "eeprom", Dir / "no-eeprom.hex"},
+              "the file holds no data EEPROM byte"},
+             {"877", protectedChip, {"--only", "eeprom", file},
+              "data protection is on (configuration word 0x3EFF); only a chip erase clears it"},
+             {"88", "", {"--only", "eeprom", file}, "cycle only clears bits"},
+             {"877a", programmed, {"--only", "eeprom", "--keep-eeprom", file}, "--keep-eeprom"},
+             {"877a", programmed, {"--only", "eeprom", "--exact", file}, "--exact"},
+             {"877a", programmed, {"--only", "flash", file}, "--only takes program, ids"},
+         }) {
+        TArgs args{"--backend", "sim", "--virtual-time", "--device", c.Device, "program"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const std::string after = Dir / "after-refused.hex";
+        std::filesystem::remove(after);
+        if (!c.Chip.empty())
+            args.insert(args.end(), {"--sim-load", c.Chip});
+        args.insert(args.end(), {"--sim-dump", after});
+        const TRunResult r = Run(args);
+        const std::string name = ::testing::PrintToString(args);
+        EXPECT_EQ(r.Status, 2) << name << r.Err;
+        EXPECT_TRUE(Contains(r.Err, c.Says)) << name << r.Err;
+        if (!c.Chip.empty() && std::filesystem::exists(after)) {
+            EXPECT_EQ(ReadFile(after), ReadFile(c.Chip)) << name;
+        }
+    }
+}
+
 // --exact writes what the window's run writes and says what it leaves out.
 TEST_F(CliTest, ExactSaysWhatItLeavesOut) {
     const TRunResult r = Sim(Pic877A, {"program", "--exact", Pic877A.Eeprom});

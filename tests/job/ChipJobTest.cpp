@@ -36,7 +36,7 @@ TEST(ChipJob, ForceNeverGoesPastAnAbsentChip) {
         sim.AbsentStuckAt = stuckAt;
         TJobRig rig(P877, sim);
         TChipJob job(rig.Icsp());
-        const TJobResult program = job.Program(SmallImage(0x3FFF), {forced, false});
+        const TJobResult program = job.Program(SmallImage(0x3FFF), {forced, false, {}});
         EXPECT_EQ(program.Outcome, TJobOutcome::DeviceRefused);
         EXPECT_FALSE(program.Image.Erased);
         EXPECT_EQ(job.Read(forced).Outcome, TCommandOutcome::DeviceRefused);
@@ -58,7 +58,7 @@ TEST(ChipJob, ForcedProgramRefusesCellsBeyondTheChipThatAnswered) {
     for (int address = 0; address < 256; ++address)
         image.Eeprom[address] = static_cast<std::uint8_t>(address);
     TChipJob job(rig.Icsp());
-    const TJobResult result = job.Program(image, {{TDevicePolicy::Force, &P877}, false});
+    const TJobResult result = job.Program(image, {{TDevicePolicy::Force, &P877}, false, {}});
     ASSERT_EQ(result.Outcome, TJobOutcome::CellOutsideChip);
     EXPECT_TRUE(result.Device.Forced);
     EXPECT_EQ(result.OutsideByte, 2U * (EepromWordBase + 64));

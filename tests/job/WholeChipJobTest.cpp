@@ -88,7 +88,7 @@ TEST(WholeChipJob, KeepEepromOnlyWhereTheEraseCanSpareIt) {
         TJobRig rig(P877A, {}, SpecTimingProfile);
         rig.Chip->SetProgramWord(5, 0x1234);
         const TJobResult result =
-            TWholeChipJob(rig.Icsp()).Program(image, {{TDevicePolicy::Auto, nullptr}, true});
+            TWholeChipJob(rig.Icsp()).Program(image, {{TDevicePolicy::Auto, nullptr}, true, {}});
         EXPECT_EQ(result.Outcome, TJobOutcome::KeepEepromRefused);
         EXPECT_EQ(result.KeepEeprom.Verdict, TKeepEepromVerdict::EraseTakesEeprom);
         EXPECT_EQ(rig.Chip->ProgramWord(5), 0x1234); // nothing erased
@@ -96,7 +96,7 @@ TEST(WholeChipJob, KeepEepromOnlyWhereTheEraseCanSpareIt) {
     TJobRig rig(P877, {}, SpecTimingProfile);
     rig.Chip->SetEepromByte(7, 0x5A);
     const TJobResult result =
-        TWholeChipJob(rig.Icsp()).Program(image, {{TDevicePolicy::Auto, nullptr}, true});
+        TWholeChipJob(rig.Icsp()).Program(image, {{TDevicePolicy::Auto, nullptr}, true, {}});
     EXPECT_EQ(result.Outcome, TJobOutcome::Completed);
     EXPECT_EQ(rig.Chip->EepromByte(7), 0x5A);
     EXPECT_EQ(rig.Chip->ProgramWord(0), 0x2805);
@@ -149,7 +149,7 @@ TEST(WholeChipJob, WordsWithOnlyTheLowByteErasedAreWritten) {
         rig.Chip->SetEepromByte(5, 0x12);
         const TJobResult result =
             TWholeChipJob(rig.Icsp())
-                .Program(image, {{TDevicePolicy::Auto, nullptr}, c.KeepEeprom});
+                .Program(image, {{TDevicePolicy::Auto, nullptr}, c.KeepEeprom, {}});
         EXPECT_EQ(result.Outcome, TJobOutcome::Completed);
         for (const std::uint16_t address : {0x0000, 0x0001, 0x0002, 0x0003, 0x0021})
             EXPECT_EQ(rig.Chip->ProgramWord(address), image.Words[address])

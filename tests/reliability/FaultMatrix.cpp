@@ -362,6 +362,10 @@ void RunWholeChip(const TFaultCase& fault, TRunRig& rig, TCaseVerdict& v) {
     case TJobOutcome::KeepEepromRefused:
         v.Message = "keep-EEPROM check";
         break;
+    case TJobOutcome::RegionRefused:
+        v.Message = "region refused";
+        break;
+    case TJobOutcome::OtherRegionChanged:
     case TJobOutcome::VerifyError:
         v.Message = "verify error";
         break;
