@@ -19,7 +19,7 @@ TCommandLog::TCommandLog(QWidget& owner) : QWidget(nullptr, Qt::Window), Owner(o
     auto* layout = new QVBoxLayout(this);
     Text = new QPlainTextEdit(this);
     Text->setReadOnly(true);
-    Text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(Text);
     auto* buttons = new QHBoxLayout;

@@ -100,9 +100,10 @@ void TForm1::ShowMessage(TMessageKind /*kind*/, const std::string& text) {
 }
 
 void TForm1::ShowBox(const std::string& text, const std::string& detail) {
+    const std::string shown = Capitalised(text);
     if (CommandRunning)
-        CommandMessages << ScreenText(text);
-    ShowMessageBox(this, text, detail);
+        CommandMessages << ScreenText(shown);
+    ShowMessageBox(this, shown, detail);
 }
 
 void TForm1::LogCommand() {
@@ -257,6 +258,11 @@ void TForm1::SpeedButton1Click() {
             return;
         if (LastOutcome == TRunOutcome::Completed && !StopAsked)
             NoteLeftOut();
+        else if (LastOutcome == TRunOutcome::ChecksumError)
+            ShowBox(ChecksumFollowUpText(ReadLoadedText().Detail, State_.WordsWritten));
+        else if (LastOutcome == TRunOutcome::VerifyError)
+            // The word that read back wrong is counted among those written.
+            ShowBox(VerifyFollowUpText(part, std::max(State_.WordsWritten - 1, 0)));
         else if (LastOutcome == TRunOutcome::Interrupted)
             ShowBox(ChipAfterStopText(Hex.ChipErased(), State_.WordsWritten,
                                                    ProgramWordsLoaded()));

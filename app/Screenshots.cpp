@@ -4,8 +4,10 @@
 // with HEX-FILE loaded, options.png and about.png, run-message.png, the
 // message that ends a run of HEX-FILE (in the mode the options choose),
 // verify-message.png, the message of Verify after it, and chip-view.png,
-// the chip view then; then it closes the program.
+// the chip view then, and command-log.png, the command log of the session;
+// then it closes the program.
 #include "app/ChipView.h"
+#include "app/CommandLog.h"
 #include "app/Options.h"
 #include "app/Startup.h"
 #include "app/Unit4.h"
@@ -136,7 +138,11 @@ int main(int argc, char** argv) {
                     for (QWidget* w : QApplication::topLevelWidgets()) {
                         auto* box = qobject_cast<QMessageBox*>(w);
                         if (box != nullptr && box->isVisible()) {
-                            ok = Save(*box, folder, boxName) && ok;
+                            // The first message of each command; a second
+                            // one (what the chip holds) is only answered.
+                            if (boxName != nullptr)
+                                ok = Save(*box, folder, boxName) && ok;
+                            boxName = nullptr;
                             box->button(QMessageBox::Ok)->click();
                         }
                     }
@@ -149,6 +155,9 @@ int main(int argc, char** argv) {
                 form1->ChipView1Click();
                 ok = Save(form1->ChipView(), folder, "chip-view.png") && ok;
                 form1->ChipView().hide();
+                form1->CommandLog1->trigger();
+                ok = Save(form1->CommandLog(), folder, "command-log.png") && ok;
+                form1->CommandLog().hide();
                 form1->close();
             });
         });

@@ -516,6 +516,14 @@ bool TForm1::LoadChosenFile() {
             ForgetRecent(name);
         return false;
     }
+    // Any text loads, but one that is not Intel HEX is said to be so now,
+    // not at the first run, and nothing stays loaded.
+    if (const THexReadResult file = ReadLoadedText(); file.Error == THexReadError::NotIntelHex) {
+        Loaded.reset();
+        SetRunCommandEnabled(false);
+        ShowBox(NotIntelHexText, file.Detail);
+        return false;
+    }
     Loaded = TLoadedFile{*ChosenName, FileDigest(name)};
     RememberOpened(QFileInfo(name).absoluteFilePath());
     LoadedIntoView();

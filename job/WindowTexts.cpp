@@ -5,15 +5,35 @@
 #include <cctype>
 
 namespace tolvik {
-namespace {
-
 std::string Capitalised(std::string text) {
     if (!text.empty())
         text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
     return text;
 }
 
+namespace {
+
+std::string Programmed(long written) {
+    return written == 0 ? "the chip was erased and nothing of the file written"
+                        : "the chip was erased and " + std::to_string(written) +
+                              (written == 1 ? " word" : " words") +
+                              " written and verified before it: it is partly programmed";
+}
+
 } // namespace
+
+std::string ChecksumFollowUpText(const std::string& line, long written) {
+    return "The checksum error is in the file" + (line.empty() ? std::string() : " (" + line + ")") +
+           "; " + Programmed(written) +
+           ".\n\rMend or rebuild the file, Open it again and run again.";
+}
+
+std::string VerifyFollowUpText(const TPart& selected, long written) {
+    return "The chip answered as a " + std::string(selected.Name) + " before the erase; " +
+           Programmed(written) +
+           ".\n\rA word that reads back wrong is a cell that did not take the write: check the "
+           "target's supply and the cable, then Blank check shows what the erase left.";
+}
 
 std::string RunRefusalText(const TDeviceCheck& check, const TPart& selected,
                            const std::string& portHint) {

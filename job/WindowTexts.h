@@ -20,6 +20,16 @@ std::string EraseQuestionText(const TPart& selected);
 std::string EraseDoneText(const TPart& selected);
 std::string ResetDoneText();
 
+// The window's messages begin with a capital, whatever sentence the
+// library's text makes ("the chip is a PIC16F873 ..." after Verify).
+std::string Capitalised(std::string text);
+
+// After the window's run met a checksum error or a verify mismatch: where,
+// what the chip holds now, and what to do next. line is the record's
+// place as the file check names it ("line 4: ..."), empty when unknown.
+std::string ChecksumFollowUpText(const std::string& line, long written);
+std::string VerifyFollowUpText(const TPart& selected, long written);
+
 // A file changed on disk since it was loaded, loaded again before a command.
 std::string FileReloadedText(const std::string& name);
 

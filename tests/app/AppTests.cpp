@@ -366,6 +366,8 @@ private slots:
     void MenusOpenDuringARunAndEscClosesThem();
     void CommandLogKeepsEveryCommandAndSavesAsText();
     void ChipViewAfterARunAndAfterAStoppedRead();
+    void RunErrorsSayWhereAndWhatTheChipHolds_data();
+    void RunErrorsSayWhereAndWhatTheChipHolds();
     void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase_data();
     void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase();
 
@@ -1684,6 +1686,23 @@ void TAppTests::DroppedFileOpensAsOpenDoes() {
     two.ignore();
     QApplication::sendEvent(&w, &two);
     QVERIFY(!two.isAccepted());
+
+    // A text that is not Intel HEX is refused when it is dropped, not at
+    // the first run: nothing stays loaded.
+    const std::string notes = WriteFile(dir, "notes.txt", "shopping: bread, milk\n");
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(notes))});
+    TMessageCatcher catcher;
+    QDragEnterEvent enterNotes(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                               Qt::NoModifier);
+    QApplication::sendEvent(&w, &enterNotes);
+    QVERIFY(enterNotes.isAccepted());
+    QDropEvent dropNotes(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &dropNotes);
+    QCOMPARE(catcher.Texts, QStringList{ScreenText(NotIntelHexText)});
+    QVERIFY2(catcher.Details.front().startsWith(QStringLiteral("line 1")),
+             qPrintable(catcher.Details.front()));
+    QCOMPARE(w.windowTitle(), QStringLiteral("TOLVIK  V3"));
+    QVERIFY(!w.Program1->isEnabled() && !w.Verify1->isEnabled());
 }
 
 void TAppTests::SimulatedChipDumpedWhenTheWindowCloses() {
@@ -1913,7 +1932,7 @@ void TAppTests::SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase() {
     const std::string before = WriteFile(dir, "before.hex", SmallHex);
     const std::string file = WriteFile(dir, "top.hex",
                                        ":020000040000FA\n"
-                                       ":0400000083160313FF\n"
+                                       ":04000000831603134D\n"
                                        ":023FFE00FE2FB4\n"
                                        ":00000001FF\n");
     const QString dump = dir.filePath(QStringLiteral("after.hex"));
@@ -2338,4 +2357,45 @@ void TAppTests::ChipViewAfterARunAndAfterAStoppedRead() {
     QVERIFY(asked);
     QVERIFY2(view.Heading->text().contains(QStringLiteral("stopped: partial")),
              qPrintable(view.Heading->text()));
+}
+
+void TAppTests::RunErrorsSayWhereAndWhatTheChipHolds_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<QString>("first"); // the specified message, as it stands
+    QTest::addColumn<QString>("then");  // what the window adds after it
+    QTest::newRow("checksum error in the second record")
+        << ""
+        << ":04000000831603134D\n:02000400FE2FCC\n:00000001FF\n"
+        << "Check sum error !"
+        << "The checksum error is in the file (line 2";
+    QTest::newRow("verify error") << "stuck:0x0001:0x0001"
+                                  << ":04000000831603134D\n:00000001FF\n"
+                                  << "Verify error !"
+                                  << "The chip answered as a PIC16F877 before the erase; the chip "
+                                     "was erased and 1 word written and verified before it";
+}
+
+// The window's run keeps its messages for a checksum error and a verify
+// mismatch, and adds a second that says where, what the chip holds now
+// and what to do next.
+void TAppTests::RunErrorsSayWhereAndWhatTheChipHolds() {
+    QFETCH(QString, fault);
+    QFETCH(QString, hex);
+    QFETCH(QString, first);
+    QFETCH(QString, then);
+    QTemporaryDir dir;
+    TSimSettings settings;
+    if (!fault.isEmpty())
+        QVERIFY(ApplySimFault(fault.toStdString(), settings, nullptr));
+    TFixture f(settings);
+    TForm1& w = *f.Form;
+    f.Start();
+    f.ChosenFile = WriteFile(dir, "file.hex", hex.toLatin1().constData());
+    w.Open1Click();
+    TMessageCatcher catcher;
+    w.Program1->trigger();
+    QCOMPARE(catcher.Texts.size(), 2);
+    QVERIFY2(catcher.Texts[0].startsWith(first), qPrintable(catcher.Texts[0]));
+    QVERIFY2(catcher.Texts[1].startsWith(then), qPrintable(catcher.Texts[1]));
 }

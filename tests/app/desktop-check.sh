@@ -112,7 +112,7 @@ press_return() {
 keys_to() {
     local name="$1"
     shift
-    for _ in 1 2 3; do
+    for _ in 1 2 3 4 5; do
         timeout 10 xdotool search --onlyvisible --name "$name" windowactivate --sync key "$@" &&
             return 0
         sleep 0.5
@@ -224,4 +224,58 @@ if [ -n "$example" ] && [ -f "$example" ]; then
         echo "srec_cat is not installed: the dump was written but not compared"
     fi
 fi
+# The menus during a run: the Run menu opens under the mouse, Esc closes it
+# and the run goes on; its Stop (S&top) stops the run, which says how far
+# it got.
+start_run "$long" --backend sim
+sleep 1
+main="$(xdotool search --onlyvisible --name "^TOLVIK - " | head -n1)"
+open_run_menu() {
+    # "&Run" is the menu bar's second item, a little right of "&File".
+    timeout 10 xdotool mousemove --window "$main" 45 12 click 1 || return 1
+    sleep 0.5
+}
+open_run_menu || fail "xdotool could not click the Run menu"
+timeout 10 xdotool key Escape
+sleep 1
+if xdotool search --onlyvisible --name "^TOLVIK$" >/dev/null 2>&1; then
+    fail "Esc that closed the Run menu stopped the run"
+fi
+open_run_menu || fail "xdotool could not click the Run menu again"
+timeout 10 xdotool key t
+"$probe" wait "TOLVIK" || fail "Stop in the Run menu did not stop the run"
+dismiss_and_end
+
+# Closing the window during a run asks first; yes stops the run at the next
+# word, a message says what the chip holds, and the program then ends.
+start_run "$long" --backend sim
+sleep 1
+keys_to "^TOLVIK - " alt+F4 || fail "xdotool could not ask the window to close"
+question="$(another_box none)" || fail "closing during a run did not ask"
+timeout 10 xdotool windowactivate --sync "$question" key y || fail "xdotool could not answer yes"
+told="$(another_box "$question")" || fail "no message said what the chip holds"
+press_return "$told" || fail "xdotool could not dismiss what the chip holds"
+wait_exit 50 || fail "the program did not end after the close was answered"
+[ "$status" -eq 0 ] || fail "the close ended the program with status $status"
+
+# Started in whole-chip mode on file A, A overwritten with B on disk: Ctrl+P
+# reloads it, and the chip dumped at the close holds B.
+a="$work/a.hex"
+words 16 >"$a"
+dump="$work/reloaded.hex"
+"$tolvik" --backend sim --whole-chip --timing fast --sim-dump "$dump" "$a" >"$work/tolvik.log" 2>&1 &
+pid=$!
+"$probe" wait "TOLVIK - $a" || fail "the program did not start on A"
+# B: the same addresses and more, every high byte 0x15 instead of 0x00.
+awk 'BEGIN { for (w = 0; w < 24; w += 8) {
+        line = sprintf("10%04X00", w * 2); sum = 16 + int(w * 2 / 256) + (w * 2) % 256
+        for (i = 0; i < 8; i++) { line = line sprintf("%02X15", w + i); sum += w + i + 21 }
+        printf(":%s%02X\n", line, (256 - sum % 256) % 256) }
+    print ":00000001FF" }' >"$a"
+keys_to "^TOLVIK - " ctrl+p || fail "xdotool could not start the run on B"
+dismiss_and_end
+grep -v '^:00000001FF' "$a" >"$work/b-records"
+grep -qxFf "$work/b-records" "$dump" || fail "the dump holds nothing of B"
+[ "$(grep -cxFf "$work/b-records" "$dump")" -eq 3 ] || fail "the chip does not hold B"
+
 echo "desktop check passed"
