@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
+#include <cctype>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +23,64 @@ struct TBarSeen {
     std::string Out;
 };
 
+// One drawing of the bar, as "data EEPROM [###...]  45%  30/54 cells  0.2 s,
+// 0.2 s left", found anywhere in a line. Parsed by hand: GCC 12's <regex>
+// does not build warning-free under the sanitizers' -O1.
+struct TDraw {
+    std::string Step;
+    std::string Cells; // the count done
+    std::string Seconds;
+    bool TimeLeft = false;
+};
+
+std::optional<TDraw> FindDraw(const std::string& line) {
+    const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    const auto isLabel = [](char c) {
+        return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == ' ' || c == '-';
+    };
+    // Takes the run of characters that pass `keep` from `at` on; empty when none.
+    const auto take = [&line](std::size_t& at, auto keep) {
+        const std::size_t from = at;
+        while (at < line.size() && keep(line[at]))
+            ++at;
+        return line.substr(from, at - from);
+    };
+    const auto literal = [&line](std::size_t& at, const std::string& text) {
+        if (line.compare(at, text.size(), text) != 0)
+            return false;
+        at += text.size();
+        return true;
+    };
+    for (std::size_t open = line.find(" ["); open != std::string::npos;
+         open = line.find(" [", open + 1)) {
+        std::size_t start = open;
+        while (start > 0 && isLabel(line[start - 1]))
+            --start;
+        if (start == open)
+            continue;
+        TDraw draw;
+        draw.Step = line.substr(start, open - start);
+        std::size_t at = open + 2;
+        if (take(at, [](char c) { return c == '#' || c == '.'; }).empty() || !literal(at, "]") ||
+            take(at, [](char c) { return c == ' '; }).empty() || take(at, isDigit).empty() ||
+            !literal(at, "%  "))
+            continue;
+        draw.Cells = take(at, isDigit);
+        if (draw.Cells.empty() || !literal(at, "/") || take(at, isDigit).empty() ||
+            !literal(at, " cells  "))
+            continue;
+        draw.Seconds = take(at, [&](char c) { return isDigit(c) || c == '.'; });
+        if (draw.Seconds.empty() || !literal(at, " s"))
+            continue;
+        std::size_t left = at;
+        draw.TimeLeft = literal(left, ", ") &&
+                        !take(left, [&](char c) { return isDigit(c) || c == '.'; }).empty() &&
+                        literal(left, " s left");
+        return draw;
+    }
+    return std::nullopt;
+}
+
 // The 877A's EEPROM example programmed in real time under the timing given.
 TBarSeen Watch(const std::string& timing) {
     TTempDir dir;
@@ -30,26 +89,23 @@ TBarSeen Watch(const std::string& timing) {
                                 TOLVIK_EEPROM877A_HEX;
     const TRunResult r = RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, dir.Path());
     EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
-    // "data EEPROM [###...]  45%  30/54 cells  0.2 s, 0.2 s left"
-    const std::regex draw(
-        R"(([a-zA-Z -]+) \[[#.]+\] +\d+%  (\d+)/(\d+) cells  ([0-9.]+) s(, [0-9.]+ s left)?)");
     TBarSeen seen;
     seen.Out = r.Out;
     std::set<std::string> timesAtOneCount;
     std::string lastCount;
     std::istringstream lines(r.Out);
     for (std::string line; std::getline(lines, line, '\r');) {
-        std::smatch m;
-        if (!std::regex_search(line, m, draw))
+        const std::optional<TDraw> draw = FindDraw(line);
+        if (!draw)
             continue;
-        if (seen.Steps.empty() || seen.Steps.back() != m[1].str())
-            seen.Steps.push_back(m[1].str());
-        seen.TimeLeftShown = seen.TimeLeftShown || m[5].matched;
-        if (m[2].str() != lastCount) {
-            lastCount = m[2].str();
+        if (seen.Steps.empty() || seen.Steps.back() != draw->Step)
+            seen.Steps.push_back(draw->Step);
+        seen.TimeLeftShown = seen.TimeLeftShown || draw->TimeLeft;
+        if (draw->Cells != lastCount) {
+            lastCount = draw->Cells;
             timesAtOneCount.clear();
         }
-        timesAtOneCount.insert(m[4].str());
+        timesAtOneCount.insert(draw->Seconds);
         seen.LongestStill = std::max(seen.LongestStill, timesAtOneCount.size());
     }
     return seen;
