@@ -163,13 +163,15 @@ const std::array Options{
     TOptionSpec{"--only", nullptr, "REGION[,REGION]", TCompletion::Words,
                 "program ids eeprom config", TSection::General,
                 "program: write only these regions of the file (program, ids, eeprom, config) "
-                "without a chip erase, and read the rest of the chip back unchanged; today "
-                "eeprom alone, on parts whose byte cycle erases the byte first",
+                "without a chip erase, and read the rest of the chip back unchanged: eeprom, "
+                "and on the 87X and 87XA ids and config where they only clear bits; program "
+                "memory only with the whole chip",
                 [](TParseState& s, const std::string& v) {
                     const std::optional<TRegionSet> regions = ParseRegions(v);
                     if (!regions)
                         return "--only takes program, ids, eeprom or config, separated by "
-                               "commas, not '" + v + "'";
+                               "commas, not '" +
+                               v + "'";
                     s.Options.Only = *regions;
                     return std::string();
                 }},

@@ -282,18 +282,30 @@ std::string ReadStoppedText(const std::string& command, const TReadStop& stop) {
 std::string RegionsText(const TJobResult& result, const TChipImage& image,
                         const std::string& command) {
     const TImageResult& written = result.Image;
-    const std::string bytes = Counted(image.Eeprom.size(), "data EEPROM byte", "data EEPROM bytes");
+    const TWordImage words = RegionWords(image, result.Only);
+    std::vector<std::string> parts;
+    if (result.Only.Eeprom && !image.Eeprom.empty())
+        parts.push_back(Counted(image.Eeprom.size(), "data EEPROM byte", "data EEPROM bytes"));
+    if (const auto ids = words.size() - (words.contains(ConfigWordAddress) ? 1 : 0); ids > 0)
+        parts.push_back(Counted(ids, "ID word", "ID words"));
+    if (words.contains(ConfigWordAddress))
+        parts.push_back("the configuration word");
+    const std::string cells = Listed(parts);
     switch (result.Outcome) {
     case TJobOutcome::Completed:
-        return "Programmed and verified " + bytes + " alone (" + result.Part->Name +
+        return "Programmed and verified " + cells + " alone (" + result.Part->Name +
                "); the rest of the chip reads as it did before";
     case TJobOutcome::RegionRefused:
         switch (result.RegionRefusal) {
         case TRegionRefusal::NotAlone:
-            return "--only: program memory, the IDs and the configuration word are written only "
-                   "with the whole chip (program without --only); nothing was written";
+            return "--only program: program memory is written only with the whole chip "
+                   "(program without --only); nothing was written";
+        case TRegionRefusal::FamilyNotAlone:
+            return std::string("--only: the ") + result.Part->Family->Name +
+                   "'s IDs and configuration words are written only with the whole chip; "
+                   "nothing was written";
         case TRegionRefusal::NothingInFile:
-            return "--only: the file holds no data EEPROM byte; nothing was written";
+            return "--only: the file holds no cell of those regions; nothing was written";
         case TRegionRefusal::EepromNeedsErase:
             return std::string("--only eeprom: the ") + result.Part->Family->Name +
                    "'s data EEPROM cycle only clears bits, so a byte cannot be rewritten "
@@ -302,12 +314,27 @@ std::string RegionsText(const TJobResult& result, const TChipImage& image,
             return "--only eeprom: the chip's data protection is on (configuration word " +
                    WordText(result.ChipConfigWord) +
                    "); only a chip erase clears it; nothing was written";
+        case TRegionRefusal::NeedsSetBit: {
+            const TImageCell cell = CellAt(result.CellKey, *result.Part);
+            return std::string("--only: the file's ") +
+                   (cell.Region == TImageRegion::Config ? "configuration word"
+                                                        : "ID word at " + WordText(cell.Address)) +
+                   " " + WordText(written.FileValue) + " sets a bit the chip's " +
+                   WordText(written.ChipValue) +
+                   " has cleared; programming only clears bits, so it needs a chip erase "
+                   "(program without --only); nothing was written";
+        }
+        case TRegionRefusal::TurnsOnProtection:
+            return "--only config: the file's configuration word " + WordText(written.FileValue) +
+                   " turns on protection the chip's " + WordText(written.ChipValue) +
+                   " does not have, and what it hides could not be read back unchanged "
+                   "(program without --only); nothing was written";
         case TRegionRefusal::None:
             break;
         }
         return {};
     case TJobOutcome::OtherRegionChanged: {
-        const TImageCell cell = CellAt(result.ChangedKey, *result.Part);
+        const TImageCell cell = CellAt(result.CellKey, *result.Part);
         return CellMismatchText(cell, written.ChipValue, written.FileValue, *result.Part) +
                " (a cell --only did not write: the file value is what the chip held before)";
     }
@@ -319,8 +346,9 @@ std::string RegionsText(const TJobResult& result, const TChipImage& image,
             return command + " stopped before anything was written; the chip is as it was";
         if (written.Done < written.Total)
             return command + " stopped after " + std::to_string(written.Done) + " of " +
-                   bytes + "; the rest of the chip was not touched";
-        return command + " stopped while the chip was read back: " + bytes +
+                   std::to_string(written.Total) +
+                   " cells were written; the rest of the chip was not touched";
+        return command + " stopped while the chip was read back: " + cells +
                " written and verified, the rest of the chip not read back";
     default:
         return ProgramText(result, image, command);

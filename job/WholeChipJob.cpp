@@ -197,13 +197,13 @@ TJobResult TWholeChipJob::Program(const TChipImage& image, const TJobRequest& re
     }
     result.Only = request.Only;
     if (request.Only.Any()) {
-        // Program words and blocks, the IDs and the configuration word are
-        // written only with the whole chip: refused before the chip is touched.
-        if (request.Only.Program || request.Only.Ids || request.Only.Config) {
+        // Program words and blocks are written only with the whole chip:
+        // refused before the chip is touched.
+        if (request.Only.Program)
             result.RegionRefusal = TRegionRefusal::NotAlone;
-        } else if (image.Eeprom.empty()) {
+        else if (RegionWords(image, request.Only).empty() &&
+                 !(request.Only.Eeprom && !image.Eeprom.empty()))
             result.RegionRefusal = TRegionRefusal::NothingInFile;
-        }
         if (result.RegionRefusal != TRegionRefusal::None) {
             result.Outcome = TJobOutcome::RegionRefused;
             return result;

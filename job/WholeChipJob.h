@@ -84,13 +84,24 @@ struct TRegionSet {
 // config), nothing for an empty or unknown name.
 std::optional<TRegionSet> ParseRegions(std::string_view names);
 
+// The file's ID words (ids) and configuration word (config) among the
+// regions, by word address.
+TWordImage RegionWords(const TChipImage& image, const TRegionSet& regions);
+
 // Why a region cannot be written alone, found before anything is written.
 enum class TRegionRefusal {
     None,
-    NotAlone,         // this program writes the region only with the whole chip
+    NotAlone,         // program memory: written only with the whole chip
+    FamilyNotAlone,   // this family's IDs and configuration words: only with the whole chip
     EepromNeedsErase, // the part's byte cycle only clears bits: it needs an erase first
     DataProtected,    // the chip's data protection is on: only a chip erase clears it
     NothingInFile,    // the file holds no cell of the regions
+    // A word of the file sets a bit the chip's word has cleared: programming
+    // only clears bits, so it needs a chip erase.
+    NeedsSetBit,
+    // The file's configuration word turns on protection the chip does not
+    // have: the cells it hides could not be read back unchanged.
+    TurnsOnProtection,
 };
 
 struct TJobRequest {
@@ -122,10 +133,13 @@ struct TJobResult {
     TMemoryReach OutsideReach{};              // CellOutsideChip: what the chip holds
     TDeviceCheck Device;
     TKeepEepromCheck KeepEeprom;
-    TRegionSet Only;             // the regions written alone, if any
+    TRegionSet Only; // the regions written alone, if any
     TRegionRefusal RegionRefusal = TRegionRefusal::None;
     std::uint16_t ChipConfigWord = 0; // DataProtected: as read
-    std::uint16_t ChangedKey = 0;     // OtherRegionChanged: the cell, by the reader's keys
+    // OtherRegionChanged and NeedsSetBit: the cell, by the reader's keys,
+    // with the chip's value (Image.ChipValue) and the file's or the earlier one
+    // (Image.FileValue).
+    std::uint16_t CellKey = 0;
     // Erase, counts written and verified, the first cell that read back wrong.
     TImageResult Image;
     // Cells of the file the job does not write (the read-only device ID).
@@ -232,6 +246,8 @@ private:
     void ProgramRegions(const TChipImage& image, const TPart& part, TJobResult& result);
     // The file's data EEPROM bytes, each by the part's erase-then-write cycle.
     void WriteEepromBytes(const TChipImage& image, const TPart& part, TJobResult& result);
+    // The IDs and the configuration word chosen, each programmed alone and read back.
+    void WriteWords(const TWordImage& words, const TPart& part, TJobResult& result);
 
     TIcsp& Icsp;
     TProgress Progress;

@@ -507,6 +507,27 @@ TEST_F(CliTest, OnlyEepromLeavesTheRestOfTheChip) {
                                    Record(0x4200, {0x11, 0x00}) + EndRecord);
     ASSERT_EQ(Sim(Pic877, {"program", Dir / "cpd.hex", "--sim-dump", protectedChip}).Status, 0);
     WriteFile(Dir / "no-eeprom.hex", Record(0x0000, {0x05, 0x28}) + EndRecord);
+    // A file of ID words 0x1234, 0x0042 (or the first as given) and a configuration word.
+    const auto Words = [this](std::uint16_t config, std::uint16_t firstId = 0x1234) {
+        const std::string path =
+            Dir / ("words-" + std::to_string(config) + "-" + std::to_string(firstId) + ".hex");
+        WriteFile(path, Record(0x4000, {static_cast<std::uint8_t>(firstId & 0xFF),
+                                        static_cast<std::uint8_t>(firstId >> 8), 0x42, 0x00}) +
+                            Record(0x400E, {static_cast<std::uint8_t>(config & 0xFF),
+                                            static_cast<std::uint8_t>(config >> 8)}) +
+                            EndRecord);
+        return path;
+    };
+    // The programmed chip with its first ID word as given, where a dump puts it.
+    const auto withIds = [&](std::uint16_t firstId) {
+        const std::string path = Dir / ("chip-id-" + std::to_string(firstId) + ".hex");
+        std::string chip = ReadFile(Programmed(Pic877A));
+        chip.insert(chip.find(":02400E"),
+                    Record(0x4000, {static_cast<std::uint8_t>(firstId & 0xFF),
+                                    static_cast<std::uint8_t>(firstId >> 8)}));
+        WriteFile(path, chip);
+        return path;
+    };
     struct TCase {
         std::string Device;
         std::string Chip; // loaded before, and what the chip must still hold
@@ -516,11 +537,35 @@ TEST_F(CliTest, OnlyEepromLeavesTheRestOfTheChip) {
     const std::string programmed = Programmed(Pic877A);
     for (const TCase& c : std::vector<TCase>{
              {"877a", programmed, {"--only", "program", file}, "written only with the whole chip"},
-             {"877a", programmed, {"--only", "ids", file}, "written only with the whole chip"},
-             {"877a", programmed, {"--only", "eeprom,config", file}, "written only with the whole chip"},
-             {"877a", programmed, {"--only", "eeprom", Dir / "no-eeprom.hex"},
-              "the file holds no data EEPROM byte"},
-             {"877", protectedChip, {"--only", "eeprom", file},
+             {"877a", programmed, {"--only", "ids,config", file}, "holds no cell of those regions"},
+             {"877a",
+              programmed,
+              {"--only", "eeprom", Dir / "no-eeprom.hex"},
+              "holds no cell of those regions"},
+             // blink877a leaves configuration word 0x3F31 and erased IDs.
+             {"877a",
+              programmed,
+              {"--only", "config", Words(0x3F33)},
+              "configuration word 0x3F33 sets a bit the chip's 0x3F31 has cleared"},
+             {"877a",
+              programmed,
+              {"--only", "config", Words(0x3E31)},
+              "turns on protection the chip's 0x3F31 does not have"},
+             {"877a",
+              programmed,
+              {"--only", "config", Words(0x1F31)},
+              "turns on protection the chip's 0x3F31 does not have"},
+             {"877a",
+              withIds(0x1234),
+              {"--only", "ids", Words(0x3F31, 0x3FFF)},
+              "ID word at 0x2000 0x3FFF sets a bit the chip's 0x1234 has cleared"},
+             {"887",
+              "",
+              {"--only", "config", Words(0x3F30)},
+              "PIC16F88X's IDs and configuration words are written only with the whole chip"},
+             {"877",
+              protectedChip,
+              {"--only", "eeprom", file},
               "data protection is on (configuration word 0x3EFF); only a chip erase clears it"},
              {"88", "", {"--only", "eeprom", file}, "cycle only clears bits"},
              {"877a", programmed, {"--only", "eeprom", "--keep-eeprom", file}, "--keep-eeprom"},
@@ -541,6 +586,37 @@ TEST_F(CliTest, OnlyEepromLeavesTheRestOfTheChip) {
         if (!c.Chip.empty() && std::filesystem::exists(after)) {
             EXPECT_EQ(ReadFile(after), ReadFile(c.Chip)) << name;
         }
+    }
+}
+
+// --only ids,config programs the ID words and a configuration word that
+// only clears bits, and nothing else.
+TEST_F(CliTest, OnlyIdsAndConfigWriteThoseWordsAlone) {
+    struct TCase {
+        TVariant Variant;
+        std::uint16_t ChipConfig; // what the example leaves
+    };
+    for (const TCase& c : {TCase{Pic877, 0x3D31}, TCase{Pic877A, 0x3F31}}) {
+        const std::string before = Programmed(c.Variant);
+        const std::string oldConfig =
+            Record(0x400E, {0x31, static_cast<std::uint8_t>(c.ChipConfig >> 8)});
+        const std::string newConfig =
+            Record(0x400E, {0x30, static_cast<std::uint8_t>(c.ChipConfig >> 8)});
+        const std::string ids = Record(0x4000, {0x34, 0x12, 0x42, 0x00});
+        WriteFile(Dir / "words.hex", Record(0x0000, {0x05, 0x28}) + ids + newConfig +
+                                         Record(0x4202, {0x77, 0x00}) + EndRecord);
+        const TRunResult r =
+            Sim(c.Variant, {"program", "--only", "ids,config", Dir / "words.hex", "--sim-load",
+                            before, "--sim-dump", Dir / "after.hex"});
+        EXPECT_EQ(r.Status, 0) << c.Variant.Name << r.Err;
+        EXPECT_TRUE(Contains(r.Out, "Programmed and verified 2 ID words and the configuration "
+                                    "word alone"))
+            << r.Out;
+        std::string expected = ReadFile(before);
+        const std::size_t at = expected.find(oldConfig);
+        ASSERT_NE(at, std::string::npos) << expected;
+        expected.replace(at, oldConfig.size(), ids + newConfig);
+        EXPECT_EQ(ReadFile(Dir / "after.hex"), expected) << c.Variant.Name;
     }
 }
 
