@@ -164,8 +164,8 @@ const std::array Options{
                 "program ids eeprom config", TSection::General,
                 "program: write only these regions of the file (program, ids, eeprom, config) "
                 "without a chip erase, and read the rest of the chip back unchanged: eeprom, "
-                "and on the 87X and 87XA ids and config where they only clear bits; program "
-                "memory only with the whole chip",
+                "and on the 87X and 87XA program (87XA blocks rewritten whole) and ids and "
+                "config where they only clear bits",
                 [](TParseState& s, const std::string& v) {
                     const std::optional<TRegionSet> regions = ParseRegions(v);
                     if (!regions)

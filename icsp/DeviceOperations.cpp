@@ -110,6 +110,15 @@ void TIcsp::ProgramBlock(const TPart& part, std::span<const std::uint16_t> words
     RunCycle(part.Family->ProgramWrite, Waits(part).ProgramWord);
 }
 
+void TIcsp::EraseProgramBlock(const TPart& part, std::span<const std::uint16_t> words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i != 0)
+            IncrementAddress();
+        LoadProgramWord(words[i]);
+    }
+    RunCycle({IcspCommand::BeginEraseProgramming, 0}, Waits(part).EraseCycle);
+}
+
 void TIcsp::WriteConfigurationWord(const TPart& part, std::uint16_t word, std::uint16_t address) {
     const TPartFamily& family = *part.Family;
     if (address == ConfigWordAddress) {

@@ -3,8 +3,8 @@
 #include "host/ParallelPortLines.h"
 #include "host/PortBackend.h"
 #include "icsp/CounterCursor.h"
-#include "icsp/IcspCommands.h"
 #include "icsp/DeviceFacts.h"
+#include "icsp/IcspCommands.h"
 #include "icsp/Parts.h"
 #include "icsp/ProgrammerState.h"
 #include "icsp/TimingProfile.h"
@@ -129,6 +129,11 @@ public:
     // cell only loses ones), so words outside the file are passed as blank.
     // The counter ends on the block's last word.
     void ProgramBlock(const TPart& part, std::span<const std::uint16_t> words);
+    // Begin Erase/Programming of the words at the counter from the latches
+    // filled before it: on the 87X the one word, on the 87XA the block of
+    // eight, each erased and then programmed. Only for a block whose every
+    // latch was loaded: an unloaded latch would erase its cell.
+    void EraseProgramBlock(const TPart& part, std::span<const std::uint16_t> words);
     // A configuration word (0x2007, or 0x2008 on a part with two): leaves
     // the counter on it.
     void WriteConfigurationWord(const TPart& part, std::uint16_t word, std::uint16_t address);

@@ -84,7 +84,7 @@ struct TConfigResult {
     TCommandOutcome Outcome = TCommandOutcome::Done;
     TDeviceCheck Device;
     const TPart* Part = nullptr;
-    std::uint16_t Word = BlankWord; // the chip's configuration word
+    std::uint16_t Word = BlankWord;     // the chip's configuration word
     std::optional<std::uint16_t> Word2; // the second one, where the part has it
     TReadStop Stop;
 };

@@ -2,6 +2,7 @@
 #include "job/WholeChipJob.h"
 
 #include <string_view>
+#include <vector>
 
 namespace tolvik {
 
@@ -35,14 +36,20 @@ TWordImage RegionWords(const TChipImage& image, const TRegionSet& regions) {
     return words;
 }
 
+bool HasProgramWords(const TChipImage& image) {
+    return !image.Words.empty() && image.Words.begin()->first < ConfigSpaceStart;
+}
+
 namespace {
 
-// The families whose ID words and single configuration word are written by
+// The families whose program words are rewritten by Begin Erase/Programming
+// (87X: the word at the counter; 87XA: the block of eight from its latches)
+// and whose ID words and single configuration word are written by
 // a cycle that programs the one word (87X: Begin Programming Only; 87XA: its
 // ID cycle ends with End Programming, which leaves the other latches at
 // 0x3FFF, and its configuration cycle writes 0x2007 alone). The others'
 // cycles are not known to spare the neighbouring words, so they are refused.
-bool WritesConfigWordsAlone(const TPart& part) {
+bool WritesCellsAlone(const TPart& part) {
     const std::string_view family(part.Family->Name);
     return family == "PIC16F87X" || family == "PIC16F87XA";
 }
@@ -62,7 +69,8 @@ void TWholeChipJob::ProgramRegions(const TChipImage& image, const TPart& part, T
         result.Outcome = TJobOutcome::RegionRefused;
     };
     const TWordImage words = RegionWords(image, only);
-    if ((only.Ids || only.Config) && !WritesConfigWordsAlone(part)) {
+    const bool program = only.Program && HasProgramWords(image);
+    if ((program || only.Ids || only.Config) && !WritesCellsAlone(part)) {
         refuse(TRegionRefusal::FamilyNotAlone);
         return;
     }
@@ -83,9 +91,13 @@ void TWholeChipJob::ProgramRegions(const TChipImage& image, const TPart& part, T
         return;
     }
     const std::uint16_t config = chip.at(ConfigWordAddress);
+    result.ChipConfigWord = config;
     if (eeprom && part.ProtectsData(config)) {
-        result.ChipConfigWord = config;
         refuse(TRegionRefusal::DataProtected);
+        return;
+    }
+    if (program && part.ProtectsCode(config)) {
+        refuse(TRegionRefusal::CodeProtected);
         return;
     }
     // Programming only clears bits, and whether the 87XA's Begin
@@ -111,12 +123,21 @@ void TWholeChipJob::ProgramRegions(const TChipImage& image, const TPart& part, T
         }
     }
     Begin(TJobStage::Program);
-    result.Image.Total =
-        (eeprom ? static_cast<long>(image.Eeprom.size()) : 0) + static_cast<long>(words.size());
+    long programWords = 0;
+    if (program)
+        for (const auto& [address, value] : image.Words)
+            programWords += address < ConfigSpaceStart ? 1 : 0;
+    result.Image.Total = (eeprom ? static_cast<long>(image.Eeprom.size()) : 0) +
+                         static_cast<long>(words.size()) + programWords;
     if (eeprom)
         WriteEepromBytes(image, part, result);
     if (result.Outcome == TJobOutcome::Completed)
         WriteWords(words, part, result);
+    // Program memory last: whether the 87XA's Begin Erase/Programming leaves
+    // its latches loaded is not documented, and an ID cycle after it could
+    // program a neighbour from them.
+    if (program && result.Outcome == TJobOutcome::Completed)
+        RewriteProgramBlocks(image, chip, part, result);
     if (result.Outcome != TJobOutcome::Completed)
         return;
     // Every cell the job did not write must read as it did before.
@@ -129,7 +150,7 @@ void TWholeChipJob::ProgramRegions(const TChipImage& image, const TPart& part, T
     }
     for (const auto& [key, was] : chip) {
         if ((eeprom && key >= EepromWordBase && image.Eeprom.contains(key - EepromWordBase)) ||
-            words.contains(key))
+            words.contains(key) || (program && key < ConfigSpaceStart && image.Words.contains(key)))
             continue;
         const auto it = now.find(key);
         const std::uint16_t is = it != now.end() ? it->second : was;
@@ -141,6 +162,55 @@ void TWholeChipJob::ProgramRegions(const TChipImage& image, const TPart& part, T
             return;
         }
     }
+}
+
+void TWholeChipJob::RewriteProgramBlocks(const TChipImage& image, const TWordImage& chip,
+                                         const TPart& part, TJobResult& result) {
+    TImageResult& written = result.Image;
+    if (StepStart)
+        StepStart(TImageStep::ProgramMemory);
+    const auto block = static_cast<std::uint32_t>(part.WriteLatchWords);
+    Icsp.EnterProgramMode(); // the counter at 0
+    auto it = image.Words.begin();
+    while (it != image.Words.end() && it->first < ConfigSpaceStart) {
+        if (Stop && Stop()) {
+            result.Outcome = TJobOutcome::Interrupted;
+            break;
+        }
+        const std::uint32_t base = it->first - it->first % block;
+        // The block whole: the file's words over what the chip holds.
+        std::vector<std::uint16_t> words(block);
+        long fromFile = 0;
+        for (std::uint32_t i = 0; i < block; ++i) {
+            const auto address = static_cast<std::uint16_t>(base + i);
+            const auto file = image.Words.find(address);
+            fromFile += file != image.Words.end() ? 1 : 0;
+            words[i] = (file != image.Words.end() ? file->second : chip.at(address)) & WordMask;
+        }
+        Icsp.MoveCounterTo(static_cast<std::uint16_t>(base));
+        Icsp.EraseProgramBlock(part, words);
+        written.Written += fromFile;
+        for (std::uint32_t i = 0; i < block; ++i) {
+            const auto address = static_cast<std::uint16_t>(base + i);
+            Icsp.MoveCounterTo(address);
+            const std::uint16_t read = Icsp.ReadProgramWord();
+            if (read != words[i]) {
+                written.Outcome = TImageOutcome::VerifyError;
+                written.Mismatch = TImageCell{TImageRegion::Program, address};
+                written.ChipValue = read;
+                written.FileValue = words[i];
+                result.Outcome = TJobOutcome::VerifyError;
+                Icsp.ResetTarget();
+                return;
+            }
+        }
+        written.Done += fromFile;
+        if (Progress)
+            Progress(written.Done, written.Total);
+        while (it != image.Words.end() && it->first < base + block)
+            ++it;
+    }
+    Icsp.ResetTarget();
 }
 
 void TWholeChipJob::WriteWords(const TWordImage& words, const TPart& part, TJobResult& result) {

@@ -284,6 +284,14 @@ std::string RegionsText(const TJobResult& result, const TChipImage& image,
     const TImageResult& written = result.Image;
     const TWordImage words = RegionWords(image, result.Only);
     std::vector<std::string> parts;
+    if (result.Only.Program) {
+        long program = 0;
+        for (const auto& [address, value] : image.Words)
+            program += address < ConfigSpaceStart ? 1 : 0;
+        if (program > 0)
+            parts.push_back(
+                Counted(static_cast<std::size_t>(program), "program word", "program words"));
+    }
     if (result.Only.Eeprom && !image.Eeprom.empty())
         parts.push_back(Counted(image.Eeprom.size(), "data EEPROM byte", "data EEPROM bytes"));
     if (const auto ids = words.size() - (words.contains(ConfigWordAddress) ? 1 : 0); ids > 0)
@@ -297,13 +305,14 @@ std::string RegionsText(const TJobResult& result, const TChipImage& image,
                "); the rest of the chip reads as it did before";
     case TJobOutcome::RegionRefused:
         switch (result.RegionRefusal) {
-        case TRegionRefusal::NotAlone:
-            return "--only program: program memory is written only with the whole chip "
-                   "(program without --only); nothing was written";
         case TRegionRefusal::FamilyNotAlone:
             return std::string("--only: the ") + result.Part->Family->Name +
-                   "'s IDs and configuration words are written only with the whole chip; "
-                   "nothing was written";
+                   "'s program memory, IDs and configuration words are written only with the "
+                   "whole chip; nothing was written";
+        case TRegionRefusal::CodeProtected:
+            return "--only program: the chip's code protection is on (configuration word " +
+                   WordText(result.ChipConfigWord) +
+                   "); only a chip erase clears it; nothing was written";
         case TRegionRefusal::NothingInFile:
             return "--only: the file holds no cell of those regions; nothing was written";
         case TRegionRefusal::EepromNeedsErase:

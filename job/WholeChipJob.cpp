@@ -197,12 +197,10 @@ TJobResult TWholeChipJob::Program(const TChipImage& image, const TJobRequest& re
     }
     result.Only = request.Only;
     if (request.Only.Any()) {
-        // Program words and blocks are written only with the whole chip:
-        // refused before the chip is touched.
-        if (request.Only.Program)
-            result.RegionRefusal = TRegionRefusal::NotAlone;
-        else if (RegionWords(image, request.Only).empty() &&
-                 !(request.Only.Eeprom && !image.Eeprom.empty()))
+        // Nothing of the regions in the file: refused before the chip is touched.
+        if (RegionWords(image, request.Only).empty() &&
+            !(request.Only.Eeprom && !image.Eeprom.empty()) &&
+            !(request.Only.Program && HasProgramWords(image)))
             result.RegionRefusal = TRegionRefusal::NothingInFile;
         if (result.RegionRefusal != TRegionRefusal::None) {
             result.Outcome = TJobOutcome::RegionRefused;

@@ -87,12 +87,15 @@ std::optional<TRegionSet> ParseRegions(std::string_view names);
 // The file's ID words (ids) and configuration word (config) among the
 // regions, by word address.
 TWordImage RegionWords(const TChipImage& image, const TRegionSet& regions);
+// Whether the file holds a program-memory word.
+bool HasProgramWords(const TChipImage& image);
 
 // Why a region cannot be written alone, found before anything is written.
 enum class TRegionRefusal {
     None,
-    NotAlone,         // program memory: written only with the whole chip
-    FamilyNotAlone,   // this family's IDs and configuration words: only with the whole chip
+    FamilyNotAlone,   // this family's program memory, IDs and configuration words: only with
+                      // the whole chip
+    CodeProtected,    // the chip's code protection is on: program memory reads 0, takes no writes
     EepromNeedsErase, // the part's byte cycle only clears bits: it needs an erase first
     DataProtected,    // the chip's data protection is on: only a chip erase clears it
     NothingInFile,    // the file holds no cell of the regions
@@ -246,6 +249,10 @@ private:
     void ProgramRegions(const TChipImage& image, const TPart& part, TJobResult& result);
     // The file's data EEPROM bytes, each by the part's erase-then-write cycle.
     void WriteEepromBytes(const TChipImage& image, const TPart& part, TJobResult& result);
+    // The file's program words, each write block erased and programmed whole:
+    // the block's other words from the chip's read before.
+    void RewriteProgramBlocks(const TChipImage& image, const TWordImage& chip, const TPart& part,
+                              TJobResult& result);
     // The IDs and the configuration word chosen, each programmed alone and read back.
     void WriteWords(const TWordImage& words, const TPart& part, TJobResult& result);
 

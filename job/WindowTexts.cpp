@@ -23,8 +23,8 @@ std::string Programmed(long written) {
 } // namespace
 
 std::string ChecksumFollowUpText(const std::string& line, long written) {
-    return "The checksum error is in the file" + (line.empty() ? std::string() : " (" + line + ")") +
-           "; " + Programmed(written) +
+    return "The checksum error is in the file" +
+           (line.empty() ? std::string() : " (" + line + ")") + "; " + Programmed(written) +
            ".\n\rMend or rebuild the file, Open it again and run again.";
 }
 

@@ -1,4 +1,5 @@
 // tolvik-cli end to end: the real binary, on the simulated chip in virtual time.
+#include "job/HexFile.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/cli/VcdReader.h"
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -535,8 +537,14 @@ TEST_F(CliTest, OnlyEepromLeavesTheRestOfTheChip) {
         std::string Says;
     };
     const std::string programmed = Programmed(Pic877A);
+    const std::string codeProtected = Dir / "code-protected.hex";
+    ASSERT_EQ(Sim(Pic877A, {"program", Words(0x1F31), "--sim-dump", codeProtected}).Status, 0);
     for (const TCase& c : std::vector<TCase>{
-             {"877a", programmed, {"--only", "program", file}, "written only with the whole chip"},
+             {"887", "", {"--only", "program", file}, "written only with the whole chip"},
+             {"877a",
+              codeProtected,
+              {"--only", "program", file},
+              "code protection is on (configuration word 0x1F31)"},
              {"877a", programmed, {"--only", "ids,config", file}, "holds no cell of those regions"},
              {"877a",
               programmed,
@@ -562,7 +570,8 @@ TEST_F(CliTest, OnlyEepromLeavesTheRestOfTheChip) {
              {"887",
               "",
               {"--only", "config", Words(0x3F30)},
-              "PIC16F88X's IDs and configuration words are written only with the whole chip"},
+              "PIC16F88X's program memory, IDs and configuration words are written only with the "
+              "whole chip"},
              {"877",
               protectedChip,
               {"--only", "eeprom", file},
@@ -586,6 +595,34 @@ TEST_F(CliTest, OnlyEepromLeavesTheRestOfTheChip) {
         if (!c.Chip.empty() && std::filesystem::exists(after)) {
             EXPECT_EQ(ReadFile(after), ReadFile(c.Chip)) << name;
         }
+    }
+}
+
+// --only program rewrites words whatever bits they need (87X: the word
+// erased and programmed; 87XA: its block of eight rewritten whole from the
+// chip's words), and every other word stays as it was.
+TEST_F(CliTest, OnlyProgramRewritesWordsAndNothingElse) {
+    // 0x0006 was erased, 0x0021 held a word with bits cleared that 0x1111 sets.
+    const std::map<std::uint16_t, std::uint16_t> changes{{0x0006, 0x1234}, {0x0021, 0x1111}};
+    std::string records;
+    for (const auto& [address, word] : changes)
+        records +=
+            Record(static_cast<std::uint16_t>(2 * address),
+                   {static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)});
+    WriteFile(Dir / "words.hex", records + Record(0x4200, {0x77, 0x00}) + EndRecord);
+    for (const TVariant& variant : {Pic877, Pic877A}) {
+        const std::string before = Programmed(variant);
+        const TRunResult r = Sim(variant, {"program", "--only", "program", Dir / "words.hex",
+                                           "--sim-load", before, "--sim-dump", Dir / "after.hex"});
+        EXPECT_EQ(r.Status, 0) << variant.Name << r.Err;
+        EXPECT_TRUE(Contains(r.Out, "Programmed and verified 2 program words alone")) << r.Out;
+        const THexReadResult was = ReadHexFile(before);
+        const THexReadResult now = ReadHexFile(Dir / "after.hex");
+        auto expected = was.Image.Words;
+        for (const auto& [address, word] : changes)
+            expected[address] = word;
+        EXPECT_EQ(now.Image.Words, expected) << variant.Name;
+        EXPECT_EQ(now.Image.Eeprom, was.Image.Eeprom) << variant.Name;
     }
 }
 
