@@ -235,7 +235,8 @@ int RunApplication(const QStringList& arguments, const TAppHooks& hooks) {
     // back end (or a simulated chip whose --sim-load failed) carries its
     // reason to the start-up check. The simulated chip stamps line changes
     // with real time; the clock outlives the port, the port the windows.
-    TMonotonicClock simClock;
+    TMonotonicClock realClock;
+    TClock& simClock = hooks.SimClock != nullptr ? *hooks.SimClock : realClock;
     const std::unique_ptr<TPortBackend> port = OpenPort(line->Backend, line->Sim, simClock);
 
     TForm1Hooks formHooks;

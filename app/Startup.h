@@ -55,6 +55,11 @@ std::optional<int> AnswerWithoutWindows(const QStringList& arguments);
 // program's own behaviour.
 struct TAppHooks {
     std::function<std::unique_ptr<TLineTimer>()> MakeLineTimer;
+    // The clock the simulated chip stamps its line changes with; without it,
+    // real time. A test that gives a virtual line timer gives its clock here
+    // too, or the chip would measure real time between writes whose waits
+    // took none.
+    TClock* SimClock = nullptr;
     std::function<std::optional<std::string>()> ChooseFile;
     // Called once the main window exists, before it is shown.
     std::function<void(TForm1&)> WindowCreated;

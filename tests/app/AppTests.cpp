@@ -1712,6 +1712,7 @@ void TAppTests::SimulatedChipDumpedWhenTheWindowCloses() {
     TVirtualClock clock;
     TAppHooks hooks;
     hooks.MakeLineTimer = [&] { return std::make_unique<TVirtualLineTimer>(clock); };
+    hooks.SimClock = &clock;
     bool wholeChip = false;
     bool fast = false;
     bool chip877a = false;
@@ -1939,6 +1940,7 @@ void TAppTests::SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase() {
     TVirtualClock clock;
     TAppHooks hooks;
     hooks.MakeLineTimer = [&] { return std::make_unique<TVirtualLineTimer>(clock); };
+    hooks.SimClock = &clock;
     TMessageCatcher catcher;
     QString selected;
     QString title;
