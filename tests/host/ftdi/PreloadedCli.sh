@@ -4,6 +4,9 @@
 # without a violation, and an absent adapter exits 3 saying what is missing.
 # Usage: PreloadedCli.sh TOLVIK_CLI STANDIN_SO EXAMPLE_HEX
 set -eu
+# A sanitized build asks for its runtime first in the library list; the
+# stand-in goes first here.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 cli=$1
 standin=$2
 hex=$3
