@@ -70,13 +70,9 @@ TVerifyResult TChipJob::Verify(const TChipImage& image, bool endRecord,
         result.Part = request.Part; // what the cells were measured by
         return result;
     }
-    result.Device = Whole().CheckDevice(request);
-    if (result.Device.Part == nullptr) {
-        result.Outcome = TCommandOutcome::DeviceRefused;
+    if (!PartThatAnswered(request, result))
         return result;
-    }
-    const TPart& part = *result.Device.Part;
-    result.Part = &part;
+    const TPart& part = *result.Part;
     result.File = TWholeChipJob::CheckImage(image, true, TImageUse::Verify,
                                             TWholeChipJob::ReachOf(result.Device));
     if (result.File.Problem != TImageProblem::None) {
@@ -115,13 +111,9 @@ TVerifyResult TChipJob::Verify(const TChipImage& image, bool endRecord,
 
 TReadResult TChipJob::Read(const TDeviceRequest& request) {
     TReadResult result;
-    result.Device = Whole().CheckDevice(request);
-    if (result.Device.Part == nullptr) {
-        result.Outcome = TCommandOutcome::DeviceRefused;
+    if (!PartThatAnswered(request, result))
         return result;
-    }
-    const TPart& part = *result.Device.Part;
-    result.Part = &part;
+    const TPart& part = *result.Part;
     std::optional<TWordImage> read =
         ReadPlan(TReadPlan::Everything(part), result.Stop, TJobStage::Read);
     if (!read) {
@@ -139,13 +131,9 @@ TReadResult TChipJob::Read(const TDeviceRequest& request) {
 
 TBlankResult TChipJob::BlankCheck(const TDeviceRequest& request) {
     TBlankResult result;
-    result.Device = Whole().CheckDevice(request);
-    if (result.Device.Part == nullptr) {
-        result.Outcome = TCommandOutcome::DeviceRefused;
+    if (!PartThatAnswered(request, result))
         return result;
-    }
-    const TPart& part = *result.Device.Part;
-    result.Part = &part;
+    const TPart& part = *result.Part;
     result.Blank = Whole().CheckBlank(part, true);
     if (result.Blank.Stopped) {
         result.Outcome = TCommandOutcome::Interrupted;
@@ -161,13 +149,9 @@ TBlankResult TChipJob::BlankCheck(const TDeviceRequest& request) {
 TEraseCommandResult TChipJob::Erase(const TDeviceRequest& request, bool keepEeprom) {
     TEraseCommandResult result;
     result.KeepEeprom = keepEeprom;
-    result.Device = Whole().CheckDevice(request);
-    if (result.Device.Part == nullptr) {
-        result.Outcome = TCommandOutcome::DeviceRefused;
+    if (!PartThatAnswered(request, result))
         return result;
-    }
-    const TPart& part = *result.Device.Part;
-    result.Part = &part;
+    const TPart& part = *result.Part;
     if (keepEeprom) {
         result.KeepEepromCheck = Whole().CheckKeepEeprom(part);
         switch (result.KeepEepromCheck.Verdict) {
@@ -209,12 +193,8 @@ TIdResult TChipJob::DeviceId(const TDeviceRequest& request, const TPart& readAs)
 
 TConfigResult TChipJob::ConfigWord(const TDeviceRequest& request) {
     TConfigResult result;
-    result.Device = Whole().CheckDevice(request);
-    if (result.Device.Part == nullptr) {
-        result.Outcome = TCommandOutcome::DeviceRefused;
+    if (!PartThatAnswered(request, result))
         return result;
-    }
-    result.Part = result.Device.Part;
     TReadPlan plan(*result.Part);
     for (std::uint16_t address = ConfigWordAddress; result.Part->IsConfigWord(address); ++address)
         plan.Config.set(address - ConfigSpaceStart);

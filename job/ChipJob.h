@@ -140,6 +140,18 @@ private:
     // The cells of the plan; nullopt, with stop filled in, when stopped.
     std::optional<TWordImage> ReadPlan(const TReadPlan& plan, TReadStop& stop, TJobStage stage);
     std::optional<TChipProtection> ProtectionRead(const TPart& part, const TWordImage& read);
+    // The device check every command but the ID read starts with: the part
+    // that answered in result.Part, or false with the refusal in result.
+    template <typename TResult>
+    bool PartThatAnswered(const TDeviceRequest& request, TResult& result) {
+        result.Device = Whole().CheckDevice(request);
+        if (result.Device.Part == nullptr) {
+            result.Outcome = TCommandOutcome::DeviceRefused;
+            return false;
+        }
+        result.Part = result.Device.Part;
+        return true;
+    }
 
     TIcsp& Icsp;
     TProgress Progress;
