@@ -201,6 +201,9 @@ constexpr TPartFamily Family87X{
                   .EepromByte = 8800,
                   .EraseCycle = 8800},
     .ConfigFields = Fields87X,
+    // Begin Erase/Programming rewrites the word at the counter; Begin
+    // Programming Only programs the one ID or configuration word.
+    .WritesCellsAlone = true,
 };
 
 constexpr TPartFamily Family87XA{
@@ -223,6 +226,10 @@ constexpr TPartFamily Family87XA{
                   .EepromByte = 8800,
                   .EraseCycle = 8800},
     .ConfigFields = Fields87XA,
+    // Begin Erase/Programming rewrites the block of eight from its latches;
+    // the ID cycle ends with End Programming, which leaves the other latches
+    // at 0x3FFF, and the configuration cycle writes 0x2007 alone.
+    .WritesCellsAlone = true,
 };
 
 // 88x: internally timed Begin Programming (3 ms for program words and

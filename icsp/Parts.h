@@ -96,6 +96,12 @@ struct TPartFamily {
     std::span<const TConfigField> ConfigFields;
     // The second configuration word's (0x2008), where the family has one.
     std::span<const TConfigField> Config2Fields = {};
+    // Whether a program word (87X: the word at the counter; 87XA: the block
+    // of eight from its latches), an ID word and the configuration word can
+    // each be rewritten without touching their neighbours, so that a region
+    // of the chip can be written alone. Families whose cycles are not known
+    // to spare the neighbouring words say no.
+    bool WritesCellsAlone = false;
 
     const TCycleWaits& Waits(TCycleWaitSet set) const {
         return set == TCycleWaitSet::Fast ? FastWaits : WindowWaits;

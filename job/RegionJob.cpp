@@ -42,16 +42,13 @@ bool HasProgramWords(const TChipImage& image) {
 
 namespace {
 
-// The families whose program words are rewritten by Begin Erase/Programming
-// (87X: the word at the counter; 87XA: the block of eight from its latches)
-// and whose ID words and single configuration word are written by
-// a cycle that programs the one word (87X: Begin Programming Only; 87XA: its
-// ID cycle ends with End Programming, which leaves the other latches at
-// 0x3FFF, and its configuration cycle writes 0x2007 alone). The others'
-// cycles are not known to spare the neighbouring words, so they are refused.
-bool WritesCellsAlone(const TPart& part) {
-    const std::string_view family(part.Family->Name);
-    return family == "PIC16F87X" || family == "PIC16F87XA";
+// A cell that read back other than written: the write stops there.
+void FailVerify(TJobResult& result, TImageCell cell, std::uint16_t chip, std::uint16_t file) {
+    result.Image.Outcome = TImageOutcome::VerifyError;
+    result.Image.Mismatch = cell;
+    result.Image.ChipValue = chip;
+    result.Image.FileValue = file;
+    result.Outcome = TJobOutcome::VerifyError;
 }
 
 // Whether `next` protects a cell that `now` leaves readable.
@@ -70,7 +67,7 @@ void TWholeChipJob::ProgramRegions(const TChipImage& image, const TPart& part, T
     };
     const TWordImage words = RegionWords(image, only);
     const bool program = only.Program && HasProgramWords(image);
-    if ((program || only.Ids || only.Config) && !WritesCellsAlone(part)) {
+    if ((program || only.Ids || only.Config) && !part.Family->WritesCellsAlone) {
         refuse(TRegionRefusal::FamilyNotAlone);
         return;
     }
@@ -195,11 +192,7 @@ void TWholeChipJob::RewriteProgramBlocks(const TChipImage& image, const TWordIma
             Icsp.MoveCounterTo(address);
             const std::uint16_t read = Icsp.ReadProgramWord();
             if (read != words[i]) {
-                written.Outcome = TImageOutcome::VerifyError;
-                written.Mismatch = TImageCell{TImageRegion::Program, address};
-                written.ChipValue = read;
-                written.FileValue = words[i];
-                result.Outcome = TJobOutcome::VerifyError;
+                FailVerify(result, TImageCell{TImageRegion::Program, address}, read, words[i]);
                 Icsp.ResetTarget();
                 return;
             }
@@ -237,12 +230,9 @@ void TWholeChipJob::WriteWords(const TWordImage& words, const TPart& part, TJobR
         const std::uint16_t mask = configWord ? part.ConfigBits(address) : WordMask;
         const std::uint16_t read = Icsp.ReadProgramWord();
         if ((read & mask) != (word & mask)) {
-            written.Outcome = TImageOutcome::VerifyError;
-            written.Mismatch =
-                TImageCell{configWord ? TImageRegion::Config : TImageRegion::Id, address};
-            written.ChipValue = read;
-            written.FileValue = word;
-            result.Outcome = TJobOutcome::VerifyError;
+            FailVerify(result,
+                       TImageCell{configWord ? TImageRegion::Config : TImageRegion::Id, address},
+                       read, word);
             break;
         }
         ++written.Done;
@@ -272,12 +262,9 @@ void TWholeChipJob::WriteEepromBytes(const TChipImage& image, const TPart& part,
         ++written.Written;
         const std::uint8_t read = Icsp.ReadDataByte();
         if (read != byte) {
-            written.Outcome = TImageOutcome::VerifyError;
-            written.Mismatch =
-                TImageCell{TImageRegion::Eeprom, static_cast<std::uint16_t>(address)};
-            written.ChipValue = read;
-            written.FileValue = byte;
-            result.Outcome = TJobOutcome::VerifyError;
+            FailVerify(result,
+                       TImageCell{TImageRegion::Eeprom, static_cast<std::uint16_t>(address)}, read,
+                       byte);
             break;
         }
         ++written.Done;
