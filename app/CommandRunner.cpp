@@ -108,9 +108,10 @@ void TForm1::ShowBox(const std::string& text, const std::string& detail) {
 
 void TForm1::LogCommand() {
     const std::int64_t end = ResultNs.value_or(LineClock().NowNanoseconds());
-    const QString chip = QStringLiteral("%1, LPT %2")
-                             .arg(QString::fromLatin1(SelectedPart().Name))
-                             .arg(State_.LptNumber);
+    const QString where = OtherHost ? QString::fromUtf8(HostInUse.Host->Name().data(),
+                                                        static_cast<qsizetype>(HostInUse.Host->Name().size()))
+                                    : QStringLiteral("LPT %1").arg(State_.LptNumber);
+    const QString chip = QStringLiteral("%1, %2").arg(QString::fromLatin1(SelectedPart().Name), where);
     const QString result =
         CommandMessages.isEmpty() ? StatusPanel1->text() : CommandMessages.join(QLatin1Char('\n'));
     Log_->Add(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), CommandName, chip,
@@ -155,11 +156,15 @@ void TForm1::RunLineCommand(const QString& name, std::function<void()> command) 
     }
     if (CommandRunning)
         return;
+    // The host chosen in Options, opened now if it is not yet; a host that
+    // cannot open has said why, and nothing runs.
+    if (!UseChosenHost())
+        return;
     CommandName = name;
     BeginCommand();
     // The board chosen in Options, for the run, Erase and Reset alike.
-    if (Form2_)
-        Lines.SetWiring(Form2_->SelectedWiring());
+    if (!OtherHost)
+        PortLines.SetWiring(Form2_->SelectedWiring());
     command();
     EndCommand();
 }
@@ -242,14 +247,14 @@ void TForm1::SpeedButton1Click() {
         LastOutcome.reset();
         ApplyPortChoice();
         const TPart& part = SelectedPart();
-        const TDeviceCheck check = TWholeChipJob(Icsp).CheckDevice({TDevicePolicy::Named, &part});
+        const TDeviceCheck check = TWholeChipJob(Programmer()).CheckDevice({TDevicePolicy::Named, &part});
         if (check.Verdict != TDeviceVerdict::Accepted) {
             ShowRunTime(1, 1);
             if (!StopAsked)
                 ShowBox(RunRefusalText(check, part, PortHint()));
             return;
         }
-        LastOutcome = Hex.RunProgramming();
+        LastOutcome = Hex->RunProgramming();
         ResultIn();
         ShowProgrammed(LastOutcome == TRunOutcome::Completed, false);
         // A signal ends the run without a word; a user who closed the
@@ -264,7 +269,7 @@ void TForm1::SpeedButton1Click() {
             // The word that read back wrong is counted among those written.
             ShowBox(VerifyFollowUpText(part, std::max(State_.WordsWritten - 1, 0)));
         else if (LastOutcome == TRunOutcome::Interrupted)
-            ShowBox(ChipAfterStopText(Hex.ChipErased(), State_.WordsWritten,
+            ShowBox(ChipAfterStopText(Hex->ChipErased(), State_.WordsWritten,
                                                    ProgramWordsLoaded()));
     });
 }
@@ -273,8 +278,8 @@ void TForm1::SpeedButton3Click() {
     if (CommandRunning || !Confirm(EraseQuestionText(SelectedPart())))
         return;
     RunLineCommand(QStringLiteral("Erase"), [this] {
-        Icsp.EraseDevice();
-        Icsp.ReleaseDataLine();
+        Programmer().EraseDevice();
+        Programmer().ReleaseDataLine();
         StatusPanel1->setText(QString::fromStdString(EraseDoneText(SelectedPart())));
         ChipView_->SetChip({}, {}, QStringLiteral("not read since Erase"));
     });
@@ -282,7 +287,7 @@ void TForm1::SpeedButton3Click() {
 
 void TForm1::SpeedButton5Click() {
     RunLineCommand(QStringLiteral("Reset"), [this] {
-        Icsp.ResetTarget();
+        Programmer().ResetTarget();
         StatusPanel1->setText(QString::fromStdString(ResetDoneText()));
     });
 }
@@ -382,13 +387,13 @@ void TForm1::RunChipCommand(const QString& what,
     // Fast timing for these commands only: the window's run keeps its own.
     const TTimingProfile timing =
         Form2_->FastTimingChosen() ? FastTimingProfile() : SpecTimingProfile;
-    Icsp.SetTiming(timing);
+    Programmer().SetTiming(timing);
     TChipCommands commands(
-        Icsp, SelectedPart(), State_.LptNumber,
+        Programmer(), SelectedPart(), PortHint(),
         [this](long done, long total) { JobProgress(done, total); },
         [this] { return StopRequested(); });
     TCommandReport report = job(commands);
-    Icsp.SetTiming(SpecTimingProfile);
+    Programmer().SetTiming(SpecTimingProfile);
     ResultIn();
     const double seconds = static_cast<double>(*ResultNs - CommandStartNs) / 1e9;
     if (!report.Status.empty())
@@ -409,6 +414,10 @@ void TForm1::RunChipCommand(const QString& what,
 }
 
 void TForm1::ApplyPortChoice() {
+    if (OtherHost) {
+        SetPortStatusText({});
+        return;
+    }
     // As the window's run takes it: the Options window at the command's start.
     switch (Form2_->SelectedPort()) {
     case 1:
@@ -435,6 +444,8 @@ long TForm1::ProgramWordsLoaded() const {
 }
 
 std::string TForm1::PortHint() const {
+    if (OtherHost)
+        return "the " + std::string(HostInUse.Host->Name()) + " host and board in Options";
     return "LPT " + std::to_string(State_.LptNumber) + " in Options";
 }
 
