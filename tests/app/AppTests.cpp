@@ -346,6 +346,7 @@ private slots:
     void WholeChipRun_data();
     void WholeChipRun();
     void SpecifiedRunNamesWhatItLeftOut();
+    void GaugeAndClockMoveWhileTheRunStepsTheCounterFar();
     void StopEndsACommandAtACellBoundary_data();
     void StopEndsACommandAtACellBoundary();
     void ChipViewMarksTheCellsVerifyFoundDifferent();
@@ -1564,6 +1565,52 @@ void TAppTests::SpecifiedRunNamesWhatItLeftOut() {
              qPrintable(catcher.Texts.at(1)));
     QVERIFY(catcher.Texts.at(1).contains(QStringLiteral("\"whole chip\"")));
     QCOMPARE(f.Sim.ConfigSpaceWord(0x2000), std::uint16_t{0x3FFF}); // left out indeed
+}
+
+// A word at 0x1FFF after words near 0: some 8000 Increment Address commands
+// between the two, most of the run's time. The window keeps answering all
+// along, the gauge moves toward the next word's value, and the clock ticks
+// with a time left that counts the increments still to go.
+void TAppTests::GaugeAndClockMoveWhileTheRunStepsTheCounterFar() {
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    TChipImage image;
+    for (std::uint16_t a = 0; a < 33; ++a)
+        image.Words[a] = static_cast<std::uint16_t>(0x2800 + a);
+    image.Words[0x1FFF] = 0x3456;
+    image.Words[ConfigWordAddress] = 0x3F72;
+    f.ChosenFile = WriteFile(dir, "far.hex", FormatChipImage(image, false).c_str());
+    w.Open1Click();
+    w.show();
+
+    std::set<int> gauges;
+    QStringList clocks;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const std::uint16_t counter = f.Sim.AddressCounter();
+        if (!f.Sim.InProgrammingMode() || counter <= 33 || counter >= 0x1FFF)
+            return;
+        gauges.insert(w.Gau1->value());
+        const QString clock = w.StatusPanel1->text();
+        if (clocks.isEmpty() || clocks.back() != clock)
+            clocks << clock;
+    });
+    tick.start();
+    TMessageCatcher catcher;
+    w.Program1->trigger();
+    tick.stop();
+    QCOMPARE(catcher.Texts.value(0), QStringLiteral("Down load data 35 words complete"));
+    QCOMPARE(f.Sim.ProgramWord(0x1FFF), std::uint16_t{0x3456});
+    QVERIFY2(gauges.size() >= 2, qPrintable(QString::number(gauges.size())));
+    QVERIFY(*gauges.rbegin() < 100);
+    // About eight seconds of increments: the clock shows most of them.
+    QVERIFY2(clocks.size() >= 6, qPrintable(clocks.join(QStringLiteral(" | "))));
+    QVERIFY2(clocks.front().endsWith(QStringLiteral(" left")) &&
+                 !clocks.front().endsWith(QStringLiteral("0:00 left")),
+             qPrintable(clocks.front()));
 }
 
 void TAppTests::StopEndsACommandAtACellBoundary_data() {
