@@ -14,6 +14,7 @@
 #include "app/Unit4.h"
 #include "app/WindowPlace.h"
 #include "app/help.h"
+#include "host/BitDelay.h"
 #include "host/LptPorts.h"
 #include "job/HexFile.h"
 #include "job/ResultText.h"
@@ -75,6 +76,10 @@ QString GaugeName(const QString& what) {
             return QString::fromLatin1(name);
     return QStringLiteral("Programming");
 }
+
+// A pass over events every few milliseconds keeps the window live and
+// Stop heard without a pass at every cell of a fast command.
+constexpr std::int64_t PassEveryNs = 20'000'000;
 
 } // namespace
 
@@ -381,7 +386,9 @@ void TForm1::RunChipCommand(const QString& what,
     NameGauge(GaugeName(what));
     // Fast timing for these commands only: the window's run keeps its own.
     const TTimingProfile timing =
-        Form2_->FastTimingChosen() ? FastTimingProfile() : SpecTimingProfile;
+        Form2_->FastTimingChosen()
+            ? FastTimingProfile(FastBitDelay({}, &Form2_->SelectedWiring()).Us)
+            : SpecTimingProfile;
     Icsp.SetTiming(timing);
     TChipCommands commands(
         Icsp, SelectedPart(), State_.LptNumber,
@@ -496,9 +503,6 @@ bool TForm1::AskSaveProtected(const std::string& reason) {
 void TForm1::JobProgress(long done, long total) {
     const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
     const std::int64_t now = LineClock().NowNanoseconds();
-    // A pass every few milliseconds keeps the window live and Stop heard
-    // without a pass at every cell of a fast run.
-    constexpr std::int64_t PassEveryNs = 20'000'000;
     if (percent != LastPercent) {
         LastPercent = percent;
         Gau1->setValue(percent);
@@ -508,6 +512,27 @@ void TForm1::JobProgress(long done, long total) {
         return;
     LastPassNs = now;
     ShowRunTime(done, total);
+    PassOverEvents();
+}
+
+void TForm1::ShowRunProgress(const TRunProgress& progress) {
+    Gau1->setValue(progress.Percent);
+    // The run holds the GUI thread; paint now rather than from the event loop.
+    Gau1->repaint();
+    if (!CommandRunning)
+        return;
+    // Each word's step answers the desktop (window-manager pings, close
+    // requests, SIGTERM) as the gauge always has; the reports of a long
+    // counter move come every few dozen increments, and pass as chip
+    // commands do.
+    const std::int64_t now = LineClock().NowNanoseconds();
+    if (!progress.GaugeStep && now - LastPassNs < PassEveryNs)
+        return;
+    LastPassNs = now;
+    // In microseconds: the time left is told by the line time the run has
+    // left, the counter's moves with the words.
+    ShowRunTime(static_cast<long>(progress.WorkDoneNs / 1000),
+                static_cast<long>(progress.WorkTotalNs / 1000));
     PassOverEvents();
 }
 

@@ -93,6 +93,7 @@ public:
     void SetWordCountText(const std::string& text) override;
     void SetRunCommandEnabled(bool enabled) override;
     void SetGauge(int percent) override;
+    void ShowRunProgress(const TRunProgress& progress) override;
     void ShowMessage(TMessageKind kind, const std::string& text) override;
     void ProcessPendingEvents() override;
     int SelectedPort() const override;

@@ -45,7 +45,14 @@ void TProgressBar::Start(const std::string& label, TClock* clock) {
     Percent = 0;
     Done = 0;
     Total = 0;
+    WorkDoneNs = 0;
+    WorkTotalNs = 0;
     DrawnPercent = -1;
+}
+
+void TProgressBar::SetWork(std::int64_t doneNs, std::int64_t totalNs) {
+    WorkDoneNs = doneNs;
+    WorkTotalNs = totalNs;
 }
 
 void TProgressBar::Update(int percent, long done, long total) {
@@ -93,10 +100,12 @@ void TProgressBar::Draw() {
     const double seconds =
         Clock != nullptr ? static_cast<double>(Clock->NowNanoseconds() - StartNs) / 1e9 : 0.0;
     // At the rate so far; nothing until a cell is done and while the last is.
+    const bool byWork = WorkTotalNs > 0;
+    const auto done = static_cast<double>(byWork ? WorkDoneNs : Done);
+    const auto total = static_cast<double>(byWork ? WorkTotalNs : Total);
     char left[32] = "";
-    if (Done > 0 && Done < Total)
-        std::snprintf(left, sizeof left, ", %.1f s left",
-                      seconds * static_cast<double>(Total - Done) / static_cast<double>(Done));
+    if (done > 0 && done < total)
+        std::snprintf(left, sizeof left, ", %.1f s left", seconds * (total - done) / done);
     std::fprintf(stderr, "\r%s [%s] %3d%%  %ld/%ld cells  %.1f s%s\033[K", Label.c_str(),
                  bar.c_str(), Percent, Done, Total, seconds, left);
     std::fflush(stderr);
@@ -127,6 +136,11 @@ void TConsole::SetGauge(int percent) {
     // the whole count is done.
     const long total = State.WordTotal;
     Bar.Update(percent, percent >= 100 ? total : long{State.WordsWritten}, total);
+}
+
+void TConsole::ShowRunProgress(const TRunProgress& progress) {
+    Bar.SetWork(progress.WorkDoneNs, progress.WorkTotalNs);
+    SetGauge(progress.Percent);
 }
 
 void TConsole::ShowMessage(TMessageKind kind, const std::string& text) {

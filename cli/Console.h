@@ -21,6 +21,10 @@ public:
     explicit TProgressBar(bool enabled) : Enabled(enabled) {}
     void Start(const std::string& label, TClock* clock);
     void Update(int percent, long done, long total);
+    // The line time done and in all, when the cells count goes unevenly
+    // (a run that steps the chip's counter far between two words): the time
+    // left is then told by it.
+    void SetWork(std::int64_t doneNs, std::int64_t totalNs);
     // The bar's label from here on, its count and time going on.
     void Relabel(const std::string& label);
     // Redraws the time (and the time left) during a long wait, at most
@@ -41,6 +45,8 @@ private:
     int Percent = 0;
     long Done = 0;
     long Total = 0;
+    std::int64_t WorkDoneNs = 0;
+    std::int64_t WorkTotalNs = 0;
     int DrawnPercent = -1;
     std::chrono::steady_clock::time_point LastDraw{};
 };
@@ -60,6 +66,7 @@ public:
     void SetWordCountText(const std::string& text) override;
     void SetRunCommandEnabled(bool) override {}
     void SetGauge(int percent) override;
+    void ShowRunProgress(const TRunProgress& progress) override;
     void ShowMessage(TMessageKind kind, const std::string& text) override;
     void ProcessPendingEvents() override {}
     int SelectedPort() const override { return Options.Port; }

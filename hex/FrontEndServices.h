@@ -19,6 +19,19 @@ enum class TMessageKind {
     FileTooLong,   // a file longer than the text buffer
 };
 
+// How far the run has got. At each of the gauge's steps Percent is the
+// step's value; between two steps, while the run moves the chip's address
+// counter far (to a word near the end of program memory), it goes from the
+// value shown toward the next step's, never past it. The work is the run's
+// line time on a host that adds none of its own: what is done and what the
+// whole run takes, words and counter moves alike, for a clock's time left.
+struct TRunProgress {
+    int Percent = 0;
+    bool GaugeStep = true; // false: during a counter move
+    std::int64_t WorkDoneNs = 0;
+    std::int64_t WorkTotalNs = 0;
+};
+
 // What the programming core asks of whoever drives it: the Qt main window,
 // the command line, or a test fake that records every call.
 class TFrontEndServices : public TDeviceSelection {
@@ -32,6 +45,12 @@ public:
     virtual void SetRunCommandEnabled(bool enabled) = 0;
     // The gauge, 0..100; shown at once, without the event loop.
     virtual void SetGauge(int percent) = 0;
+    // The run's progress, at each gauge step and during long counter
+    // moves; by default the steps set the gauge and nothing else.
+    virtual void ShowRunProgress(const TRunProgress& progress) {
+        if (progress.GaugeStep)
+            SetGauge(progress.Percent);
+    }
     // A modal message with one OK button; returns when it is dismissed.
     // Texts are UTF-8 and keep their own line breaks (LF CR, or CR alone).
     virtual void ShowMessage(TMessageKind kind, const std::string& text) = 0;

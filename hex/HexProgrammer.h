@@ -3,6 +3,7 @@
 #include "hex/FrontEndServices.h"
 #include "icsp/Icsp.h"
 #include "icsp/ProgrammerState.h"
+#include "icsp/StepCosts.h"
 
 #include <cstdint>
 #include <optional>
@@ -59,6 +60,11 @@ private:
     bool TakePair(std::uint8_t& value);
     void Stop(TRunOutcome why, TMessageKind kind, const std::string& text);
     void ProgressStep();
+    // The counter to a record's first word, the front end told how far the
+    // run has got while a long move goes on.
+    void AdvanceCounter(std::uint16_t target);
+    // The run's work done, with the increments of the move in hand, and in all.
+    TRunProgress Work(long movingIncrements) const;
     bool ProgramWord(std::uint8_t high, std::uint8_t low);
     bool ProgramConfigWord(std::uint8_t high, std::uint8_t low);
     bool WriteConfigWord(std::uint8_t high, std::uint8_t low);
@@ -89,6 +95,15 @@ private:
     // A configuration word that turns code protection on, held back: once it
     // is in the chip, program memory reads 0 and takes no more writes.
     std::optional<std::uint16_t> HeldConfigWord;
+    // What the check before the erase found the run will do: the program
+    // words it writes and the Increment Address commands its moves to the
+    // records send; and what the run has sent of those, the last gauge
+    // value it showed, and the line time of its steps.
+    long PlannedWords = 0;
+    long PlannedIncrements = 0;
+    long IncrementsSent = 0;
+    int GaugeShown = 0;
+    TStepCosts Costs;
 };
 
 // Message texts, byte for byte as the user sees them (UTF-8; line breaks LF CR).

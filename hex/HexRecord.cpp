@@ -43,8 +43,38 @@ void THexProgrammer::Stop(TRunOutcome why, TMessageKind kind, const std::string&
 }
 
 void THexProgrammer::ProgressStep() {
-    if (!DryRun)
-        Services.SetGauge(ProgressPercent(State.WordsWritten, State.WordTotal));
+    if (DryRun)
+        return;
+    TRunProgress progress = Work(0);
+    progress.Percent = ProgressPercent(State.WordsWritten, State.WordTotal);
+    GaugeShown = progress.Percent;
+    Services.ShowRunProgress(progress);
+}
+
+TRunProgress THexProgrammer::Work(long movingIncrements) const {
+    // Reported only once the erase is done.
+    TRunProgress progress;
+    progress.WorkDoneNs = Costs.EraseNs + State.WordsWritten * Costs.WordNs +
+                          (IncrementsSent + movingIncrements) * Costs.IncrementNs;
+    progress.WorkTotalNs = std::max(Costs.EraseNs + PlannedWords * Costs.WordNs +
+                                        PlannedIncrements * Costs.IncrementNs,
+                                    progress.WorkDoneNs);
+    return progress;
+}
+
+void THexProgrammer::AdvanceCounter(std::uint16_t target) {
+    const int increments = Icsp.GetCounter().PlanMove(target).Increments;
+    Icsp.AdvanceAddress(target, [this](int sent, int planned) {
+        // The words written so far show at the next step; the gauge moves
+        // toward that value as the increments go out.
+        TRunProgress progress = Work(sent);
+        const int next = std::max(GaugeShown, ProgressPercent(State.WordsWritten, State.WordTotal));
+        progress.Percent = GaugeShown + (next - GaugeShown) * sent / planned;
+        progress.GaugeStep = false;
+        Services.ShowRunProgress(progress);
+    });
+    IncrementsSent += increments;
+    NoteCounter();
 }
 
 void THexProgrammer::StartRecord() {
@@ -125,11 +155,11 @@ void THexProgrammer::ProgramRecord(std::uint8_t wordCount) {
     }
     if (wordAddress < programEnd) {
         State.TargetAddress = wordAddress;
-        if (DryRun)
+        if (DryRun) {
+            PlannedIncrements += TCounterCursor(State.DeviceAddress).PlanMove(wordAddress).Increments;
             State.DeviceAddress = wordAddress;
-        else {
-            Icsp.AdvanceAddress(State.TargetAddress);
-            NoteCounter();
+        } else {
+            AdvanceCounter(State.TargetAddress);
         }
     }
 

@@ -32,6 +32,8 @@ TRunOutcome THexProgrammer::CheckText() {
     checker.ScanText();
     CheckMessageKind = checker.CheckMessageKind;
     CheckMessage = checker.CheckMessage;
+    PlannedWords = scratch->WordsWritten;
+    PlannedIncrements = checker.PlannedIncrements;
     return scratch->StopRun ? checker.Outcome : TRunOutcome::OutOfText;
 }
 
@@ -66,6 +68,9 @@ TRunOutcome THexProgrammer::RunProgramming() {
 
     HeldConfigWord.reset();
     Erased = false;
+    IncrementsSent = 0;
+    GaugeShown = 0;
+    Costs = RunStepCosts(Icsp.GetTiming(), Icsp.SelectedPart());
     // Asked to stop before anything was written: the chip keeps its program.
     if (Services.StopRequested())
         return TRunOutcome::Interrupted;

@@ -27,6 +27,18 @@ TReadPlan TReadPlan::ErasedCells(const TPart& part, bool eeprom) {
     return plan;
 }
 
+bool TReadPlan::Holds(std::uint16_t key) const {
+    if (key >= EepromWordBase) {
+        const std::size_t byte = key - EepromWordBase;
+        return byte < Eeprom.size() && Eeprom[byte];
+    }
+    if (key >= ConfigSpaceStart) {
+        const std::size_t offset = key - ConfigSpaceStart;
+        return offset < Config.size() && Config.test(offset);
+    }
+    return key < Program.size() && Program[key];
+}
+
 bool TChipReader::StopNow() {
     if (!WasStopped && Stop && Stop())
         WasStopped = true;

@@ -38,6 +38,8 @@ struct TReadPlan {
     static TReadPlan ErasedCells(const TPart& part, bool eeprom);
     void AllProgram() { Program.assign(Program.size(), true); }
     void AllEeprom() { Eeprom.assign(Eeprom.size(), true); }
+    // Whether the plan takes the cell under the reader's key.
+    bool Holds(std::uint16_t key) const;
     long ProgramCount() const { return std::count(Program.begin(), Program.end(), true); }
     long EepromCount() const { return std::count(Eeprom.begin(), Eeprom.end(), true); }
     long WordCount() const {

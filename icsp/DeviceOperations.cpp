@@ -135,14 +135,18 @@ void TIcsp::WriteConfigurationWord(const TPart& part, std::uint16_t word, std::u
     RunCycle(family.ConfigWrite, Waits(part).ConfigWord);
 }
 
-void TIcsp::MoveCounterTo(std::uint16_t address) {
+void TIcsp::MoveCounterTo(std::uint16_t address, const TMoveReport& report) {
     const TCounterCursor::TMove move = Counter.PlanMove(address);
     if (move.Reenter)
         EnterProgramMode();
     if (move.LoadConfiguration)
         LoadConfiguration(BlankWord); // lands in a latch; nothing programs it
-    for (int i = 0; i < move.Increments; ++i)
+    const bool reports = report && move.Increments > MoveReportEvery;
+    for (int i = 0; i < move.Increments; ++i) {
+        if (reports && i > 0 && i % MoveReportEvery == 0)
+            report(i, move.Increments);
         IncrementAddress();
+    }
 }
 
 void TIcsp::WriteEepromByte(const TPart& part, std::uint8_t byte) {
@@ -259,8 +263,8 @@ bool TIcsp::VerifyWord(std::uint8_t high, std::uint8_t low) {
     return ReadProgramWord() == WordValue(high, low);
 }
 
-void TIcsp::AdvanceAddress(std::uint16_t target) {
-    MoveCounterTo(target);
+void TIcsp::AdvanceAddress(std::uint16_t target, const TMoveReport& report) {
+    MoveCounterTo(target, report);
 }
 
 } // namespace tolvik

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <utility>
@@ -137,9 +138,16 @@ public:
     // A configuration word (0x2007, or 0x2008 on a part with two): leaves
     // the counter on it.
     void WriteConfigurationWord(const TPart& part, std::uint16_t word, std::uint16_t address);
+    // Told during a long move of the counter, between two of its Increment
+    // Address commands: how many were sent so far and how many the move
+    // sends. Never a line event: a front end keeps its window and clock
+    // going while a run steps the counter thousands of times.
+    using TMoveReport = std::function<void(int sent, int planned)>;
+    // A move of more increments than this reports after every so many.
+    static constexpr int MoveReportEvery = 64;
     // The counter to an address of program memory or configuration space,
     // by the fewest of the commands the cursor plans.
-    void MoveCounterTo(std::uint16_t address);
+    void MoveCounterTo(std::uint16_t address, const TMoveReport& report = {});
     // The cells at these counter addresses, in order, each reached by
     // MoveCounterTo and read with Read Data (data EEPROM bytes when `data`),
     // all in one flush: a host that batches sends the run in one go and
@@ -178,7 +186,7 @@ public:
     // Steps the chip's counter up to target. A target below the counter, or
     // any record after a configuration word, first re-enters programming
     // mode (counter 0).
-    void AdvanceAddress(std::uint16_t target);
+    void AdvanceAddress(std::uint16_t target, const TMoveReport& report = {});
 
     TProgrammingLines& Lines() { return Lines_; }
     // The part the operations that take none go by (the entry order, the

@@ -1,5 +1,7 @@
 #include "job/ChipJob.h"
 
+#include <algorithm>
+
 namespace tolvik {
 
 TWordImage TChipJob::FileCells(const TChipImage& image) {
@@ -122,6 +124,10 @@ TReadResult TChipJob::Read(const TDeviceRequest& request) {
     }
     result.Chip = std::move(*read);
     result.Image = ImageOfReadCells(result.Chip);
+    const TReadPlan erasable = TReadPlan::ErasedCells(part, true);
+    result.NotErased = std::count_if(result.Chip.begin(), result.Chip.end(), [&](const auto& cell) {
+        return erasable.Holds(cell.first) && !IsErasedCell(cell.first, cell.second);
+    });
     result.Protection.ConfigWord = result.Chip.at(ConfigWordAddress);
     result.Protection.Protection = TWholeChipJob::ProtectionOf(part, result.Protection.ConfigWord);
     if (result.Protection.Protection.Any())

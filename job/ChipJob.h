@@ -51,6 +51,10 @@ struct TReadResult {
     const TPart* Part = nullptr;
     TWordImage Chip;            // every cell, by the reader's keys
     TChipImage Image;           // the cells that are not erased, as a file holds them
+    // The cells an erase clears that do not hold their erased value, as
+    // Blank check counts them: the device ID and a calibration word, which
+    // the image keeps, are the chip's own and never erased.
+    long NotErased = 0;
     TChipProtection Protection; // Protected: what reads as 0
     TReadStop Stop;
 };

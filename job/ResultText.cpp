@@ -465,8 +465,7 @@ std::string ReadText(const TReadResult& result, const std::string& where,
         const std::size_t eeprom = static_cast<std::size_t>(result.Part->EepromBytes);
         std::string text = "Read " + std::to_string(result.Chip.size() - eeprom) + " words and " +
                            std::to_string(eeprom) + " data EEPROM bytes into " + where + " (" +
-                           std::to_string(result.Image.Words.size() + result.Image.Eeprom.size()) +
-                           " not erased)";
+                           std::to_string(result.NotErased) + " not erased)";
         const std::uint16_t deviceId = result.Chip.at(DeviceIdAddress);
         if (const auto identity = IdentifyDevice(deviceId))
             text += "; device " + std::string(identity->Part->Name) + " rev " +

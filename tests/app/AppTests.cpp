@@ -346,6 +346,7 @@ private slots:
     void WholeChipRun_data();
     void WholeChipRun();
     void SpecifiedRunNamesWhatItLeftOut();
+    void GaugeAndClockMoveWhileTheRunStepsTheCounterFar();
     void StopEndsACommandAtACellBoundary_data();
     void StopEndsACommandAtACellBoundary();
     void ChipViewMarksTheCellsVerifyFoundDifferent();
@@ -370,6 +371,8 @@ private slots:
     void RunErrorsSayWhereAndWhatTheChipHolds();
     void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase_data();
     void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase();
+    void FastCommandsTakeTheBoardsBitDelay_data();
+    void FastCommandsTakeTheBoardsBitDelay();
 
 private:
     QTemporaryDir SettingsFolder;
@@ -1564,6 +1567,52 @@ void TAppTests::SpecifiedRunNamesWhatItLeftOut() {
     QCOMPARE(f.Sim.ConfigSpaceWord(0x2000), std::uint16_t{0x3FFF}); // left out indeed
 }
 
+// A word at 0x1FFF after words near 0: some 8000 Increment Address commands
+// between the two, most of the run's time. The window keeps answering all
+// along, the gauge moves toward the next word's value, and the clock ticks
+// with a time left that counts the increments still to go.
+void TAppTests::GaugeAndClockMoveWhileTheRunStepsTheCounterFar() {
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    TChipImage image;
+    for (std::uint16_t a = 0; a < 33; ++a)
+        image.Words[a] = static_cast<std::uint16_t>(0x2800 + a);
+    image.Words[0x1FFF] = 0x3456;
+    image.Words[ConfigWordAddress] = 0x3F72;
+    f.ChosenFile = WriteFile(dir, "far.hex", FormatChipImage(image, false).c_str());
+    w.Open1Click();
+    w.show();
+
+    std::set<int> gauges;
+    QStringList clocks;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const std::uint16_t counter = f.Sim.AddressCounter();
+        if (!f.Sim.InProgrammingMode() || counter <= 33 || counter >= 0x1FFF)
+            return;
+        gauges.insert(w.Gau1->value());
+        const QString clock = w.StatusPanel1->text();
+        if (clocks.isEmpty() || clocks.back() != clock)
+            clocks << clock;
+    });
+    tick.start();
+    TMessageCatcher catcher;
+    w.Program1->trigger();
+    tick.stop();
+    QCOMPARE(catcher.Texts.value(0), QStringLiteral("Down load data 35 words complete"));
+    QCOMPARE(f.Sim.ProgramWord(0x1FFF), std::uint16_t{0x3456});
+    QVERIFY2(gauges.size() >= 2, qPrintable(QString::number(gauges.size())));
+    QVERIFY(*gauges.rbegin() < 100);
+    // About eight seconds of increments: the clock shows most of them.
+    QVERIFY2(clocks.size() >= 6, qPrintable(clocks.join(QStringLiteral(" | "))));
+    QVERIFY2(clocks.front().endsWith(QStringLiteral(" left")) &&
+                 !clocks.front().endsWith(QStringLiteral("0:00 left")),
+             qPrintable(clocks.front()));
+}
+
 void TAppTests::StopEndsACommandAtACellBoundary_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("button"); // the Stop button, else Esc
@@ -1844,6 +1893,44 @@ void TAppTests::BoardGivenAtStartWiresTheSimulatedChip() {
 }
 
 } // namespace
+
+void TAppTests::FastCommandsTakeTheBoardsBitDelay_data() {
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<bool>("longHalves"); // clock halves of 10 us, else the shortest
+    QTest::newRow("ours: data out on pin 1") << QStringLiteral("tolvik") << true;
+    QTest::newRow("data pins only") << QStringLiteral("tait-7407-pnp") << false;
+}
+
+// The window's fast commands take the bit delay of the board chosen in
+// Options, as the command line does: the long halves where the board puts
+// data out on a control pin, the short ones on data pins only.
+void TAppTests::FastCommandsTakeTheBoardsBitDelay() {
+    QFETCH(QString, board);
+    QFETCH(bool, longHalves);
+    TSimSettings settings;
+    settings.Chip = TSimChip::PIC16F877A;
+    settings.Wiring = FindBoardPreset(board.toStdString())->Wiring;
+    TFixture f(settings);
+    TForm1& w = *f.Form;
+    f.Start();
+    w.pic877a->setChecked(true);
+    w.Options1Click();
+    w.Form2().BoardBox->setCurrentIndex(w.Form2().BoardBox->findText(board));
+    w.Form2().TimingFast->setChecked(true);
+    w.Form2().BitBtn1->click();
+    f.TakeTrace();
+    // The start-up drove the lines on our board, whatever the chip is wired to.
+    f.Sim.ClearViolations();
+
+    TMessageCatcher catcher;
+    w.DeviceId1->trigger();
+    QVERIFY(w.LastCommandReport());
+    QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Done));
+    QVERIFY(f.Sim.Violations().empty());
+    const QStringList lines = QString::fromStdString(f.TakeTrace()).split(QLatin1Char('\n'));
+    // The window's timer waits whole microseconds: the short halves are "wait 1".
+    QCOMPARE(lines.contains(QStringLiteral("wait 10")), longHalves);
+}
 
 QTEST_MAIN(TAppTests)
 #include "AppTests.moc"

@@ -10,6 +10,7 @@ namespace tolvik::test {
 THexBench::THexBench(TBenchOptions options) : State(std::make_unique<ProgrammerState>()) {
     FrontEnd.Variant = options.Variant;
     FrontEnd.Port = options.Port;
+    FrontEnd.Clock = &Clock;
     Chip = std::make_unique<TSimulatedTarget>(options.Sim, Clock);
     Stack = std::make_unique<TLineStack>(*State, *Chip, Clock, FrontEnd,
                                          TLineRecorders{.Trace = &Trace});

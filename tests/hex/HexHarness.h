@@ -22,6 +22,10 @@ public:
     void SetWordCountText(const std::string& text) override { WordCountTexts.push_back(text); }
     void SetRunCommandEnabled(bool enabled) override { RunEnabled.push_back(enabled); }
     void SetGauge(int percent) override { Gauges.push_back(percent); }
+    void ShowRunProgress(const TRunProgress& progress) override {
+        Reports.push_back({progress, Clock != nullptr ? Clock->NowNanoseconds() : 0});
+        TFrontEndServices::ShowRunProgress(progress);
+    }
     void ShowMessage(TMessageKind kind, const std::string& text) override {
         Messages.emplace_back(kind, text);
     }
@@ -41,7 +45,15 @@ public:
     // (the run's own first gauge of 0 counts as none); never when unset.
     std::optional<std::size_t> StopAfterWords;
 
+    // The clock the reports are timed by, when set.
+    TClock* Clock = nullptr;
+
     // What the core did
+    struct TReport {
+        TRunProgress Progress;
+        std::int64_t AtNs;
+    };
+    std::vector<TReport> Reports;
     std::vector<std::string> Captions;
     std::vector<std::string> WordCountTexts;
     std::vector<bool> RunEnabled;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tolvik::test {
 namespace {
 
@@ -231,6 +233,59 @@ TEST(RunTest, GaugeFollowsTheWordsWritten) {
         bench.SetText(text, c.WordTotal);
         EXPECT_EQ(bench.Programmer->RunProgramming(), TRunOutcome::Completed);
         EXPECT_EQ(bench.FrontEnd.Gauges, c.Gauges);
+    }
+}
+
+// A file with a word at 0x1FFF after words near 0: between the two the run
+// steps the chip's counter some 8000 times, nearly all of its time. The
+// front end hears of it all along, the gauge moving toward the next step's
+// value and never past it, and the work tells the time left as the clock
+// finds it.
+TEST(RunTest, LongCounterMoveReportsItsProgressAndTheTimeLeft) {
+    std::vector<std::uint16_t> low;
+    for (std::uint16_t i = 0; i < 33; ++i)
+        low.push_back(static_cast<std::uint16_t>(0x2800 + i));
+    const std::string text = WordsRecord(0, low) + "\r\n" + WordsRecord(0x1FFF, {0x3456}) +
+                             "\r\n:02400E00313F40\r\n:00000001FF";
+    THexBench bench;
+    bench.SetText(text, 35);
+    const std::int64_t startNs = bench.Clock.NowNanoseconds();
+    ASSERT_EQ(bench.Programmer->RunProgramming(), TRunOutcome::Completed);
+    const std::int64_t endNs = bench.Clock.NowNanoseconds();
+    EXPECT_EQ(bench.Chip->ProgramWord(0x1FFF), 0x3456);
+
+    const auto& reports = bench.FrontEnd.Reports;
+    // The gauge's own steps are the run's as ever: 34 words and the
+    // configuration word, between the 0 and the 100.
+    EXPECT_EQ(bench.FrontEnd.Gauges.size(), std::size_t{37});
+    std::vector<TRunProgress> moving;
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_GE(reports[i].Progress.Percent, reports[i - 1].Progress.Percent) << i;
+        EXPECT_GE(reports[i].Progress.WorkDoneNs, reports[i - 1].Progress.WorkDoneNs) << i;
+        EXPECT_EQ(reports[i].Progress.WorkTotalNs, reports[0].Progress.WorkTotalNs) << i;
+        if (!reports[i].Progress.GaugeStep)
+            moving.push_back(reports[i].Progress);
+    }
+    // 8158 increments, told every 64 of them.
+    EXPECT_EQ(moving.size(), std::size_t{127});
+    ASSERT_FALSE(moving.empty());
+    EXPECT_EQ(moving.front().Percent, 94); // word 33's step: 32 of 34
+    EXPECT_EQ(moving.back().Percent, 96);  // short of word 34's 97
+    EXPECT_EQ(bench.FrontEnd.Gauges[34], 97);
+
+    // The time left as elapsed x work left / work done, where the move
+    // starts and halfway through it, against the clock.
+    const auto firstMove = std::find_if(reports.begin(), reports.end(),
+                                        [](const auto& r) { return !r.Progress.GaugeStep; });
+    for (const auto& at : {firstMove - 1, firstMove + 63}) {
+        const auto& [progress, nowNs] = *at;
+        const double estimate = static_cast<double>(nowNs - startNs) *
+                                static_cast<double>(progress.WorkTotalNs - progress.WorkDoneNs) /
+                                static_cast<double>(progress.WorkDoneNs);
+        const auto left = static_cast<double>(endNs - nowNs);
+        EXPECT_GT(left, 3e9);
+        EXPECT_NEAR(estimate / left, 1.0, 0.1) << "estimate " << estimate / 1e9 << " s, left "
+                                                << left / 1e9 << " s";
     }
 }
 

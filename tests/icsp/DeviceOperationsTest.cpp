@@ -1,4 +1,5 @@
 #include "IcspHarness.h"
+#include "icsp/StepCosts.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,59 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       12250}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A long move tells how far it has got between its increments, and its
+// lines are those of the move told nothing; a short move tells nothing.
+TEST(AdvanceAddressReports, LongMovesReportBetweenIncrementsAndDriveTheSameLines) {
+    struct TCase {
+        std::uint16_t From, To;
+        std::vector<std::pair<int, int>> Reports;
+    };
+    const std::vector<TCase> cases{
+        {0, TIcsp::MoveReportEvery, {}},
+        {0, TIcsp::MoveReportEvery + 1, {{64, 65}}},
+        {3, 3 + 3 * TIcsp::MoveReportEvery, {{64, 192}, {128, 192}}},
+        {0x2007, 200, {{64, 200}, {128, 200}, {192, 200}}}, // after the re-entry
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.From << " to " << c.To);
+        TIcspHarness told;
+        told.CounterAt(c.From);
+        std::vector<std::pair<int, int>> reports;
+        told.Icsp.AdvanceAddress(c.To, [&](int sent, int planned) {
+            reports.emplace_back(sent, planned);
+            // Called between two increments: the counter has moved as many.
+            EXPECT_EQ(told.Icsp.GetCounter().Address(), c.To - planned + sent);
+        });
+        EXPECT_EQ(reports, c.Reports);
+        TIcspHarness untold;
+        untold.CounterAt(c.From);
+        untold.Icsp.AdvanceAddress(c.To);
+        EXPECT_EQ(told.Lines(), untold.Lines());
+        EXPECT_EQ(told.Icsp.GetCounter().Address(), c.To);
+    }
+}
+
+// The run's step costs are what the lines are held for by the operations
+// they stand for (the nominal durations above).
+TEST(RunStepCosts, AreTheNominalDurationsOfTheRunsSteps) {
+    struct TCase {
+        const TPart* Part;
+        TStepCosts Costs; // in ns
+    };
+    for (const TCase& c : {TCase{P877, {69'840'000, 950'000, 14'300'000}},
+                           TCase{P877A, {22'900'000, 950'000, 12'250'000}}}) {
+        SCOPED_TRACE(c.Part->Name);
+        const TStepCosts costs = RunStepCosts(SpecTimingProfile, *c.Part);
+        EXPECT_EQ(costs.EraseNs, c.Costs.EraseNs);
+        EXPECT_EQ(costs.IncrementNs, c.Costs.IncrementNs);
+        EXPECT_EQ(costs.WordNs, c.Costs.WordNs);
+    }
+    // Finer than a microsecond under the fast timing, and still counted.
+    const TStepCosts fast = RunStepCosts(FastTimingProfile(), *P877A);
+    EXPECT_GT(fast.IncrementNs, 0);
+    EXPECT_LT(fast.IncrementNs, 950'000 / 10);
+}
 
 TEST(CounterCursor, PlansTheFewestCommands) {
     struct TCase {

@@ -139,6 +139,39 @@ TEST(ChipJob, VerifyComparesTheFilesCellsOnly) {
               "Verify error ! at Address 0001H: chip 0x0001, file 0x0000");
 }
 
+// Read and Blank check count the same cells on the same chip, and as many
+// as the file that programmed it holds: the device ID, which Read keeps in
+// its file, is no cell of the user's and never erased.
+TEST(ChipJob, ReadAndBlankCheckCountTheCellsTheFileHolds) {
+    TChipImage image;
+    for (std::uint16_t word = 0; word < 33; ++word)
+        image.Words[word] = static_cast<std::uint16_t>(0x2800 + word);
+    image.Words[0x1FFF] = 0x3456;
+    for (std::uint16_t id = 0; id < IdWords; ++id)
+        image.Words[ConfigSpaceStart + id] = static_cast<std::uint16_t>(id + 1);
+    for (int byte = 0; byte < 15; ++byte)
+        image.Eeprom[byte] = static_cast<std::uint8_t>(byte + 1);
+    image.Words[ConfigWordAddress] = 0x3F72;
+    const long fileCells = static_cast<long>(TChipJob::FileCells(image).size());
+    ASSERT_EQ(fileCells, 54);
+
+    TJobRig rig(P877);
+    TChipJob job(rig.Icsp());
+    ASSERT_EQ(job.Program(image, {}).Outcome, TJobOutcome::Completed);
+    const TDeviceRequest named{TDevicePolicy::Named, &P877};
+    const TReadResult read = job.Read(named);
+    ASSERT_EQ(read.Outcome, TCommandOutcome::Done);
+    const TBlankResult blank = job.BlankCheck(named);
+    ASSERT_EQ(blank.Outcome, TCommandOutcome::Disagrees);
+
+    EXPECT_EQ(read.NotErased, fileCells);
+    EXPECT_EQ(blank.Blank.NotErased, fileCells);
+    EXPECT_TRUE(Has(ReadText(read, "out.hex", "read"), "(54 not erased)"))
+        << ReadText(read, "out.hex", "read");
+    EXPECT_TRUE(Has(BlankText(blank, "blank-check"), "Not blank: 54 of "))
+        << BlankText(blank, "blank-check");
+}
+
 // A stop names the command and what became of the chip.
 TEST(ChipJob, StopsSayWhatHappenedToTheChip) {
     {
