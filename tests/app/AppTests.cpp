@@ -1645,6 +1645,33 @@ void TAppTests::DroppedFileOpensAsOpenDoes() {
     QCOMPARE(w.windowTitle(), QStringLiteral("TOLVIK - ") + QString::fromStdString(path));
     QVERIFY(w.Program1->isEnabled());
 
+    // The file is only read: taken as a copy when the source proposes a
+    // move (a source told "moved" deletes its file), refused when the
+    // source offers no copy.
+    struct TOffer {
+        Qt::DropActions Possible;
+        Qt::DropAction Proposed;
+        bool Taken;
+    };
+    for (const TOffer offer : {TOffer{Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, true},
+                               TOffer{Qt::MoveAction, Qt::MoveAction, false},
+                               TOffer{Qt::LinkAction, Qt::LinkAction, false}}) {
+        QDragEnterEvent offered(QPoint(10, 10), offer.Possible, &mime, Qt::LeftButton,
+                                Qt::ShiftModifier);
+        offered.setDropAction(offer.Proposed);
+        QApplication::sendEvent(&w, &offered);
+        QCOMPARE(offered.isAccepted(), offer.Taken);
+        QDropEvent dropped(QPointF(10, 10), offer.Possible, &mime, Qt::LeftButton,
+                           Qt::ShiftModifier);
+        dropped.setDropAction(offer.Proposed);
+        QApplication::sendEvent(&w, &dropped);
+        QCOMPARE(dropped.isAccepted(), offer.Taken);
+        if (offer.Taken) {
+            QCOMPARE(offered.dropAction(), Qt::CopyAction);
+            QCOMPARE(dropped.dropAction(), Qt::CopyAction);
+        }
+    }
+
     // Two files at once are not taken.
     mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/a.hex")),
                   QUrl::fromLocalFile(QStringLiteral("/b.hex"))});
