@@ -14,6 +14,7 @@
 #include "app/Unit4.h"
 #include "app/WindowPlace.h"
 #include "app/help.h"
+#include "host/BitDelay.h"
 #include "host/LptPorts.h"
 #include "job/HexFile.h"
 #include "job/ResultText.h"
@@ -386,7 +387,9 @@ void TForm1::RunChipCommand(const QString& what,
     NameGauge(GaugeName(what));
     // Fast timing for these commands only: the window's run keeps its own.
     const TTimingProfile timing =
-        Form2_->FastTimingChosen() ? FastTimingProfile() : SpecTimingProfile;
+        Form2_->FastTimingChosen()
+            ? FastTimingProfile(FastBitDelay({}, &Form2_->SelectedWiring()).Us)
+            : SpecTimingProfile;
     Icsp.SetTiming(timing);
     TChipCommands commands(
         Icsp, SelectedPart(), State_.LptNumber,

@@ -122,6 +122,21 @@ QByteArray FileDigest(const QString& name) {
     return hash.result();
 }
 
+// One local file, taken as a copy whatever the source proposed: the window
+// only reads it, and a source told that its file was moved deletes it. A
+// source that offers no copy is refused.
+bool TakeAsCopy(QDropEvent& event, bool commandRunning) {
+    const QList<QUrl> urls = event.mimeData()->urls();
+    if (commandRunning || urls.size() != 1 || !urls.constFirst().isLocalFile() ||
+        !event.possibleActions().testFlag(Qt::CopyAction)) {
+        event.ignore();
+        return false;
+    }
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+    return true;
+}
+
 } // namespace
 
 TForm1::TForm1(TPortBackend& port, std::unique_ptr<TLineTimer> timer, TForm1Hooks hooks)
@@ -692,17 +707,17 @@ void TForm1::LoadedIntoView() {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (!CommandRunning && urls.size() == 1 && urls.constFirst().isLocalFile())
-        event->acceptProposedAction();
+    TakeAsCopy(*event, CommandRunning);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    TakeAsCopy(*event, CommandRunning);
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (CommandRunning || urls.size() != 1 || !urls.constFirst().isLocalFile())
-        return;
-    event->acceptProposedAction();
-    OpenAfterStartup(QFile::encodeName(urls.constFirst().toLocalFile()).toStdString());
+    if (TakeAsCopy(*event, CommandRunning))
+        OpenAfterStartup(
+            QFile::encodeName(event->mimeData()->urls().constFirst().toLocalFile()).toStdString());
 }
 
 } // namespace tolvik

@@ -1,31 +1,26 @@
 #include "cli/OptionTable.h"
 
+#include "host/BitDelay.h"
 #include "host/registry/Hosts.h"
 
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <sstream>
 
 namespace tolvik {
 namespace {
 
+// Ten times the data sheet's waits is far beyond any chip that still works.
+constexpr double MaxWaitScale = 10.0;
+
 // A millisecond per half clock is slower than any cable needs. The waits
 // are the only time the data holds around a clock edge: a port access is
 // taken as instant, so 0 would give the chip none of the 100 ns of setup and
 // hold it needs.
-constexpr std::uint32_t MinBitDelayUs = 1;
-constexpr std::uint32_t MaxBitDelayUs = 1000;
-// Ten times the data sheet's waits is far beyond any chip that still works.
-constexpr double MaxWaitScale = 10.0;
-
 std::string ApplyBitDelay(TParseState& state, const std::string& text) {
-    std::uint32_t us = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, us);
-    if (text.empty() || ec != std::errc() || ptr != end || us < MinBitDelayUs || us > MaxBitDelayUs)
-        return "--bit-delay takes a whole number of microseconds from " +
-               std::to_string(MinBitDelayUs) + " to " + std::to_string(MaxBitDelayUs) +
+    const std::uint32_t us = ParseBitDelay(text);
+    if (us == 0)
+        return "--bit-delay " + BitDelayRule() +
                " (the chip needs 100 ns of setup and hold around each clock edge, and the bit "
                "delay is all the port gives it)";
     state.Options.BitDelayUs = us;
@@ -228,10 +223,11 @@ const std::array Options{
                 }},
     TOptionSpec{"--bit-delay", nullptr, "US", TCompletion::Free, nullptr, TSection::General,
                 "with --timing fast: each half of the serial clock, in microseconds, 1 to 1000, "
-                "for long or slow cables (default 1: a bit in 1 us, its clock high and the low "
-                "before a changed bit 500 ns each, as the chip needs 100 ns of setup and hold "
-                "and the port's own access time is not counted on); the programming and erase "
-                "waits stay as they are",
+                "for long or slow cables (default: the board's; 10 where clock or data out is "
+                "on a control pin, 1, 14, 16 or 17, as on tolvik, whose rising edges are slow; "
+                "else 1: a bit in 1 us, its clock high and the low before a changed bit 500 ns "
+                "each, as the chip needs 100 ns of setup and hold and the port's own access "
+                "time is not counted on); the programming and erase waits stay as they are",
                 ApplyBitDelay},
     TOptionSpec{"--wait-scale", nullptr, "X", TCompletion::Free, nullptr, TSection::General,
                 "every programming and erase wait times X, from 1 to 10 (default 1), for a chip "

@@ -277,25 +277,30 @@ TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv) {
     return parsed;
 }
 
-TTimingProfile TimingProfileOf(const TCliOptions& options) {
-    const TTimingProfile base =
-        options.Timing == TTimingChoice::Spec
-            ? SpecTimingProfile
-            : FastTimingProfile(options.BitDelayUs.value_or(FastBitDelayUs));
+// The shortest bit delay is the profile's own, with its data set on the
+// clock's rising edge.
+static_assert(DataPinsBitDelayUs == FastBitDelayUs);
+
+TTimingProfile TimingProfileOf(const TCliOptions& options, const TBitDelay& bitDelay) {
+    const TTimingProfile base = options.Timing == TTimingChoice::Spec
+                                    ? SpecTimingProfile
+                                    : FastTimingProfile(bitDelay.Us);
     return options.WaitScale == 1.0 ? base : WithScaledCycles(base, options.WaitScale);
 }
 
-std::string TimingText(const TCliOptions& options) {
+std::string TimingText(const TCliOptions& options, const TBitDelay& bitDelay) {
     char scale[32];
     std::snprintf(scale, sizeof scale, "%g", options.WaitScale);
     std::string text = options.Timing == TTimingChoice::Spec ? "spec (the window's waits)" : "fast";
-    if (options.Timing == TTimingChoice::Fast)
-        text +=
-            ", bit delay " + std::to_string(options.BitDelayUs.value_or(FastBitDelayUs)) + " us";
+    if (options.Timing == TTimingChoice::Fast) {
+        text += ", bit delay " + std::to_string(bitDelay.Us) + " us";
+        if (!bitDelay.Reason.empty())
+            text += " (" + bitDelay.Reason + ")";
+    }
     return text + ", programming and erase waits x" + scale;
 }
 
-std::string TimingWaitsText(const TCliOptions& options) {
+std::string TimingWaitsText(const TCliOptions& options, const TBitDelay& bitDelay) {
     struct TNamedWait {
         const char* Name;
         std::uint32_t TTimingProfile::*Field;
@@ -320,7 +325,7 @@ std::string TimingWaitsText(const TCliOptions& options) {
         {"erase re-entry", &TTimingProfile::EraseReentryUs, false},
         {"after End Programming", &TTimingProfile::EndProgrammingRecoveryUs, false},
     };
-    const TTimingProfile profile = TimingProfileOf(options);
+    const TTimingProfile profile = TimingProfileOf(options, bitDelay);
     // Whole microseconds as such, a serial wait finer than that in ns.
     const auto duration = [](std::uint32_t value, bool nanoseconds) {
         if (!nanoseconds)

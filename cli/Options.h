@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/BitDelay.h"
 #include "host/PortBackend.h"
 #include "icsp/Icsp.h"
 #include "job/WholeChipJob.h"
@@ -62,7 +63,7 @@ struct TCliOptions {
     TVerbosity Verbosity = TVerbosity::Normal;
     // Fast unless told otherwise; --exact keeps the window's.
     TTimingChoice Timing = TTimingChoice::Fast;
-    std::optional<std::uint32_t> BitDelayUs; // fast only; the profile's own when not given
+    std::optional<std::uint32_t> BitDelayUs; // fast only; the board's when not given
     // Every programming and erase wait of the profile times this, for a
     // chip slower than its data sheet.
     double WaitScale = 1.0;
@@ -81,13 +82,15 @@ struct TParsedCommandLine {
     std::string Error; // set on a usage error
 };
 
-// The waits the options ask for.
-TTimingProfile TimingProfileOf(const TCliOptions& options);
+// The waits the options ask for, a fast timing at the bit delay given
+// (FastBitDelay: --bit-delay, else the board's).
+TTimingProfile TimingProfileOf(const TCliOptions& options, const TBitDelay& bitDelay);
 
-// "fast, bit delay 1 us, programming and erase waits x1.5", for -v.
-std::string TimingText(const TCliOptions& options);
+// "fast, bit delay 10 us (the board's: ...), programming and erase waits
+// x1.5", for -v.
+std::string TimingText(const TCliOptions& options, const TBitDelay& bitDelay);
 // Every wait of the profile the options ask for, one a line, for -vv.
-std::string TimingWaitsText(const TCliOptions& options);
+std::string TimingWaitsText(const TCliOptions& options, const TBitDelay& bitDelay);
 
 TParsedCommandLine ParseCliCommandLine(int argc, const char* const* argv);
 

@@ -224,8 +224,9 @@ int TCliSession::Start() {
             return status;
         Console().Detail("Host: " + std::string(HostEntry->Name()));
     }
-    Console().Detail("Timing: " + TimingText(Opts));
-    Console().Debug(TimingWaitsText(Opts));
+    BitDelay = FastBitDelay(Opts.BitDelayUs, port ? &BoardInUse.Wiring : nullptr);
+    Console().Detail("Timing: " + TimingText(Opts, BitDelay));
+    Console().Debug(TimingWaitsText(Opts, BitDelay));
 
     TLineRecorders recorders;
     if (!Opts.VcdPath.empty()) {
@@ -249,7 +250,7 @@ int TCliSession::Start() {
     }
     if (port) {
         Stack = std::make_unique<TLineStack>(State(), *Backend, *LineClock, Console(), recorders,
-                                             TimingProfileOf(Opts), BoardInUse.Wiring);
+                                             TimingProfileOf(Opts, BitDelay), BoardInUse.Wiring);
         // The window's start-up: the port, then the start-up line state while
         // the timer is not yet enabled (its waits return at once), then the timer.
         State().LptNumber = Opts.Port;
@@ -259,7 +260,7 @@ int TCliSession::Start() {
         SetEmergencyRelease(Release.get());
     } else {
         Stack = std::make_unique<TLineStack>(OpenedHost->Lines(), *LineClock, Console(), recorders,
-                                             TimingProfileOf(Opts));
+                                             TimingProfileOf(Opts, BitDelay));
         SetEmergencyRelease(OpenedHost->EmergencyRelease());
     }
     // The pin test writes nothing but what the user asks for: the start-up

@@ -73,6 +73,8 @@ private:
     std::string HostArgument;
     std::unique_ptr<TOpenHost> OpenedHost;
     TBoardChoice BoardInUse;
+    // A fast run's bit delay: --bit-delay, else the board's.
+    TBitDelay BitDelay;
     std::unique_ptr<ProgrammerState> StatePtr;
     std::unique_ptr<TConsole> ConsolePtr;
 

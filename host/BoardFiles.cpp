@@ -1,5 +1,6 @@
 #include "host/BoardFiles.h"
 
+#include "host/BitDelay.h"
 #include "host/Boards.h"
 
 #include <algorithm>
@@ -17,12 +18,6 @@ namespace {
 // The connector as the port's registers see it: outputs are the data pins
 // 2-9 and the control pins 1, 14, 16, 17; inputs the status pins 10-13 and
 // 15; 18-25 are ground.
-bool IsDataPin(int pin) {
-    return pin >= 2 && pin <= 9;
-}
-bool IsControlPin(int pin) {
-    return pin == 1 || pin == 14 || pin == 16 || pin == 17;
-}
 bool IsOutputPin(int pin) {
     return IsDataPin(pin) || IsControlPin(pin);
 }
@@ -102,6 +97,8 @@ class TWiringBuilder {
 public:
     // The reason an entry is refused, or empty.
     std::string Add(std::string_view signalName, std::string_view value, const std::string& where) {
+        if (signalName == BitDelayKey)
+            return AddBitDelay(value, where);
         const std::optional<TSignal> signal = SignalNamed(signalName);
         if (!signal)
             return "unknown signal '" + std::string(signalName) +
@@ -179,6 +176,21 @@ public:
     const TWiring& Result() const { return Wiring; }
 
 private:
+    // Not a signal: the board's own bit delay for fast runs, in us.
+    static constexpr std::string_view BitDelayKey = "bit-delay";
+
+    std::string AddBitDelay(std::string_view value, const std::string& where) {
+        if (!BitDelaySeen.empty())
+            return std::string(BitDelayKey) + " given twice (first " + BitDelaySeen + ")";
+        const std::uint32_t us = ParseBitDelay(value);
+        if (us == 0)
+            return std::string(BitDelayKey) + " " + BitDelayRule() + ", not '" +
+                   std::string(value) + "'";
+        Wiring.BitDelayUs = us;
+        BitDelaySeen = where;
+        return {};
+    }
+
     static std::string CheckPin(TSignal signal, std::string_view name, int pin) {
         const std::string number = std::to_string(pin);
         if (pin < 1 || pin > 17)
@@ -199,6 +211,7 @@ private:
     std::size_t HeldCount = 0;
     std::array<std::string, 6> Seen{};     // by TSignal: where it was given
     std::array<std::string, 26> PinUser{}; // by pin: the signal on it
+    std::string BitDelaySeen;              // where bit-delay was given
 };
 
 } // namespace

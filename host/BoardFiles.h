@@ -22,8 +22,9 @@ struct TWiringRead {
 // pin number, '/' before it when the board inverts the line (for hold: the
 // pin is held low); an output line may name a second pin tied to the first
 // ("data 14+17"). vpp, clock, data and data-in are needed; vdd is left out
-// when the board does not switch the target's power. source names the file
-// in messages.
+// when the board does not switch the target's power. "bit-delay US" (1 to
+// 1000) names the board's own bit delay for fast runs (TWiring::BitDelayUs).
+// source names the file in messages.
 TWiringRead ParseWiringFile(std::string_view text, const std::string& source);
 
 // The same entries in one line, separated by commas:

@@ -100,6 +100,8 @@ std::string WiringText(const TWiring& wiring) {
     for (const TPinHeld& held : wiring.Held)
         if (held.Pin != 0)
             add("hold=" + PinText(held.Pin, !held.High));
+    if (wiring.BitDelayUs != 0)
+        add("bit-delay=" + std::to_string(wiring.BitDelayUs));
     return text;
 }
 

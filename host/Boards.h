@@ -25,8 +25,8 @@ std::span<const TBoard> BoardPresets();
 const TBoard* FindBoardPreset(std::string_view name);
 
 // The wiring as one line of the --wiring option: "vpp=/5,vdd=/4,clock=3,
-// data=2,data-in=10", then any held pins ("hold=/7"); parsing it gives the
-// same wiring back.
+// data=2,data-in=10", then any held pins ("hold=/7") and the board's own
+// bit delay ("bit-delay=10"); parsing it gives the same wiring back.
 std::string WiringText(const TWiring& wiring);
 
 } // namespace tolvik

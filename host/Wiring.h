@@ -25,6 +25,16 @@ struct TPinWire {
     friend constexpr bool operator==(const TPinWire&, const TPinWire&) = default;
 };
 
+// The connector's output pins: data D0-D7 on 2-9 (push-pull on every
+// port), control on 1, 14, 16 and 17 (open-collector with a pull-up on
+// many ports).
+constexpr bool IsDataPin(int pin) {
+    return pin >= 2 && pin <= 9;
+}
+constexpr bool IsControlPin(int pin) {
+    return pin == 1 || pin == 14 || pin == 16 || pin == 17;
+}
+
 // An extra pin a board wants at one level while it programs (a buffer
 // enable, a "connect target" line). Pin 0: unused entry.
 struct TPinHeld {
@@ -43,6 +53,10 @@ constexpr std::size_t MaxHeldPins = 4;
 struct TWiring {
     std::array<TPinWire, LineCount> Lines{}; // indexed by TLine
     std::array<TPinHeld, MaxHeldPins> Held{};
+    // The bit delay a fast run takes on this board unless the user gives
+    // one, in us, where the board names its own; 0: the one its pins call
+    // for (host/BitDelay.h).
+    std::uint32_t BitDelayUs = 0;
 
     constexpr const TPinWire& Of(TLine line) const { return Lines[static_cast<std::size_t>(line)]; }
     constexpr TPinWire& Of(TLine line) { return Lines[static_cast<std::size_t>(line)]; }

@@ -2,8 +2,13 @@
 // the simulated chip under the fast profile in real time, through the
 // calibrated timer the command line uses, then reads it back, and prints
 // per variant
-//   variant=877A words=8192 timing=fast program_s=… read_s=… spec_nominal_s=… speedup=…
-//   violations=…
+//   variant=877A words=8192 timing=fast board=tait-7407-4066 bit_delay_us=1 program_s=…
+//   read_s=… spec_nominal_s=… speedup=… violations=… fast_nominal_s=… waits=…
+//   default_board=tolvik default_bit_delay_us=10 default_fast_nominal_s=…
+// The real-time run is on a board with clock and data out on data pins
+// only, at its bit delay of 1 us, the shortest; the default board puts data
+// out on a control pin, whose default bit delay is longer: its sum of waits
+// is the default_ figure, in virtual time.
 // program_s covers what tolvik-cli's program does for such a file (the
 // whole-chip erase, the program pass, the verify); spec_nominal_s is the
 // window's word-by-word program and verify in virtual time (its waits
@@ -11,6 +16,8 @@
 // their number, in virtual time: what the real time exceeds them by is the
 // timer's overshoot and the cost of each port access. Exit status 1 when
 // the chip does not hold the image or recorded a violation.
+#include "host/BitDelay.h"
+#include "host/Boards.h"
 #include "host/LptPorts.h"
 #include "icsp/ChipReader.h"
 #include "icsp/LineStack.h"
@@ -22,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -33,18 +41,29 @@ std::uint16_t ValueAt(std::uint16_t address) {
     return static_cast<std::uint16_t>((address * 0x2F1B + 0x155) & WordMask);
 }
 
-TSimSettings SettingsFor(const TPart* variant) {
+// The board of the real-time run: every line on a data pin.
+constexpr const char* DataPinBoard = "tait-7407-4066";
+
+TSimSettings SettingsFor(const TPart* variant, const TWiring& wiring) {
     TSimSettings settings;
     settings.Chip = *SimChipNamed(variant->Name);
+    settings.Wiring = wiring;
     return settings;
 }
 
-// The simulated chip and the line stack over it on LPT1, in the start-up
-// line state: the chip is stamped by one clock, the waits go to another.
+// A fast profile at the bit delay the board takes when the user gives none.
+TTimingProfile FastProfileOn(const TWiring& wiring) {
+    return FastTimingProfile(BoardBitDelay(wiring).Us);
+}
+
+// The simulated chip wired through the board and the line stack over it on
+// LPT1, in the start-up line state: the chip is stamped by one clock, the
+// waits go to another.
 struct TSimStack {
-    TSimStack(const TPart* variant, TClock& stamps, TClock& waits, const TTimingProfile& timing)
-        : Device(*variant), Chip(SettingsFor(variant), stamps),
-          Stack(State, Chip, waits, Device, {}, timing) {
+    TSimStack(const TPart* variant, TClock& stamps, TClock& waits, const TTimingProfile& timing,
+              const TWiring& wiring = DefaultWiring)
+        : Device(*variant), Chip(SettingsFor(variant, wiring), stamps),
+          Stack(State, Chip, waits, Device, {}, timing, wiring) {
         State.LptNumber = 1;
         State.LptBase = Lpt1Base;
         Stack.Icsp().ExitProgramMode();
@@ -126,9 +145,9 @@ struct TNominal {
     long Waits;
 };
 
-TNominal FastNominal(const TPart* variant) {
+TNominal FastNominal(const TPart* variant, const TWiring& wiring) {
     TCountingClock clock;
-    TSimStack sim(variant, clock, clock, FastTimingProfile());
+    TSimStack sim(variant, clock, clock, FastProfileOn(wiring), wiring);
     ProgramJob(sim.Stack.Icsp(), variant);
     return {static_cast<double>(clock.NowNanoseconds()) / 1e9, clock.Waits};
 }
@@ -145,7 +164,8 @@ bool Run(const TPart* variant, const char* name) {
     timer.SetResolution(1);
     timer.SetThreadPriority(tpTimeCritical);
     timer.SetUseTSC(true);
-    TSimStack sim(variant, stamps, timer, FastTimingProfile());
+    const TWiring& board = FindBoardPreset(DataPinBoard)->Wiring;
+    TSimStack sim(variant, stamps, timer, FastProfileOn(board), board);
     TSimulatedTarget& chip = sim.Chip;
     TIcsp& icsp = sim.Stack.Icsp();
     timer.SetEnabled(true);
@@ -162,11 +182,15 @@ bool Run(const TPart* variant, const char* name) {
     const double readSeconds = Since(start);
 
     const double nominal = SpecNominalSeconds(variant);
-    const TNominal fast = FastNominal(variant);
-    std::printf("variant=%s words=%u timing=fast program_s=%.3f read_s=%.3f spec_nominal_s=%.3f "
-                "speedup=%.1f violations=%zu fast_nominal_s=%.3f waits=%ld\n",
-                name, unsigned{ProgramWords}, programSeconds, readSeconds, nominal,
-                nominal / programSeconds, chip.Violations().size(), fast.Seconds, fast.Waits);
+    const TNominal fast = FastNominal(variant, board);
+    const TNominal onDefault = FastNominal(variant, DefaultWiring);
+    std::printf("variant=%s words=%u timing=fast board=%s bit_delay_us=%u program_s=%.3f "
+                "read_s=%.3f spec_nominal_s=%.3f speedup=%.1f violations=%zu fast_nominal_s=%.3f "
+                "waits=%ld default_board=%s default_bit_delay_us=%u default_fast_nominal_s=%.3f\n",
+                name, unsigned{ProgramWords}, DataPinBoard, unsigned{BoardBitDelay(board).Us},
+                programSeconds, readSeconds, nominal, nominal / programSeconds,
+                chip.Violations().size(), fast.Seconds, fast.Waits, std::string(DefaultBoardName).c_str(),
+                unsigned{BoardBitDelay(DefaultWiring).Us}, onDefault.Seconds);
     std::fflush(stdout);
 
     int wrong = 0;

@@ -372,6 +372,8 @@ private slots:
     void RunErrorsSayWhereAndWhatTheChipHolds();
     void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase_data();
     void SpecifiedRunRefusesAWrongOrAbsentChipBeforeTheErase();
+    void FastCommandsTakeTheBoardsBitDelay_data();
+    void FastCommandsTakeTheBoardsBitDelay();
 
 private:
     QTemporaryDir SettingsFolder;
@@ -1751,6 +1753,33 @@ void TAppTests::DroppedFileOpensAsOpenDoes() {
     QCOMPARE(w.windowTitle(), QStringLiteral("TOLVIK - ") + QString::fromStdString(path));
     QVERIFY(w.Program1->isEnabled());
 
+    // The file is only read: taken as a copy when the source proposes a
+    // move (a source told "moved" deletes its file), refused when the
+    // source offers no copy.
+    struct TOffer {
+        Qt::DropActions Possible;
+        Qt::DropAction Proposed;
+        bool Taken;
+    };
+    for (const TOffer offer : {TOffer{Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, true},
+                               TOffer{Qt::MoveAction, Qt::MoveAction, false},
+                               TOffer{Qt::LinkAction, Qt::LinkAction, false}}) {
+        QDragEnterEvent offered(QPoint(10, 10), offer.Possible, &mime, Qt::LeftButton,
+                                Qt::ShiftModifier);
+        offered.setDropAction(offer.Proposed);
+        QApplication::sendEvent(&w, &offered);
+        QCOMPARE(offered.isAccepted(), offer.Taken);
+        QDropEvent dropped(QPointF(10, 10), offer.Possible, &mime, Qt::LeftButton,
+                           Qt::ShiftModifier);
+        dropped.setDropAction(offer.Proposed);
+        QApplication::sendEvent(&w, &dropped);
+        QCOMPARE(dropped.isAccepted(), offer.Taken);
+        if (offer.Taken) {
+            QCOMPARE(offered.dropAction(), Qt::CopyAction);
+            QCOMPARE(dropped.dropAction(), Qt::CopyAction);
+        }
+    }
+
     // Two files at once are not taken.
     mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/a.hex")),
                   QUrl::fromLocalFile(QStringLiteral("/b.hex"))});
@@ -1889,6 +1918,44 @@ void TAppTests::BoardGivenAtStartWiresTheSimulatedChip() {
 }
 
 } // namespace
+
+void TAppTests::FastCommandsTakeTheBoardsBitDelay_data() {
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<bool>("longHalves"); // clock halves of 10 us, else the shortest
+    QTest::newRow("ours: data out on pin 1") << QStringLiteral("tolvik") << true;
+    QTest::newRow("data pins only") << QStringLiteral("tait-7407-pnp") << false;
+}
+
+// The window's fast commands take the bit delay of the board chosen in
+// Options, as the command line does: the long halves where the board puts
+// data out on a control pin, the short ones on data pins only.
+void TAppTests::FastCommandsTakeTheBoardsBitDelay() {
+    QFETCH(QString, board);
+    QFETCH(bool, longHalves);
+    TSimSettings settings;
+    settings.Chip = TSimChip::PIC16F877A;
+    settings.Wiring = FindBoardPreset(board.toStdString())->Wiring;
+    TFixture f(settings);
+    TForm1& w = *f.Form;
+    f.Start();
+    w.pic877a->setChecked(true);
+    w.Options1Click();
+    w.Form2().BoardBox->setCurrentIndex(w.Form2().BoardBox->findText(board));
+    w.Form2().TimingFast->setChecked(true);
+    w.Form2().BitBtn1->click();
+    f.TakeTrace();
+    // The start-up drove the lines on our board, whatever the chip is wired to.
+    f.Sim.ClearViolations();
+
+    TMessageCatcher catcher;
+    w.DeviceId1->trigger();
+    QVERIFY(w.LastCommandReport());
+    QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Done));
+    QVERIFY(f.Sim.Violations().empty());
+    const QStringList lines = QString::fromStdString(f.TakeTrace()).split(QLatin1Char('\n'));
+    // The window's timer waits whole microseconds: the short halves are "wait 1".
+    QCOMPARE(lines.contains(QStringLiteral("wait 10")), longHalves);
+}
 
 QTEST_MAIN(TAppTests)
 #include "AppTests.moc"

@@ -9,116 +9,24 @@
 //                                      the window CHILD is transient for TITLE
 //   tolvik_x_probe wait TITLE          waits until the window is shown
 //   tolvik_x_probe gone TITLE          waits until no such window is shown
+//   tolvik_x_probe drag FILE TITLE [copy|move]
+//                                      drags FILE onto the window and drops it (XSelections.h)
+//   tolvik_x_probe clipboard           prints the clipboard's text
 // Every step is bounded in time; the exit status is 0 when the check holds.
-#include <xcb/xcb.h>
+#include "XSelections.h"
+#include "XWindows.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+using namespace xprobe;
 using namespace std::chrono_literals;
-
-template <typename T> struct TFree {
-    void operator()(T* p) const { std::free(p); }
-};
-template <typename T> using TReply = std::unique_ptr<T, TFree<T>>;
-
-xcb_connection_t* Connection = nullptr;
-xcb_window_t Root = 0;
-
-xcb_atom_t Atom(const char* name) {
-    const TReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        Connection,
-        xcb_intern_atom(Connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-        nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-std::string Title(xcb_window_t window) {
-    static const xcb_atom_t netWmName = Atom("_NET_WM_NAME");
-    static const xcb_atom_t utf8 = Atom("UTF8_STRING");
-    const std::pair<xcb_atom_t, xcb_atom_t> names[] = {{netWmName, utf8},
-                                                       {XCB_ATOM_WM_NAME, XCB_ATOM_STRING}};
-    for (auto [property, type] : names) {
-        const TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            Connection, xcb_get_property(Connection, 0, window, property, type, 0, 1024), nullptr));
-        if (reply && xcb_get_property_value_length(reply.get()) > 0)
-            return {static_cast<const char*>(xcb_get_property_value(reply.get())),
-                    static_cast<std::size_t>(xcb_get_property_value_length(reply.get()))};
-    }
-    return {};
-}
-
-bool Viewable(xcb_window_t window) {
-    const TReply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
-        Connection, xcb_get_window_attributes(Connection, window), nullptr));
-    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-}
-
-// A shown window whose title is title, or starts with it when it ends in '*'.
-std::optional<xcb_window_t> FindWindow(std::string title) {
-    const bool prefix = !title.empty() && title.back() == '*';
-    if (prefix)
-        title.pop_back();
-    std::vector<xcb_window_t> pending{Root};
-    while (!pending.empty()) {
-        const xcb_window_t window = pending.back();
-        pending.pop_back();
-        const std::string name = Title(window);
-        const bool match = prefix ? name.rfind(title, 0) == 0 : name == title;
-        if (match && !name.empty() && Viewable(window))
-            return window;
-        const TReply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(Connection, xcb_query_tree(Connection, window), nullptr));
-        if (!tree)
-            continue;
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        pending.insert(pending.end(), children,
-                       children + xcb_query_tree_children_length(tree.get()));
-    }
-    return std::nullopt;
-}
-
-std::optional<xcb_window_t> WaitForWindow(const std::string& title, TClock::duration limit) {
-    const auto end = TClock::now() + limit;
-    do {
-        if (auto window = FindWindow(title))
-            return window;
-        std::this_thread::sleep_for(20ms);
-    } while (TClock::now() < end);
-    std::fprintf(stderr, "tolvik_x_probe: no window '%s' within %lld ms\n", title.c_str(),
-                 static_cast<long long>(
-                     std::chrono::duration_cast<std::chrono::milliseconds>(limit).count()));
-    return std::nullopt;
-}
-
-bool WaitUntilGone(const std::string& title, TClock::duration limit) {
-    const auto end = TClock::now() + limit;
-    while (FindWindow(title)) {
-        if (TClock::now() >= end) {
-            std::fprintf(stderr, "tolvik_x_probe: '%s' is still shown\n", title.c_str());
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-long long MsSince(TClock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count();
-}
 
 // The notice's picture as the display shows it: painted means a uniform,
 // light background with dark text where the first label is, and nothing
@@ -292,9 +200,14 @@ int main(int argc, char** argv) {
         status = WaitForWindow(args[1], 15s) ? 0 : 1;
     else if (args.size() == 2 && args[0] == "gone")
         status = WaitUntilGone(args[1], 2s) ? 0 : 1;
+    else if ((args.size() == 3 || args.size() == 4) && args[0] == "drag")
+        status = DragFile(args[1], args[2], args.size() == 4 ? args[3] : "copy");
+    else if (args.size() == 1 && args[0] == "clipboard")
+        status = PrintClipboard();
     else
         std::fprintf(stderr, "usage: tolvik_x_probe notice | pings TITLE END | close TITLE | "
-                             "transient CHILD TITLE | wait TITLE | gone TITLE\n");
+                             "transient CHILD TITLE | wait TITLE | gone TITLE | "
+                             "drag FILE TITLE [copy|move] | clipboard\n");
     xcb_disconnect(Connection);
     return status;
 }

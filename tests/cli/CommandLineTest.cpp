@@ -78,8 +78,8 @@ TEST_F(CommandLineTest, VerbosityStacks) {
         EXPECT_EQ(r.Status, 0) << flags << r.Err;
         EXPECT_EQ(Contains(r.Out, "PIC16F877A rev 0"), c.Answer) << flags << r.Out;
         // Details are diagnostics: on stderr, beside the errors.
-        EXPECT_EQ(Contains(r.Err, "wait half bit: 500 ns"), c.Waits) << flags << r.Err;
-        EXPECT_EQ(Contains(r.Err, "Timing: fast, bit delay 1 us"), c.Details) << flags << r.Err;
+        EXPECT_EQ(Contains(r.Err, "wait half bit: 10 us"), c.Waits) << flags << r.Err;
+        EXPECT_EQ(Contains(r.Err, "Timing: fast, bit delay 10 us"), c.Details) << flags << r.Err;
     }
 }
 

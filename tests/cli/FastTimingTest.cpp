@@ -1,10 +1,14 @@
 // tolvik-cli with --timing fast: the options, and each command at the fast
 // profile against the simulated chip's timing checks in virtual time.
 #include "tests/cli/CliRunner.h"
+#include "tests/cli/VcdReader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -60,6 +64,82 @@ TEST_F(FastTimingTest, CommandsRunCleanAndTheBitDelayReachesTheLines) {
                 EXPECT_FALSE(Contains(r.Err, "Simulated chip")) << r.Err;
             }
         }
+    }
+}
+
+// The bit delay in use, as -v says it: --bit-delay when given, else the
+// board's, and where that came from.
+TEST_F(FastTimingTest, TheBitDelayIsTheBoardsUnlessGiven) {
+    WriteFile(Dir / "long-cable", "vpp 5\nvdd 3\nclock 2\ndata 1\ndata-in 10\nbit-delay 25\n");
+    struct TCase {
+        TArgs Args;
+        const char* Says;
+    };
+    const std::vector<TCase> cases{
+        {{}, "Timing: fast, bit delay 10 us (the board's: data out on control pin 1, whose rising "
+             "edge is slow), programming"},
+        {{"--bit-delay", "1"}, "Timing: fast, bit delay 1 us, programming"},
+        {{"--bit-delay", "40"}, "Timing: fast, bit delay 40 us, programming"},
+        {{"--board", "tait-7407-4066"},
+         "Timing: fast, bit delay 1 us (the board's: clock and data out on data pins)"},
+        {{"--wiring", "vpp=5,clock=17,data=2,data-in=10"},
+         "Timing: fast, bit delay 10 us (the board's: clock on control pin 17"},
+        {{"--board", Dir / "long-cable"}, "Timing: fast, bit delay 25 us (the board's own)"},
+        {{"--board", Dir / "long-cable", "--bit-delay", "3"}, "Timing: fast, bit delay 3 us, "},
+        {{"--timing", "spec"}, "Timing: spec (the window's waits), programming"},
+    };
+    for (const TCase& c : cases) {
+        TArgs args = c.Args;
+        args.insert(args.end(), {"-v", "id"});
+        const TRunResult r = Sim("877a", args);
+        EXPECT_EQ(r.Status, 0) << ::testing::PrintToString(c.Args) << r.Err;
+        EXPECT_TRUE(Contains(r.Err, c.Says)) << ::testing::PrintToString(c.Args) << r.Err;
+    }
+}
+
+// The shortest time the clock stays high in the VCD, in ns.
+std::int64_t ShortestClockHighNs(const TVcdFile& vcd) {
+    std::int64_t shortest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t rose = -1;
+    for (const TVcdChange& change : vcd.Signals.at("clock")) {
+        if (change.Value == '1' && rose < 0)
+            rose = change.Time;
+        else if (change.Value == '0' && rose >= 0) {
+            shortest = std::min(shortest, change.Time - rose);
+            rose = -1;
+        }
+    }
+    return shortest;
+}
+
+// On the default board the simulated chip sees the board's longer halves
+// all through a program and verify of the whole example, and records no
+// violation; a data-pin board, or the user's 1 us, keeps the short ones
+// (500 ns waits, and the port's write time).
+TEST_F(FastTimingTest, TheDefaultBoardsChipSeesTheLongerHalves) {
+    struct TCase {
+        TArgs Args;
+        bool LongHalves; // every clock high at least 10 us, else none above 1 us
+    };
+    const std::vector<TCase> cases{
+        {{}, true},
+        {{"--bit-delay", "1"}, false},
+        {{"--board", "tait-7407-4066"}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.Args));
+        const std::string vcd = Dir / "run.vcd";
+        TArgs args{"program", TOLVIK_EEPROM877A_HEX, "--vcd", vcd};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const TRunResult r = Sim("877a", args);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");
+        const TVcdFile lines = ParseVcd(ReadFile(vcd));
+        ASSERT_EQ(lines.Error, "");
+        if (c.LongHalves)
+            EXPECT_GE(ShortestClockHighNs(lines), 10'000);
+        else
+            EXPECT_LE(ShortestClockHighNs(lines), 1'000);
     }
 }
 

@@ -61,7 +61,8 @@ TEST(CliGoldenTraceTest, CommandsKeepTheirLines) {
     }
 }
 
-// The default fast timing, each family on its own simulated chip: the
+// The shortest fast timing (the default of a board on data pins only; the
+// default board takes a longer one), each family on its own simulated chip: the
 // 87XA's blocks and separate verify pass, the 87X word by word, erased
 // words of the file only read back. fast.hex holds an erased word among
 // program words and words whose low byte alone is 0xFF (0x22FF, 0x3EFF,
@@ -77,7 +78,7 @@ TEST(CliGoldenTraceTest, FastPathKeepsItsLines) {
             SCOPED_TRACE(command);
             const std::string trace = dir / (command + ".trace");
             args.insert(args.begin(), {"--backend", "sim", "--virtual-time", "--device", device,
-                                       "--trace", trace, command});
+                                       "--bit-delay", "1", "--trace", trace, command});
             const TRunResult r = RunProgram(Cli, args, dir.Path());
             EXPECT_EQ(r.Status, 0) << r.Err;
             EXPECT_EQ(r.Err.find("Simulated chip:"), std::string::npos) << r.Err;

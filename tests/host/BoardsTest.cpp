@@ -1,5 +1,6 @@
 // Board presets and the user's wiring text: what parses, what is refused
 // and why, and where a board name leads.
+#include "host/BitDelay.h"
 #include "host/Boards.h"
 #include "host/BoardFiles.h"
 #include "host/ParallelPortLines.h"
@@ -133,10 +134,94 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusal{"vpp 5\nclock 3\ndata 2+14\ndata-in 10", "b:3: pins 2 and 14 sit in different",
                  "--wiring 'data=2+14': pins 2 and 14 sit in different"},
         TRefusal{"hold 10\nclock 3\ndata 2\ndata-in 10", "b:1: pin 10 is an input",
-                 "--wiring 'hold=10': pin 10 is an input"}),
+                 "--wiring 'hold=10': pin 10 is an input"},
+        TRefusal{"vpp 5\nclock 3\ndata 2\ndata-in 10\nbit-delay 0",
+                 "b:5: bit-delay takes a whole number of microseconds from 1 to 1000, not '0'",
+                 "--wiring 'bit-delay=0': bit-delay takes a whole number"},
+        TRefusal{"vpp 5\nclock 3\ndata 2\ndata-in 10\nbit-delay 1001",
+                 "b:5: bit-delay takes a whole number", "--wiring 'bit-delay=1001': bit-delay"},
+        TRefusal{"bit-delay 10us\nvpp 5\nclock 3\ndata 2\ndata-in 10",
+                 "b:1: bit-delay takes a whole number of microseconds from 1 to 1000, not '10us'",
+                 "--wiring 'bit-delay=10us': bit-delay takes"},
+        TRefusal{"bit-delay 10\nvpp 5\nclock 3\ndata 2\ndata-in 10\nbit-delay 20",
+                 "b:6: bit-delay given twice (first line 1)",
+                 "--wiring 'bit-delay=20': bit-delay given twice"}),
     [](const ::testing::TestParamInfo<TRefusal>& info) {
         return "Case" + std::to_string(info.index);
     });
+
+// A fast run's bit delay when the user gives none: the control pins'
+// rising edges are slow (open-collector and a pull-up), so a board with
+// its clock or data out on one gets the long default, every other the
+// shortest. Listed by hand, not worked out again from the pins.
+TEST(BoardBitDelay, ControlPinBoardsGetTheLongDefault) {
+    const std::vector<std::pair<std::string_view, std::uint32_t>> expected{
+        {"tolvik", 10},        // data out on /STROBE (1)
+        {"ett-low-vpp", 10},   // data out on /STROBE (1)
+        {"noppp", 10},         // clock on 1, data out on 14+17
+        {"tait-7407-pnp", 1},  {"tait-7406-pnp", 1}, {"tait-7406-4066", 1},
+        {"tait-7407-4066", 1}, {"p16pro40", 1},      {"p16pro40-vpp6", 1},
+        {"propic2", 1},        {"epic-plus", 1},     {"ett-high-vpp", 1},
+        {"pip84-v1", 1},       {"pip84-v2", 1},
+        {"an589", 1}, // its held buffer enable on 4 and 7 is no serial line
+    };
+    ASSERT_EQ(expected.size(), BoardPresets().size());
+    for (const auto& [name, us] : expected) {
+        const TBoard* board = FindBoardPreset(name);
+        ASSERT_NE(board, nullptr) << name;
+        const TBitDelay delay = BoardBitDelay(board->Wiring);
+        EXPECT_EQ(delay.Us, us) << name;
+        EXPECT_TRUE(delay.Reason.starts_with("the board's")) << name << ": " << delay.Reason;
+        EXPECT_EQ(FastBitDelay({}, &board->Wiring).Us, us) << name;
+    }
+    EXPECT_EQ(BoardBitDelay(DefaultWiring).Reason,
+              "the board's: data out on control pin 1, whose rising edge is slow");
+}
+
+// Which line sits on a control pin is said; Vpp or Vdd there changes
+// nothing, and a second pin tied to a line counts like its first.
+TEST(BoardBitDelay, OnlyTheSerialLinesCount) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"vpp=1,vdd=14,clock=3,data=2,data-in=10", "the board's: clock and data out on data pins"},
+        {"vpp=5,clock=16,data=2,data-in=10",
+         "the board's: clock on control pin 16, whose rising edge is slow"},
+        {"vpp=5,clock=3,data=14+17,data-in=10",
+         "the board's: data out on control pin 14, whose rising edge is slow"},
+        {"vpp=5,clock=3,data=2,data-in=10,hold=17", "the board's: clock and data out on data pins"},
+    };
+    for (const auto& [text, reason] : cases) {
+        const TWiringRead read = ParseWiringOption(text);
+        ASSERT_TRUE(read.Wiring) << read.Error;
+        EXPECT_EQ(BoardBitDelay(*read.Wiring).Reason, reason) << text;
+    }
+}
+
+// A board file names its own bit delay: it wins over the pins' default
+// either way, reads back from its --wiring text, and the user's
+// --bit-delay wins over both.
+TEST(BoardBitDelay, ABoardFileNamesItsOwnAndTheUserWins) {
+    for (const auto& [pins, own] : std::vector<std::pair<std::string, std::uint32_t>>{
+             {"vpp 5\nclock 3\ndata 1\ndata-in 10\n", 4},   // shorter than its pins' 10
+             {"vpp 5\nclock 3\ndata 2\ndata-in 10\n", 25}}) { // a long cable on data pins
+        const TWiringRead read =
+            ParseWiringFile(pins + "bit-delay = " + std::to_string(own) + "  # a long cable\n", "b");
+        ASSERT_TRUE(read.Wiring) << read.Error;
+        EXPECT_EQ(read.Wiring->BitDelayUs, own);
+        const TBitDelay delay = BoardBitDelay(*read.Wiring);
+        EXPECT_EQ(delay.Us, own);
+        EXPECT_EQ(delay.Reason, "the board's own");
+        const TWiringRead again = ParseWiringOption(WiringText(*read.Wiring));
+        ASSERT_TRUE(again.Wiring) << again.Error;
+        EXPECT_TRUE(*again.Wiring == *read.Wiring) << WiringText(*read.Wiring);
+
+        const TBitDelay given = FastBitDelay(7, &*read.Wiring);
+        EXPECT_EQ(given.Us, 7U);
+        EXPECT_EQ(given.Reason, "");
+    }
+    // A host other than the parallel port has no such board: the shortest.
+    EXPECT_EQ(FastBitDelay({}, nullptr).Us, DataPinsBitDelayUs);
+    EXPECT_EQ(FastBitDelay(30, nullptr).Us, 30U);
+}
 
 // NOPPP's data out on two control pins: one register write moves both.
 TEST(WiringText, SecondPinMovesWithTheFirst) {

@@ -1,0 +1,22 @@
+#pragma once
+
+// The probe's part in X selections: a file dragged onto a window as a file
+// manager drags it, and the clipboard read as a paste reads it.
+#include <string>
+
+namespace xprobe {
+
+// Drags the file (an absolute path) over the middle of the shown window
+// TITLE by the XDND protocol, proposing ACTION ("copy", or "move" with a
+// copy offered too, as a file manager's drag with Shift held) for it as
+// text/uri-list, and drops it there when the window takes it. Prints the
+// window's answers, one line each: "taken ACTION" or "refused" for the
+// drag over it, then "finished ACTION" or "finished refused" for the drop,
+// and how often the window read the file's name. 0 once the window has
+// answered to the end (refused or finished), 1 when it does not answer.
+int DragFile(const std::string& path, const std::string& title, const std::string& action);
+
+// Prints the clipboard's text; 1 when nothing on the display holds it as text.
+int PrintClipboard();
+
+} // namespace xprobe
