@@ -183,6 +183,7 @@ void TForm1::BeginCommand() {
     CommandStartNs = LineClock().NowNanoseconds();
     LastPassNs = CommandStartNs;
     LastPercent = -1;
+    TimeLeft.Start(CommandStartNs);
     StatusPanel1->clear();
     ShowBusy(true);
 }
@@ -400,7 +401,9 @@ void TForm1::RunChipCommand(const QString& what,
         Programmer(), SelectedPart(), PortHint(),
         [this](long done, long total) { JobProgress(done, total); },
         [this] { return StopRequested(); });
+    Programmer().WatchMoves([this](int sent, int planned) { MoveProgress(sent, planned); });
     TCommandReport report = job(commands);
+    Programmer().WatchMoves({});
     Programmer().SetTiming(SpecTimingProfile);
     ResultIn();
     const double seconds = static_cast<double>(*ResultNs - CommandStartNs) / 1e9;
@@ -515,6 +518,7 @@ bool TForm1::AskSaveProtected(const std::string& reason) {
 void TForm1::JobProgress(long done, long total) {
     const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
     const std::int64_t now = LineClock().NowNanoseconds();
+    TimeLeft.Count(done, total, now);
     if (percent != LastPercent) {
         LastPercent = percent;
         Gau1->setValue(percent);
@@ -524,6 +528,16 @@ void TForm1::JobProgress(long done, long total) {
         return;
     LastPassNs = now;
     ShowRunTime(done, total);
+    PassOverEvents();
+}
+
+void TForm1::MoveProgress(int sent, int planned) {
+    const std::int64_t now = LineClock().NowNanoseconds();
+    TimeLeft.Move(sent, planned, now);
+    if (now - LastPassNs < PassEveryNs)
+        return;
+    LastPassNs = now;
+    ShowRunTime(TimeLeft.Done(), TimeLeft.Total());
     PassOverEvents();
 }
 
@@ -537,19 +551,22 @@ void TForm1::ShowRunProgress(const TRunProgress& progress) {
     // requests, SIGTERM) as the gauge always has; the reports of a long
     // counter move come every few dozen increments, and pass as chip
     // commands do.
+    // In microseconds: the time left is told by the line time the run has
+    // left, the counter's moves with the words.
+    const auto doneUs = static_cast<long>(progress.WorkDoneNs / 1000);
+    const auto totalUs = static_cast<long>(progress.WorkTotalNs / 1000);
     const std::int64_t now = LineClock().NowNanoseconds();
+    TimeLeft.Count(doneUs, totalUs, now);
     if (!progress.GaugeStep && now - LastPassNs < PassEveryNs)
         return;
     LastPassNs = now;
-    // In microseconds: the time left is told by the line time the run has
-    // left, the counter's moves with the words.
-    ShowRunTime(static_cast<long>(progress.WorkDoneNs / 1000),
-                static_cast<long>(progress.WorkTotalNs / 1000));
+    ShowRunTime(doneUs, totalUs);
     PassOverEvents();
 }
 
 void TForm1::ShowRunTime(long done, long total) {
-    const std::int64_t elapsedNs = ResultNs.value_or(LineClock().NowNanoseconds()) - CommandStartNs;
+    const std::int64_t nowNs = ResultNs.value_or(LineClock().NowNanoseconds());
+    const std::int64_t elapsedNs = nowNs - CommandStartNs;
     const auto clock = [](std::int64_t ns) {
         const std::int64_t s = ns / 1'000'000'000;
         return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
@@ -561,8 +578,8 @@ void TForm1::ShowRunTime(long done, long total) {
         return;
     }
     QString text = clock(elapsedNs);
-    if (done > 0)
-        text += QStringLiteral(", %1 left").arg(clock(elapsedNs * (total - done) / done));
+    if (const std::optional<std::int64_t> left = TimeLeft.LeftNs(nowNs))
+        text += QStringLiteral(", %1 left").arg(clock(*left));
     SetTimePanel(text);
 }
 

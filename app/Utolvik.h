@@ -4,6 +4,7 @@
 #include "app/InputGate.h"
 #include "app/Messages.h"
 #include "job/HexFile.h"
+#include "job/TimeLeft.h"
 #include "app/LineTimer.h"
 #include "app/OtherPartChoice.h"
 #include "app/Options.h"
@@ -294,6 +295,10 @@ private:
     // The loaded text read as a chip image; nullopt after saying why.
     std::optional<TChipImage> LoadedImage();
     void JobProgress(long done, long total);
+    // A long move of the chip's counter inside a chip command.
+    void MoveProgress(int sent, int planned);
+    // The clock in the status bar: the time so far and the time left, or
+    // the time taken once done reaches total.
     void ShowRunTime(long done, long total);
     void LoadedIntoView();
 
@@ -325,6 +330,7 @@ private:
     std::int64_t CommandStartNs = 0;
     std::int64_t LastPassNs = 0;
     int LastPercent = -1;
+    TTimeLeft TimeLeft;
     bool StopPressed = false; // the Stop command, during a command
     std::optional<std::string> FileToOpen;
     std::optional<std::string> ChosenName; // the name the last load was given

@@ -263,6 +263,7 @@ private slots:
     void WholeChipRun_data();
     void WholeChipRun();
     void SpecifiedRunNamesWhatItLeftOut();
+    void GaugeAndClockMoveWhileTheRunStepsTheCounterFar_data();
     void GaugeAndClockMoveWhileTheRunStepsTheCounterFar();
     void StopEndsACommandAtACellBoundary_data();
     void StopEndsACommandAtACellBoundary();
@@ -1484,11 +1485,22 @@ void TAppTests::SpecifiedRunNamesWhatItLeftOut() {
     QCOMPARE(f.Sim.ConfigSpaceWord(0x2000), std::uint16_t{0x3FFF}); // left out indeed
 }
 
-// A word at 0x1FFF after words near 0: some 8000 Increment Address commands
-// between the two, most of the run's time. The window keeps answering all
-// along, the gauge moves toward the next word's value, and the clock ticks
-// with a time left that counts the increments still to go.
+void TAppTests::GaugeAndClockMoveWhileTheRunStepsTheCounterFar_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("the window's run") << "run" << "Down load data 35 words complete";
+    QTest::newRow("whole chip") << "whole" << "Programmed and verified 34 program words";
+    QTest::newRow("verify") << "verify" << "Verify OK: 34 program words";
+}
+
+// A word at 0x1FFF after words near 0: under the window's timing some 8000
+// Increment Address commands between the two, most of the command's time.
+// The window keeps answering all along, and the clock ticks with a time
+// left that counts the increments still to go; the window's run moves its
+// gauge toward the next word's value too.
 void TAppTests::GaugeAndClockMoveWhileTheRunStepsTheCounterFar() {
+    QFETCH(QString, command);
+    QFETCH(QString, result);
     QTemporaryDir dir;
     TFixture f;
     TForm1& w = *f.Form;
@@ -1498,8 +1510,12 @@ void TAppTests::GaugeAndClockMoveWhileTheRunStepsTheCounterFar() {
         image.Words[a] = static_cast<std::uint16_t>(0x2800 + a);
     image.Words[0x1FFF] = 0x3456;
     image.Words[ConfigWordAddress] = 0x3F72;
-    f.ChosenFile = WriteFile(dir, "far.hex", FormatChipImage(image, false).c_str());
+    const std::string text = FormatChipImage(image, false);
+    f.ChosenFile = WriteFile(dir, "far.hex", text.c_str());
     w.Open1Click();
+    if (command == "verify")
+        QVERIFY(f.Sim.LoadHex(text));
+    w.Form2().ProgramWholeChip->setChecked(command == "whole");
     w.show();
 
     std::set<int> gauges;
@@ -1517,17 +1533,26 @@ void TAppTests::GaugeAndClockMoveWhileTheRunStepsTheCounterFar() {
     });
     tick.start();
     TMessageCatcher catcher;
-    w.Program1->trigger();
+    (command == "verify" ? w.Verify1 : w.Program1)->trigger();
     tick.stop();
-    QCOMPARE(catcher.Texts.value(0), QStringLiteral("Down load data 35 words complete"));
+    QVERIFY2(catcher.Texts.value(0).startsWith(result), qPrintable(catcher.Texts.join('|')));
     QCOMPARE(f.Sim.ProgramWord(0x1FFF), std::uint16_t{0x3456});
-    QVERIFY2(gauges.size() >= 2, qPrintable(QString::number(gauges.size())));
-    QVERIFY(*gauges.rbegin() < 100);
-    // About eight seconds of increments: the clock shows most of them.
-    QVERIFY2(clocks.size() >= 6, qPrintable(clocks.join(QStringLiteral(" | "))));
-    QVERIFY2(clocks.front().endsWith(QStringLiteral(" left")) &&
-                 !clocks.front().endsWith(QStringLiteral("0:00 left")),
-             qPrintable(clocks.front()));
+    if (command == "run") {
+        QVERIFY2(gauges.size() >= 2, qPrintable(QString::number(gauges.size())));
+        QVERIFY(*gauges.rbegin() < 100);
+    }
+    // About eight seconds of increments: the clock shows most of them, and
+    // at their start nearly all of them are still to go.
+    // (As the move starts its pace is not known yet: no time left shown.)
+    const QString all = clocks.join(QStringLiteral(" | "));
+    QVERIFY2(clocks.size() >= 6, qPrintable(all));
+    const auto estimated = std::find_if(clocks.begin(), clocks.end(), [](const QString& clock) {
+        return clock.endsWith(QStringLiteral(" left"));
+    });
+    QVERIFY2(estimated != clocks.end() && estimated - clocks.begin() <= 1 &&
+                 (estimated->endsWith(QStringLiteral(":07 left")) ||
+                  estimated->endsWith(QStringLiteral(":08 left"))),
+             qPrintable(all));
 }
 
 void TAppTests::StopEndsACommandAtACellBoundary_data() {
