@@ -113,9 +113,10 @@ void TForm1::ShowBox(const std::string& text, const std::string& detail) {
 
 void TForm1::LogCommand() {
     const std::int64_t end = ResultNs.value_or(LineClock().NowNanoseconds());
-    const QString chip = QStringLiteral("%1, LPT %2")
-                             .arg(QString::fromLatin1(SelectedPart().Name))
-                             .arg(State_.LptNumber);
+    const QString where = OtherHost ? QString::fromUtf8(HostInUse.Host->Name().data(),
+                                                        static_cast<qsizetype>(HostInUse.Host->Name().size()))
+                                    : QStringLiteral("LPT %1").arg(State_.LptNumber);
+    const QString chip = QStringLiteral("%1, %2").arg(QString::fromLatin1(SelectedPart().Name), where);
     const QString result =
         CommandMessages.isEmpty() ? StatusPanel1->text() : CommandMessages.join(QLatin1Char('\n'));
     Log_->Add(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), CommandName, chip,
@@ -160,11 +161,15 @@ void TForm1::RunLineCommand(const QString& name, std::function<void()> command) 
     }
     if (CommandRunning)
         return;
+    // The host chosen in Options, opened now if it is not yet; a host that
+    // cannot open has said why, and nothing runs.
+    if (!UseChosenHost())
+        return;
     CommandName = name;
     BeginCommand();
     // The board chosen in Options, for the run, Erase and Reset alike.
-    if (Form2_)
-        Lines.SetWiring(Form2_->SelectedWiring());
+    if (!OtherHost)
+        PortLines.SetWiring(Form2_->SelectedWiring());
     command();
     EndCommand();
 }
@@ -248,14 +253,14 @@ void TForm1::SpeedButton1Click() {
         LastOutcome.reset();
         ApplyPortChoice();
         const TPart& part = SelectedPart();
-        const TDeviceCheck check = TWholeChipJob(Icsp).CheckDevice({TDevicePolicy::Named, &part});
+        const TDeviceCheck check = TWholeChipJob(Programmer()).CheckDevice({TDevicePolicy::Named, &part});
         if (check.Verdict != TDeviceVerdict::Accepted) {
             ShowRunTime(1, 1);
             if (!StopAsked)
                 ShowBox(RunRefusalText(check, part, PortHint()));
             return;
         }
-        LastOutcome = Hex.RunProgramming();
+        LastOutcome = Hex->RunProgramming();
         ResultIn();
         ShowProgrammed(LastOutcome == TRunOutcome::Completed, false);
         // A signal ends the run without a word; a user who closed the
@@ -270,7 +275,7 @@ void TForm1::SpeedButton1Click() {
             // The word that read back wrong is counted among those written.
             ShowBox(VerifyFollowUpText(part, std::max(State_.WordsWritten - 1, 0)));
         else if (LastOutcome == TRunOutcome::Interrupted)
-            ShowBox(ChipAfterStopText(Hex.ChipErased(), State_.WordsWritten,
+            ShowBox(ChipAfterStopText(Hex->ChipErased(), State_.WordsWritten,
                                                    ProgramWordsLoaded()));
     });
 }
@@ -279,8 +284,8 @@ void TForm1::SpeedButton3Click() {
     if (CommandRunning || !Confirm(EraseQuestionText(SelectedPart())))
         return;
     RunLineCommand(QStringLiteral("Erase"), [this] {
-        Icsp.EraseDevice();
-        Icsp.ReleaseDataLine();
+        Programmer().EraseDevice();
+        Programmer().ReleaseDataLine();
         StatusPanel1->setText(QString::fromStdString(EraseDoneText(SelectedPart())));
         ChipView_->SetChip({}, {}, QStringLiteral("not read since Erase"));
     });
@@ -288,7 +293,7 @@ void TForm1::SpeedButton3Click() {
 
 void TForm1::SpeedButton5Click() {
     RunLineCommand(QStringLiteral("Reset"), [this] {
-        Icsp.ResetTarget();
+        Programmer().ResetTarget();
         StatusPanel1->setText(QString::fromStdString(ResetDoneText()));
     });
 }
@@ -388,17 +393,18 @@ void TForm1::RunChipCommand(const QString& what,
     // Fast timing for these commands only: the window's run keeps its own.
     const TTimingProfile timing =
         Form2_->FastTimingChosen()
-            ? FastTimingProfile(FastBitDelay({}, &Form2_->SelectedWiring()).Us)
+            ? FastTimingProfile(
+                  FastBitDelay({}, OtherHost ? nullptr : &Form2_->SelectedWiring()).Us)
             : SpecTimingProfile;
-    Icsp.SetTiming(timing);
+    Programmer().SetTiming(timing);
     TChipCommands commands(
-        Icsp, SelectedPart(), State_.LptNumber,
+        Programmer(), SelectedPart(), PortHint(),
         [this](long done, long total) { JobProgress(done, total); },
         [this] { return StopRequested(); });
-    Icsp.WatchMoves([this](int sent, int planned) { MoveProgress(sent, planned); });
+    Programmer().WatchMoves([this](int sent, int planned) { MoveProgress(sent, planned); });
     TCommandReport report = job(commands);
-    Icsp.WatchMoves({});
-    Icsp.SetTiming(SpecTimingProfile);
+    Programmer().WatchMoves({});
+    Programmer().SetTiming(SpecTimingProfile);
     ResultIn();
     const double seconds = static_cast<double>(*ResultNs - CommandStartNs) / 1e9;
     if (!report.Status.empty())
@@ -419,6 +425,10 @@ void TForm1::RunChipCommand(const QString& what,
 }
 
 void TForm1::ApplyPortChoice() {
+    if (OtherHost) {
+        SetPortStatusText({});
+        return;
+    }
     // As the window's run takes it: the Options window at the command's start.
     switch (Form2_->SelectedPort()) {
     case 1:
@@ -445,6 +455,8 @@ long TForm1::ProgramWordsLoaded() const {
 }
 
 std::string TForm1::PortHint() const {
+    if (OtherHost)
+        return "the " + std::string(HostInUse.Host->Name()) + " host and board in Options";
     return "LPT " + std::to_string(State_.LptNumber) + " in Options";
 }
 
