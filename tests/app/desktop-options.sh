@@ -7,6 +7,7 @@
 # where defaults shown would replace them); Esc and Cancel leave the store
 # as it was and put the choices back, so OK afterwards stores the same.
 set -euo pipefail
+# shellcheck source=tests/app/desktop-lib.sh
 . "$(cd "$(dirname "$0")" && pwd)/desktop-lib.sh"
 desktop_begin "$0" "$@"
 store="$XDG_CONFIG_HOME/tolvik/tolvik.conf"
@@ -66,7 +67,7 @@ expect_stored "${chosen[@]}"
 
 # Exit from the File menu; the program started again shows the choices.
 type_into "$main" alt+f e || fail "the main window never took the focus"
-wait_exit || fail "Exit in the File menu did not end the program"
+wait_exit 50 || fail "Exit in the File menu did not end the program"
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 start_tolvik --backend sim
 open_options
@@ -101,5 +102,5 @@ closed "Return (OK)"
 expect_stored "${chosen[@]}"
 
 kill -TERM "$pid"
-wait_exit || fail "the program did not end on SIGTERM"
+wait_exit 50 || fail "the program did not end on SIGTERM"
 echo "desktop options check passed"
