@@ -34,9 +34,9 @@ constexpr const char* ProgramName = "the whole-chip run";
 
 } // namespace
 
-TChipCommands::TChipCommands(TIcsp& icsp, const TPart& selected, int portNumber, TProgress progress,
-                             TStopCheck stop)
-    : Icsp(icsp), Selected(selected), PortNumber(portNumber), Progress(std::move(progress)),
+TChipCommands::TChipCommands(TIcsp& icsp, const TPart& selected, std::string portHint,
+                             TProgress progress, TStopCheck stop)
+    : Icsp(icsp), Selected(selected), PortHint(std::move(portHint)), Progress(std::move(progress)),
       Stop(std::move(stop)) {}
 
 TChipJob TChipCommands::Job() {
@@ -48,8 +48,7 @@ std::optional<TCommandReport> TChipCommands::Refusal(const TDeviceCheck& check,
     if (!check.Checked || check.Verdict == TDeviceVerdict::Accepted)
         return std::nullopt;
     return Report(command, TCommandOutcome::DeviceRefused,
-                  DeviceRefusedText(check, Selected,
-                                    "LPT " + std::to_string(PortNumber) + " in Options", command));
+                  DeviceRefusedText(check, Selected, PortHint, command));
 }
 
 TCommandReport TChipCommands::ProgramWholeChip(const TChipImage& image) {

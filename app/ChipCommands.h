@@ -30,8 +30,9 @@ public:
     // whether to save what the chip shows all the same.
     using TSaveProtected = std::function<bool(const std::string& reason)>;
 
-    // portNumber names the port in the advice for a chip that does not answer.
-    TChipCommands(TIcsp& icsp, const TPart& selected, int portNumber, TProgress progress,
+    // portHint says where the lines' host is chosen, in the advice for a
+    // chip that does not answer ("LPT 1 in Options").
+    TChipCommands(TIcsp& icsp, const TPart& selected, std::string portHint, TProgress progress,
                   TStopCheck stop);
 
     TCommandReport ProgramWholeChip(const TChipImage& image);
@@ -50,7 +51,7 @@ private:
 
     TIcsp& Icsp;
     const TPart& Selected;
-    int PortNumber;
+    std::string PortHint;
     TProgress Progress;
     TStopCheck Stop;
 };

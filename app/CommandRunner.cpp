@@ -113,9 +113,10 @@ void TForm1::ShowBox(const std::string& text, const std::string& detail) {
 
 void TForm1::LogCommand() {
     const std::int64_t end = ResultNs.value_or(LineClock().NowNanoseconds());
-    const QString chip = QStringLiteral("%1, LPT %2")
-                             .arg(QString::fromLatin1(SelectedPart().Name))
-                             .arg(State_.LptNumber);
+    const QString where = OtherHost ? QString::fromUtf8(HostInUse.Host->Name().data(),
+                                                        static_cast<qsizetype>(HostInUse.Host->Name().size()))
+                                    : QStringLiteral("LPT %1").arg(State_.LptNumber);
+    const QString chip = QStringLiteral("%1, %2").arg(QString::fromLatin1(SelectedPart().Name), where);
     const QString result =
         CommandMessages.isEmpty() ? StatusPanel1->text() : CommandMessages.join(QLatin1Char('\n'));
     Log_->Add(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), CommandName, chip,
@@ -160,11 +161,15 @@ void TForm1::RunLineCommand(const QString& name, std::function<void()> command) 
     }
     if (CommandRunning)
         return;
+    // The host chosen in Options, opened now if it is not yet; a host that
+    // cannot open has said why, and nothing runs.
+    if (!UseChosenHost())
+        return;
     CommandName = name;
     BeginCommand();
     // The board chosen in Options, for the run, Erase and Reset alike.
-    if (Form2_)
-        Lines.SetWiring(Form2_->SelectedWiring());
+    if (!OtherHost)
+        PortLines.SetWiring(Form2_->SelectedWiring());
     command();
     EndCommand();
 }
@@ -178,6 +183,7 @@ void TForm1::BeginCommand() {
     CommandStartNs = LineClock().NowNanoseconds();
     LastPassNs = CommandStartNs;
     LastPercent = -1;
+    TimeLeft.Start(CommandStartNs);
     StatusPanel1->clear();
     ShowBusy(true);
 }
@@ -247,14 +253,14 @@ void TForm1::SpeedButton1Click() {
         LastOutcome.reset();
         ApplyPortChoice();
         const TPart& part = SelectedPart();
-        const TDeviceCheck check = TWholeChipJob(Icsp).CheckDevice({TDevicePolicy::Named, &part});
+        const TDeviceCheck check = TWholeChipJob(Programmer()).CheckDevice({TDevicePolicy::Named, &part});
         if (check.Verdict != TDeviceVerdict::Accepted) {
             ShowRunTime(1, 1);
             if (!StopAsked)
                 ShowBox(RunRefusalText(check, part, PortHint()));
             return;
         }
-        LastOutcome = Hex.RunProgramming();
+        LastOutcome = Hex->RunProgramming();
         ResultIn();
         ShowProgrammed(LastOutcome == TRunOutcome::Completed, false);
         // A signal ends the run without a word; a user who closed the
@@ -269,7 +275,7 @@ void TForm1::SpeedButton1Click() {
             // The word that read back wrong is counted among those written.
             ShowBox(VerifyFollowUpText(part, std::max(State_.WordsWritten - 1, 0)));
         else if (LastOutcome == TRunOutcome::Interrupted)
-            ShowBox(ChipAfterStopText(Hex.ChipErased(), State_.WordsWritten,
+            ShowBox(ChipAfterStopText(Hex->ChipErased(), State_.WordsWritten,
                                                    ProgramWordsLoaded()));
     });
 }
@@ -278,8 +284,8 @@ void TForm1::SpeedButton3Click() {
     if (CommandRunning || !Confirm(EraseQuestionText(SelectedPart())))
         return;
     RunLineCommand(QStringLiteral("Erase"), [this] {
-        Icsp.EraseDevice();
-        Icsp.ReleaseDataLine();
+        Programmer().EraseDevice();
+        Programmer().ReleaseDataLine();
         StatusPanel1->setText(QString::fromStdString(EraseDoneText(SelectedPart())));
         ChipView_->SetChip({}, {}, QStringLiteral("not read since Erase"));
     });
@@ -287,7 +293,7 @@ void TForm1::SpeedButton3Click() {
 
 void TForm1::SpeedButton5Click() {
     RunLineCommand(QStringLiteral("Reset"), [this] {
-        Icsp.ResetTarget();
+        Programmer().ResetTarget();
         StatusPanel1->setText(QString::fromStdString(ResetDoneText()));
     });
 }
@@ -387,15 +393,18 @@ void TForm1::RunChipCommand(const QString& what,
     // Fast timing for these commands only: the window's run keeps its own.
     const TTimingProfile timing =
         Form2_->FastTimingChosen()
-            ? FastTimingProfile(FastBitDelay({}, &Form2_->SelectedWiring()).Us)
+            ? FastTimingProfile(
+                  FastBitDelay({}, OtherHost ? nullptr : &Form2_->SelectedWiring()).Us)
             : SpecTimingProfile;
-    Icsp.SetTiming(timing);
+    Programmer().SetTiming(timing);
     TChipCommands commands(
-        Icsp, SelectedPart(), State_.LptNumber,
+        Programmer(), SelectedPart(), PortHint(),
         [this](long done, long total) { JobProgress(done, total); },
         [this] { return StopRequested(); });
+    Programmer().WatchMoves([this](int sent, int planned) { MoveProgress(sent, planned); });
     TCommandReport report = job(commands);
-    Icsp.SetTiming(SpecTimingProfile);
+    Programmer().WatchMoves({});
+    Programmer().SetTiming(SpecTimingProfile);
     ResultIn();
     const double seconds = static_cast<double>(*ResultNs - CommandStartNs) / 1e9;
     if (!report.Status.empty())
@@ -416,6 +425,10 @@ void TForm1::RunChipCommand(const QString& what,
 }
 
 void TForm1::ApplyPortChoice() {
+    if (OtherHost) {
+        SetPortStatusText({});
+        return;
+    }
     // As the window's run takes it: the Options window at the command's start.
     switch (Form2_->SelectedPort()) {
     case 1:
@@ -442,6 +455,8 @@ long TForm1::ProgramWordsLoaded() const {
 }
 
 std::string TForm1::PortHint() const {
+    if (OtherHost)
+        return "the " + std::string(HostInUse.Host->Name()) + " host and board in Options";
     return "LPT " + std::to_string(State_.LptNumber) + " in Options";
 }
 
@@ -503,6 +518,7 @@ bool TForm1::AskSaveProtected(const std::string& reason) {
 void TForm1::JobProgress(long done, long total) {
     const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
     const std::int64_t now = LineClock().NowNanoseconds();
+    TimeLeft.Count(done, total, now);
     if (percent != LastPercent) {
         LastPercent = percent;
         Gau1->setValue(percent);
@@ -512,6 +528,16 @@ void TForm1::JobProgress(long done, long total) {
         return;
     LastPassNs = now;
     ShowRunTime(done, total);
+    PassOverEvents();
+}
+
+void TForm1::MoveProgress(int sent, int planned) {
+    const std::int64_t now = LineClock().NowNanoseconds();
+    TimeLeft.Move(sent, planned, now);
+    if (now - LastPassNs < PassEveryNs)
+        return;
+    LastPassNs = now;
+    ShowRunTime(TimeLeft.Done(), TimeLeft.Total());
     PassOverEvents();
 }
 
@@ -525,19 +551,22 @@ void TForm1::ShowRunProgress(const TRunProgress& progress) {
     // requests, SIGTERM) as the gauge always has; the reports of a long
     // counter move come every few dozen increments, and pass as chip
     // commands do.
+    // In microseconds: the time left is told by the line time the run has
+    // left, the counter's moves with the words.
+    const auto doneUs = static_cast<long>(progress.WorkDoneNs / 1000);
+    const auto totalUs = static_cast<long>(progress.WorkTotalNs / 1000);
     const std::int64_t now = LineClock().NowNanoseconds();
+    TimeLeft.Count(doneUs, totalUs, now);
     if (!progress.GaugeStep && now - LastPassNs < PassEveryNs)
         return;
     LastPassNs = now;
-    // In microseconds: the time left is told by the line time the run has
-    // left, the counter's moves with the words.
-    ShowRunTime(static_cast<long>(progress.WorkDoneNs / 1000),
-                static_cast<long>(progress.WorkTotalNs / 1000));
+    ShowRunTime(doneUs, totalUs);
     PassOverEvents();
 }
 
 void TForm1::ShowRunTime(long done, long total) {
-    const std::int64_t elapsedNs = ResultNs.value_or(LineClock().NowNanoseconds()) - CommandStartNs;
+    const std::int64_t nowNs = ResultNs.value_or(LineClock().NowNanoseconds());
+    const std::int64_t elapsedNs = nowNs - CommandStartNs;
     const auto clock = [](std::int64_t ns) {
         const std::int64_t s = ns / 1'000'000'000;
         return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
@@ -549,8 +578,8 @@ void TForm1::ShowRunTime(long done, long total) {
         return;
     }
     QString text = clock(elapsedNs);
-    if (done > 0)
-        text += QStringLiteral(", %1 left").arg(clock(elapsedNs * (total - done) / done));
+    if (const std::optional<std::int64_t> left = TimeLeft.LeftNs(nowNs))
+        text += QStringLiteral(", %1 left").arg(clock(*left));
     SetTimePanel(text);
 }
 

@@ -6,14 +6,17 @@
 
 #include "host/BoardFiles.h"
 #include "host/Boards.h"
+#include "host/registry/Hosts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStyle>
 
 namespace tolvik {
@@ -92,13 +95,117 @@ TForm2::TForm2(TForm1& form1) : TChildWindow(form1) {
                             2);
     TimingAsSpecified->setChecked(true);
 
+    // Another host's own setting takes the port's place in its box.
+    HostSetting = new QLineEdit(GroupBox1);
+    HostSetting->setGeometry(10, 24, 130, 24);
+    HostSettingNote = new QLabel(GroupBox1);
+    HostSettingNote->setGeometry(10, 52, 134, 30);
+    HostSettingNote->setWordWrap(true);
+    HostSettingNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont small = HostSettingNote->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    HostSettingNote->setFont(small);
+
+    // The host, then the board through which it reaches the chip: the
+    // hosts of this build, from the list the command line offers.
+    auto* hostLabel = new QLabel(QStringLiteral("Host"), this);
+    hostLabel->setGeometry(13, 171, 40, 22);
+    HostBox = new QComboBox(this);
+    HostBox->setGeometry(53, 169, 195, 26);
+    hostLabel->setBuddy(HostBox);
+    for (const THostEntry* host : BuiltInHosts()) {
+        if (!host->Unavailable().empty())
+            continue;
+        HostBox->addItem(QString::fromUtf8(host->Name().data(), static_cast<qsizetype>(host->Name().size())));
+        HostBox->setItemData(HostBox->count() - 1, QString::fromUtf8(host->Summary().data(), static_cast<qsizetype>(host->Summary().size())),
+                             Qt::ToolTipRole);
+    }
     auto* boardLabel = new QLabel(QStringLiteral("Board"), this);
-    boardLabel->setGeometry(13, 171, 40, 22);
+    boardLabel->setGeometry(13, 202, 40, 22);
     BoardBox = new QComboBox(this);
-    BoardBox->setGeometry(53, 169, 195, 26);
+    BoardBox->setGeometry(53, 200, 195, 26);
     boardLabel->setBuddy(BoardBox);
+    ListedHost = &SelectedHost();
+    ShowHostSetting();
     ListBoards();
+    connect(HostBox, &QComboBox::currentIndexChanged, this, [this] { HostChanged(); });
     CentreOnScreen(*this);
+}
+
+const THostEntry& TForm2::SelectedHost() const {
+    const THostEntry* host = FindHost(BuiltInHosts(), HostBox->currentText().toStdString());
+    return host != nullptr ? *host : LptHost();
+}
+
+THostChoice TForm2::ChosenHost() const {
+    THostChoice choice;
+    choice.Host = &SelectedHost();
+    if (choice.Host->IsParallelPort())
+        return choice;
+    choice.Setting = HostSetting->text().trimmed().toStdString();
+    const int index = BoardBox->currentIndex();
+    if (index >= 0)
+        choice.Board = BoardItems[static_cast<std::size_t>(index)].Request;
+    return choice;
+}
+
+void TForm2::ChooseHost(const THostEntry& host, const std::string& setting,
+                        const std::optional<std::string>& board) {
+    const int index = HostBox->findText(QString::fromUtf8(host.Name().data(), static_cast<qsizetype>(host.Name().size())));
+    if (index < 0)
+        return;
+    HostBox->setCurrentIndex(index);
+    HostSetting->setText(QString::fromStdString(setting));
+    if (board) {
+        ExtraHostBoard = *board;
+        ListBoards();
+        BoardBox->setCurrentIndex(BoardBox->findText(QString::fromStdString(*board)));
+    }
+}
+
+void TForm2::KeepHostChoices() {
+    if (ListedHost == nullptr)
+        return;
+    const QString name = QString::fromUtf8(ListedHost->Name().data(), static_cast<qsizetype>(ListedHost->Name().size()));
+    if (ListedHost->IsParallelPort()) {
+        PortBoard = BoardBox->currentText();
+        return;
+    }
+    HostSettings[name] = HostSetting->text();
+    HostBoards[name] = BoardBox->currentText();
+}
+
+void TForm2::HostChanged() {
+    KeepHostChoices();
+    ListedHost = &SelectedHost();
+    ShowHostSetting();
+    const QString name = HostBox->currentText();
+    BoardBox->clear(); // the next host's boards, not the last one's choice
+    ListBoards();
+    const QString board = ListedHost->IsParallelPort() ? PortBoard : HostBoards.value(name);
+    const int index = BoardBox->findText(board);
+    BoardBox->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void TForm2::ShowHostSetting() {
+    const THostEntry& host = SelectedHost();
+    const bool port = host.IsParallelPort();
+    RadioButton1->setVisible(port);
+    RadioButton2->setVisible(port);
+    HostSetting->setVisible(!port);
+    HostSettingNote->setVisible(!port);
+    if (port) {
+        GroupBox1->setTitle(QStringLiteral("Port setting"));
+        return;
+    }
+    const auto text = [](std::string_view view) {
+        return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+    };
+    GroupBox1->setTitle(text(host.SettingName()));
+    HostSetting->setText(HostSettings.value(HostBox->currentText()));
+    HostSetting->setPlaceholderText(text(host.SettingDefault()));
+    HostSetting->setToolTip(text(host.ArgumentHelp()));
+    HostSettingNote->setText(QStringLiteral("empty: ") + text(host.SettingDefault()));
 }
 
 bool TForm2::WholeChipChosen() const {
@@ -112,25 +219,34 @@ bool TForm2::FastTimingChosen() const {
 void TForm2::ListBoards() {
     const QString chosen = BoardBox->currentText();
     BoardBox->clear();
-    BoardWirings.clear();
-    const auto add = [this](const std::string& name, const std::string& tip,
-                            const TWiring& wiring) {
+    BoardItems.clear();
+    const auto add = [this](const std::string& name, const std::string& tip, TBoardItem item) {
         BoardBox->addItem(QString::fromStdString(name));
         BoardBox->setItemData(BoardBox->count() - 1, QString::fromStdString(tip), Qt::ToolTipRole);
-        BoardWirings.push_back(wiring);
+        BoardItems.push_back(std::move(item));
     };
-    for (const TBoard& board : BoardPresets())
-        add(board.Name, board.Note, board.Wiring);
+    const THostEntry& host = SelectedHost();
     const std::string folder = UserBoardFolder();
-    for (const std::string& name : UserBoardNames()) {
-        // Through its path, so a file named like a preset is still the file.
-        const TBoardLookup lookup = LookUpBoard(folder + "/" + name);
-        if (!lookup.Board)
-            continue; // 'tolvik-cli boards' says why
-        add(name, WiringText(lookup.Board->Wiring), lookup.Board->Wiring);
+    if (host.IsParallelPort()) {
+        for (const TBoard& board : BoardPresets())
+            add(board.Name, board.Note, {board.Wiring, {}});
+        for (const std::string& name : UserBoardNames()) {
+            // Through its path, so a file named like a preset is still the file.
+            const TBoardLookup lookup = LookUpBoard(folder + "/" + name);
+            if (!lookup.Board)
+                continue; // 'tolvik-cli boards' says why
+            add(name, WiringText(lookup.Board->Wiring), {lookup.Board->Wiring, {}});
+        }
+        if (ExtraBoard && BoardBox->findText(QString::fromStdString(ExtraBoard->Name)) < 0)
+            add(ExtraBoard->Name, WiringText(ExtraBoard->Wiring), {ExtraBoard->Wiring, {}});
+    } else {
+        for (const THostBoardListing& board : host.Boards())
+            add(board.Name, board.Note.empty() ? board.Pins : board.Note, {DefaultWiring, board.Name});
+        for (const THostBoardListing& board : host.UserBoards())
+            add(board.Name, board.Pins, {DefaultWiring, folder + "/" + board.Name});
+        if (ExtraHostBoard && BoardBox->findText(QString::fromStdString(*ExtraHostBoard)) < 0)
+            add(*ExtraHostBoard, *ExtraHostBoard, {DefaultWiring, *ExtraHostBoard});
     }
-    if (ExtraBoard && BoardBox->findText(QString::fromStdString(ExtraBoard->Name)) < 0)
-        add(ExtraBoard->Name, WiringText(ExtraBoard->Wiring), ExtraBoard->Wiring);
     const int index = BoardBox->findText(chosen);
     BoardBox->setCurrentIndex(index >= 0 ? index : 0);
 }
@@ -173,7 +289,16 @@ TRemembered TForm2::Choices() const {
     choices.Port = SelectedPort() == 2 ? 2 : 1;
     choices.WholeChip = WholeChipChosen();
     choices.FastTiming = FastTimingChosen();
-    choices.Board = BoardBox->currentText();
+    choices.HostSettings = HostSettings;
+    choices.HostBoards = HostBoards;
+    choices.Board = PortBoard;
+    choices.Host = HostBox->currentText();
+    if (SelectedHost().IsParallelPort()) {
+        choices.Board = BoardBox->currentText();
+    } else {
+        choices.HostSettings[choices.Host] = HostSetting->text();
+        choices.HostBoards[choices.Host] = BoardBox->currentText();
+    }
     return choices;
 }
 
@@ -181,7 +306,22 @@ void TForm2::Apply(const TRemembered& choices) {
     (choices.Port == 2 ? RadioButton2 : RadioButton1)->setChecked(true);
     (choices.WholeChip ? ProgramWholeChip : ProgramAsSpecified)->setChecked(true);
     (choices.FastTiming ? TimingFast : TimingAsSpecified)->setChecked(true);
-    const int board = BoardBox->findText(choices.Board);
+    HostSettings = choices.HostSettings;
+    HostBoards = choices.HostBoards;
+    PortBoard = choices.Board;
+    // A host this build does not carry leaves the parallel port.
+    const int host = HostBox->findText(choices.Host);
+    {
+        const QSignalBlocker quiet(HostBox);
+        HostBox->setCurrentIndex(host >= 0 ? host : 0);
+    }
+    ListedHost = &SelectedHost();
+    ShowHostSetting();
+    BoardBox->clear();
+    ListBoards();
+    const QString boardName =
+        ListedHost->IsParallelPort() ? choices.Board : choices.HostBoards.value(choices.Host);
+    const int board = BoardBox->findText(boardName);
     BoardBox->setCurrentIndex(board >= 0 ? board : 0);
 }
 
@@ -191,7 +331,7 @@ void TForm2::Restore(const TRemembered& remembered) {
 
 const TWiring& TForm2::SelectedWiring() const {
     const int index = BoardBox->currentIndex();
-    return index >= 0 ? BoardWirings[static_cast<std::size_t>(index)] : DefaultWiring;
+    return index >= 0 ? BoardItems[static_cast<std::size_t>(index)].Wiring : DefaultWiring;
 }
 
 int TForm2::SelectedPort() const {
@@ -206,6 +346,12 @@ void TForm2::BitBtn1Click() {
     SaveOptions(Choices());
     hide();
     Form1.setEnabled(true);
+    // Another host opens now, or says why it cannot; its status stands.
+    if (!SelectedHost().IsParallelPort()) {
+        Form1.UseChosenHost();
+        return;
+    }
+    Form1.UseChosenHost();
     Form1.UseChosenBoard();
     // Reported only: the port in use changes at the start of the next run.
     switch (SelectedPort()) {

@@ -3,13 +3,17 @@
 #include "app/ChildWindow.h"
 #include "app/Settings.h"
 #include "host/BoardFiles.h"
+#include "host/HostRegistry.h"
 #include "host/Wiring.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -17,8 +21,18 @@ namespace tolvik {
 
 class TForm1;
 
-// The Options window: which parallel port carries the programming lines and
-// through which board, what the run command programs and at what timing.
+// The host that the Options window chooses, with what opens it.
+struct THostChoice {
+    const THostEntry* Host = nullptr;
+    std::string Setting; // ARG of --host NAME:ARG: the GPIO chip, the adapter
+    std::string Board;   // what the host opens: a preset's name or a file's path
+    friend bool operator==(const THostChoice&, const THostChoice&) = default;
+};
+
+// The Options window: which host carries the programming lines (the
+// parallel port and its port, or another host of the build and its own
+// setting) and through which board, what the run command programs and at
+// what timing.
 // The choices live in the widgets only; a command reads the port, the mode
 // and the timing at its start, every line command the board.
 class TForm2 final : public TChildWindow {
@@ -55,6 +69,19 @@ public:
     void ChooseBoard(const TBoardChoice& board);
     QComboBox* BoardBox = nullptr;
 
+    // The host chosen: the parallel port unless another is; its board
+    // lists the host's presets and the user's files of its wiring.
+    const THostEntry& SelectedHost() const;
+    THostChoice ChosenHost() const;
+    // Selects a host given at start, with its setting and, when given, its
+    // board (a preset's name or a file's path, which joins the list).
+    void ChooseHost(const THostEntry& host, const std::string& setting,
+                    const std::optional<std::string>& board);
+    QComboBox* HostBox = nullptr;
+    // Where the parallel port offers its port: another host's own setting.
+    QLineEdit* HostSetting = nullptr;
+    QLabel* HostSettingNote = nullptr;
+
     QGroupBox* GroupBox1 = nullptr;
     QRadioButton* RadioButton1 = nullptr;
     QRadioButton* RadioButton2 = nullptr;
@@ -75,9 +102,25 @@ protected:
 private:
     void ListBoards();
     void Apply(const TRemembered& choices);
+    // The host box moved: the setting and board of the host left are kept
+    // for a return to it, and the new host's are shown.
+    void HostChanged();
+    void ShowHostSetting();
+    void KeepHostChoices();
     TRemembered Opened; // the choices when the window was shown
-    std::vector<TWiring> BoardWirings; // by BoardBox index
+    // A board as the list holds it: the parallel port's wiring, or what
+    // another host opens.
+    struct TBoardItem {
+        TWiring Wiring;
+        std::string Request;
+    };
+    std::vector<TBoardItem> BoardItems; // by BoardBox index
     std::optional<TBoardChoice> ExtraBoard;
+    std::optional<std::string> ExtraHostBoard; // another host's board given at start
+    const THostEntry* ListedHost = nullptr;    // the host whose boards are listed
+    QMap<QString, QString> HostSettings;       // by host name, for the hosts not shown
+    QMap<QString, QString> HostBoards;
+    QString PortBoard;                          // the parallel port's, while another host is shown
 };
 
 } // namespace tolvik

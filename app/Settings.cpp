@@ -20,6 +20,14 @@ TRemembered LoadRemembered() {
     r.WholeChip = store.value(QStringLiteral("options/wholeChip"), false).toBool();
     r.FastTiming = store.value(QStringLiteral("options/fastTiming"), false).toBool();
     r.Board = store.value(QStringLiteral("options/board")).toString();
+    r.Host = store.value(QStringLiteral("options/host"), r.Host).toString();
+    for (const auto& [key, map] : {std::pair{QStringLiteral("options/hostSetting/"), &r.HostSettings},
+                                   std::pair{QStringLiteral("options/hostBoard/"), &r.HostBoards}}) {
+        for (const QString& name : store.allKeys()) {
+            if (name.startsWith(key))
+                map->insert(name.mid(key.size()), store.value(name).toString());
+        }
+    }
     r.RecentFiles = store.value(QStringLiteral("files/recent")).toStringList();
     while (r.RecentFiles.size() > RecentFilesKept)
         r.RecentFiles.removeLast();
@@ -33,6 +41,11 @@ void SaveOptions(const TRemembered& remembered) {
     store.setValue(QStringLiteral("options/wholeChip"), remembered.WholeChip);
     store.setValue(QStringLiteral("options/fastTiming"), remembered.FastTiming);
     store.setValue(QStringLiteral("options/board"), remembered.Board);
+    store.setValue(QStringLiteral("options/host"), remembered.Host);
+    for (auto it = remembered.HostSettings.cbegin(); it != remembered.HostSettings.cend(); ++it)
+        store.setValue(QStringLiteral("options/hostSetting/") + it.key(), it.value());
+    for (auto it = remembered.HostBoards.cbegin(); it != remembered.HostBoards.cend(); ++it)
+        store.setValue(QStringLiteral("options/hostBoard/") + it.key(), it.value());
 }
 
 void RememberOpened(const QString& fullName) {

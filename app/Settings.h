@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +14,12 @@ struct TRemembered {
     int Port = 1; // 1 or 2
     bool WholeChip = false;
     bool FastTiming = false;
-    QString Board; // the board's name in Options; empty: the first
+    QString Board; // the parallel port's board, by its name in Options; empty: the first
+    QString Host = QStringLiteral("lpt"); // the host's name, as --host takes it
+    // For each other host, by name: its own setting (the GPIO chip, the
+    // adapter) and its board's name in Options.
+    QMap<QString, QString> HostSettings;
+    QMap<QString, QString> HostBoards;
     QStringList RecentFiles; // full names, the newest first
     QString LastFolder;
 };

@@ -4,6 +4,7 @@
 #include "app/Options.h"
 #include "app/StopSignals.h"
 #include "app/Utolvik.h"
+#include "host/registry/Hosts.h"
 #include "icsp/Parts.h"
 #include "sim/BackendChoice.h"
 #include "timing/Clock.h"
@@ -59,6 +60,12 @@ struct TOptions {
                        "boards folder, or a file's path. With --backend sim the simulated chip "
                        "is wired by it."),
         QStringLiteral("name|file")};
+    QCommandLineOption Host{
+        QStringLiteral("host"),
+        QStringLiteral("What carries the lines (Options, Host), as tolvik-cli takes it: lpt, "
+                       "gpio[:CHIP] or ftdi[:ADAPTER]; default: the host of a --board preset, "
+                       "else the one chosen last."),
+        QStringLiteral("name[:arg]")};
     QCommandLineOption SimFault{
         QStringLiteral("sim-fault"),
         QStringLiteral("A fault of the simulated chip (repeatable): absent1, absent0, "
@@ -76,7 +83,7 @@ void AddOptions(QCommandLineParser& parser, const TOptions& options) {
     simDevice.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({options.Backend, options.SimChip, simDevice, options.SimLoad,
                        options.SimDump, options.SimFault, options.WholeChip, options.Timing,
-                       options.Device, options.Board});
+                       options.Device, options.Board, options.Host});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("An Intel HEX file to open after start-up."),
                                  QStringLiteral("[FILE.hex]"));
@@ -177,7 +184,35 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
         line.Sim.PreloadHexFile = QFile::encodeName(parser.value(options.SimLoad)).toStdString();
     if (parser.isSet(options.SimDump))
         line.SimDump = QFile::encodeName(parser.value(options.SimDump)).toStdString();
-    if (parser.isSet(options.Board)) {
+    // The host as the command line chooses it; on another host than the
+    // parallel port the board is that host's to read when it opens.
+    const std::string hostText = parser.value(options.Host).toStdString();
+    const std::string boardText = QFile::encodeName(parser.value(options.Board)).toStdString();
+    if (parser.isSet(options.Host) || parser.isSet(options.Board) ||
+        line.Backend != TBackendKind::Auto) {
+        const THostSelection selection = SelectHost(BuiltInHosts(), hostText, boardText);
+        if (selection.Host == nullptr) {
+            *error = QString::fromStdString(selection.Error);
+            return std::nullopt;
+        }
+        if (!selection.Host->Unavailable().empty()) {
+            *error = QStringLiteral("--host %1: %2")
+                         .arg(QString::fromStdString(hostText),
+                              QString::fromUtf8(selection.Host->Unavailable().data(),
+                                                static_cast<qsizetype>(selection.Host->Unavailable().size())));
+            return std::nullopt;
+        }
+        if (!selection.Host->IsParallelPort() && line.Backend != TBackendKind::Auto) {
+            *error = QString::fromStdString(
+                BackendOnOtherHostText(std::string(selection.Host->Name())));
+            return std::nullopt;
+        }
+        line.Host = selection.Host;
+        line.HostSetting = selection.Argument;
+        if (!selection.Host->IsParallelPort() && parser.isSet(options.Board))
+            line.HostBoard = boardText;
+    }
+    if (parser.isSet(options.Board) && (line.Host == nullptr || line.Host->IsParallelPort())) {
         TBoardLookup lookup =
             LookUpBoard(QFile::encodeName(parser.value(options.Board)).toStdString());
         if (!lookup.Board) {
@@ -245,6 +280,9 @@ int RunApplication(const QStringList& arguments, const TAppHooks& hooks) {
         formHooks.MissingPortText = MissingPortText(DiagnosePort(line->Backend, Lpt1Device),
                                                     Lpt1Device, port->RefusalReason());
     formHooks.Board = line->Board;
+    formHooks.Host = line->Host;
+    formHooks.HostSetting = line->HostSetting;
+    formHooks.HostBoard = line->HostBoard;
     // Made before the window, so that a signal is never met by the default
     // action (which would end the program with the lines as they are).
     TStopSignals stopSignals;

@@ -2,6 +2,7 @@
 
 #include "app/LineTimer.h"
 #include "host/BoardFiles.h"
+#include "host/HostRegistry.h"
 #include "host/PortBackend.h"
 #include "icsp/Parts.h"
 #include "sim/SimulatedTarget.h"
@@ -32,6 +33,13 @@ struct TCommandLine {
     // The board chosen in Options at start (--board); with the simulated
     // backend the simulated chip sits on it too.
     std::optional<TBoardChoice> Board;
+    // The host chosen in Options at start: --host, else the host of a
+    // --board preset, else the parallel port when --board or --backend
+    // is given; null: the host remembered. On another host than the
+    // parallel port its setting (--host NAME:SETTING) and its board as given.
+    const THostEntry* Host = nullptr;
+    std::string HostSetting;
+    std::optional<std::string> HostBoard;
     // The part selected at start (--device), whatever the simulated chip
     // is; without it a simulated chip's own part, else the PIC16F877.
     const TPart* Device = nullptr;

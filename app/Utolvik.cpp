@@ -11,6 +11,7 @@
 #include "app/WindowPlace.h"
 #include "app/help.h"
 #include "host/LptPorts.h"
+#include "host/registry/Hosts.h"
 #include "job/HexFile.h"
 #include "job/ResultText.h"
 #include "job/WindowTexts.h"
@@ -141,8 +142,9 @@ bool TakeAsCopy(QDropEvent& event, bool commandRunning) {
 
 TForm1::TForm1(TPortBackend& port, std::unique_ptr<TLineTimer> timer, TForm1Hooks hooks)
     : Port(port), Timer_(timer ? std::move(timer) : MakeHighResLineTimer()),
-      Lines(State_, Port, Timer_->Clock(), *this), Icsp(Lines.Icsp()), Hex(State_, *this, Icsp),
-      Hooks(std::move(hooks)) {
+      PortLines(State_, Port, Timer_->Clock(), *this), Hooks(std::move(hooks)),
+      HostInUse{&LptHost(), {}, {}},
+      Hex(std::make_unique<THexProgrammer>(State_, *this, PortLines.Icsp())) {
     InitPictures();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -156,8 +158,14 @@ TForm1::TForm1(TPortBackend& port, std::unique_ptr<TLineTimer> timer, TForm1Hook
     Form3_ = std::make_unique<TForm3>(*this);
     Form2_ = std::make_unique<TForm2>(*this);
     Form2_->Restore(LoadRemembered());
+    if (Hooks.Host != nullptr)
+        Form2_->ChooseHost(*Hooks.Host, Hooks.HostSetting, Hooks.HostBoard);
     if (Hooks.Board)
         Form2_->ChooseBoard(*Hooks.Board);
+    // Another host opens now, as the port was opened before the window;
+    // a refusal is said by the start-up check.
+    if (!Form2_->SelectedHost().IsParallelPort())
+        OpenChosenHost();
     Form4_ = std::make_unique<TForm4>(*this);
     ChipView_ = std::make_unique<TChipView>(*this);
     Log_ = std::make_unique<TCommandLog>(*this);
@@ -365,9 +373,75 @@ void TForm1::BuildComponents() {
 void TForm1::FormCreate() {
     State_.LptBase = Lpt1Base;
     if (Hooks.Board)
-        Lines.SetWiring(Hooks.Board->Wiring);
-    Icsp.ExitProgramMode();
+        PortLines.SetWiring(Hooks.Board->Wiring);
+    PortLines.Icsp().ExitProgramMode();
     State_.LptNumber = 1;
+}
+
+bool TForm1::HostReady() const {
+    return OtherLines != nullptr || (HostInUse.Host->IsParallelPort() && Port.DriverStarted());
+}
+
+void TForm1::CloseOtherHost() {
+    OtherLines.reset();
+    if (OtherHost) {
+        // An adapter that failed on the way has nothing more to be told.
+        [[maybe_unused]] const std::string error = OtherHost->Finish();
+        OtherHost.reset();
+    }
+    Hex = std::make_unique<THexProgrammer>(State_, *this, PortLines.Icsp());
+}
+
+bool TForm1::OpenChosenHost() {
+    const THostChoice chosen = Form2_->ChosenHost();
+    if (CommandRunning || (chosen == HostInUse && HostReady()))
+        return HostReady();
+    // The host left lets go of its lines, as the window does when it closes.
+    if (HostReady())
+        Programmer().ReleaseLines();
+    CloseOtherHost();
+    HostInUse = chosen;
+    Refusal.clear();
+    const std::string name(chosen.Host->Name());
+    if (chosen.Host->IsParallelPort()) {
+        if (!Port.DriverStarted()) {
+            Refusal = MissingPortText(DiagnosePort(TBackendKind::Auto, Lpt1Device), Lpt1Device, {});
+            SetPortStatusText(HostClosedStatusText(name));
+            return false;
+        }
+        PortLines.SetWiring(Form2_->SelectedWiring());
+        PortLines.Icsp().ExitProgramMode();
+        ShowPortStatus(State_.LptNumber, State_.LptBase);
+        return true;
+    }
+    THostRequest request;
+    request.Argument = chosen.Setting;
+    request.Board = chosen.Board;
+    request.Clock = &Timer_->Clock();
+    THostOpen open = chosen.Host->Open(request);
+    if (!open.Host) {
+        Refusal = open.Refusal == THostRefusal::BadInput ? open.Error
+                                                         : NoHostAccessText(name, open.Error);
+        SetPortStatusText(HostClosedStatusText(name));
+        return false;
+    }
+    OtherHost = std::move(open.Host);
+    OtherLines = std::make_unique<TLineStack>(OtherHost->Lines(), Timer_->Clock(), *this);
+    Hex = std::make_unique<THexProgrammer>(State_, *this, OtherLines->Icsp());
+    OtherLines->Icsp().ExitProgramMode();
+    SetPortStatusText({});
+    return true;
+}
+
+bool TForm1::UseChosenHost() {
+    if (OpenChosenHost())
+        return true;
+    ShowBox(Refusal);
+    return false;
+}
+
+std::string TForm1::OtherHostStatus() const {
+    return HostStatusText(HostInUse.Host->Name(), OtherHost->BoardName());
 }
 
 // Each radio button stands for a row of the parts table; "Other" for the
@@ -463,11 +537,14 @@ void TForm1::ProcessPendingEvents() {
 }
 
 int TForm1::SelectedPort() const {
-    return Form2_->SelectedPort();
+    // Another host leaves the port's number and base as they are.
+    return OtherHost ? 0 : Form2_->SelectedPort();
 }
 
 void TForm1::SetPortStatusText(const std::string& text) {
-    StatusPanel0->setText(QString::fromUtf8(text));
+    // On another host the port's status would name a port the lines do not
+    // use: the panel names the host and its board instead.
+    StatusPanel0->setText(QString::fromUtf8(OtherHost ? OtherHostStatus() : text));
 }
 
 void TForm1::ShowPortStatus(std::int32_t number, std::uint16_t base) {
@@ -521,7 +598,7 @@ void TForm1::Open1Click() {
 
 bool TForm1::LoadChosenFile() {
     ChosenName.reset();
-    const bool loaded = Hex.LoadHexFile();
+    const bool loaded = Hex->LoadHexFile();
     if (!ChosenName)
         return loaded;
     const QString name = QFile::decodeName(ChosenName->c_str());
@@ -588,10 +665,10 @@ void TForm1::SpeedButton4Click() {
 // once rather than at the next command. The same board writes nothing.
 void TForm1::UseChosenBoard() {
     const TWiring& wiring = Form2_->SelectedWiring();
-    if (CommandRunning || !StartupDone || wiring == Lines.Wiring())
+    if (CommandRunning || !StartupDone || OtherHost || !HostReady() || wiring == PortLines.Wiring())
         return;
-    Lines.SetWiring(wiring);
-    Icsp.ExitProgramMode();
+    PortLines.SetWiring(wiring);
+    PortLines.Icsp().ExitProgramMode();
 }
 
 void TForm1::Options1Click() {
@@ -611,7 +688,10 @@ void TForm1::SpeedButton6Click() {
 
 void TForm1::Timer1Timer() {
     Timer1->stop();
-    if (!Port.DriverStarted()) {
+    // Without the port the program ends, unless the lines go over another
+    // host: its refusal is said once the window is ready, and the window
+    // stays for another choice in Options.
+    if (HostInUse.Host->IsParallelPort() && !Port.DriverStarted()) {
         HeldCommands.clear();
         // The program ends after this box whatever else is asked meanwhile.
         CommandRunning = true;
@@ -624,7 +704,10 @@ void TForm1::Timer1Timer() {
         return;
     }
     CommandRunning = true;
-    SetPortStatusText("Driver successfully started !");
+    if (HostInUse.Host->IsParallelPort())
+        SetPortStatusText("Driver successfully started !");
+    else if (OtherHost)
+        SetPortStatusText({});
     Form4_->show();
     RaiseGuiThreadPriority();
     Timer_->SetEnabled(true);
@@ -638,6 +721,8 @@ void TForm1::Timer1Timer() {
         close();
         return;
     }
+    if (!Refusal.empty())
+        ShowBox(Refusal);
     emit StartupCheckFinished();
     RunHeldCommands();
 }
@@ -683,7 +768,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    Icsp.ReleaseLines();
+    // The port's lines are released as they always were, with or without
+    // port access; another host's only when it opened.
+    if (OtherLines || HostInUse.Host->IsParallelPort())
+        Programmer().ReleaseLines();
+    CloseOtherHost();
     event->accept();
     EndProgram(0);
 }

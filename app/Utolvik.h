@@ -4,13 +4,16 @@
 #include "app/InputGate.h"
 #include "app/Messages.h"
 #include "job/HexFile.h"
+#include "job/TimeLeft.h"
 #include "app/LineTimer.h"
 #include "app/OtherPartChoice.h"
+#include "app/Options.h"
 #include "hex/FrontEndServices.h"
 #include "hex/HexProgrammer.h"
 #include "icsp/Icsp.h"
 #include "icsp/LineStack.h"
 #include "host/BoardFiles.h"
+#include "host/HostRegistry.h"
 #include "host/PortBackend.h"
 #include "icsp/ProgrammerState.h"
 
@@ -66,6 +69,12 @@ struct TForm1Hooks {
     // The board given at start: the lines take its idle levels from the
     // first write, and Options starts on it.
     std::optional<TBoardChoice> Board;
+    // The host given at start (--host, or the host of a --board preset),
+    // with its setting and its board (a preset's name or a file's path):
+    // Options starts on it rather than on the one remembered.
+    const THostEntry* Host = nullptr;
+    std::string HostSetting;
+    std::optional<std::string> HostBoard;
     // A yes-or-no question (Erase, a close during a command): true for yes.
     std::function<bool(const std::string& question)> Confirm;
 };
@@ -112,6 +121,14 @@ public:
     // Options closed with another board chosen: the lines go to the state a
     // command leaves them in, on that board, at once.
     void UseChosenBoard();
+    // The lines go over the host chosen in Options: another host is opened
+    // (the one left releases its lines first) and its lines put at rest.
+    // Between commands only. False, after a message that says what is
+    // missing and what to do, when the host cannot open: the window then
+    // has no host until one opens.
+    bool UseChosenHost();
+    // Why the host chosen did not open; empty while it is open.
+    const std::string& HostRefusal() const { return Refusal; }
 
     // Handlers of the menu and the tool bar.
     void Open1Click();
@@ -133,7 +150,7 @@ public:
     void ChipView1Click();
 
     ProgrammerState& State() { return State_; }
-    TIcsp& Programmer() { return Icsp; }
+    TIcsp& Programmer() { return Lines().Icsp(); }
     TClock& LineClock() { return Timer_->Clock(); }
     // True once the start-up check has calibrated the timer.
     bool StartupCheckDone() const { return StartupDone; }
@@ -260,6 +277,14 @@ private:
     void RunChipCommand(const QString& what,
                         const std::function<TCommandReport(TChipCommands&)>& job);
     void ApplyPortChoice();
+    // The lines in use: the parallel port's, or another host's.
+    TLineStack& Lines() { return OtherLines ? *OtherLines : PortLines; }
+    // UseChosenHost without the message.
+    bool OpenChosenHost();
+    bool HostReady() const;
+    void CloseOtherHost();
+    // The first status panel on another host.
+    std::string OtherHostStatus() const;
     // Where the port is chosen, as the advice for a silent chip names it.
     std::string PortHint() const;
     // The program-memory words of the loaded file, as a stopped run counts them.
@@ -270,16 +295,27 @@ private:
     // The loaded text read as a chip image; nullopt after saying why.
     std::optional<TChipImage> LoadedImage();
     void JobProgress(long done, long total);
+    // A long move of the chip's counter inside a chip command.
+    void MoveProgress(int sent, int planned);
+    // The clock in the status bar: the time so far and the time left, or
+    // the time taken once done reaches total.
     void ShowRunTime(long done, long total);
     void LoadedIntoView();
 
     ProgrammerState State_;
     TPortBackend& Port;
     std::unique_ptr<TLineTimer> Timer_;
-    TLineStack Lines;
-    TIcsp& Icsp;
-    THexProgrammer Hex;
+    TLineStack PortLines; // the parallel port's, from start to end
     TForm1Hooks Hooks;
+    // Another host, while Options chooses one and it is open, and the lines
+    // over it; HostInUse is the choice the lines follow, Refusal why it did
+    // not open.
+    std::unique_ptr<TOpenHost> OtherHost;
+    std::unique_ptr<TLineStack> OtherLines;
+    THostChoice HostInUse;
+    std::string Refusal;
+    // Over the lines in use: made again when they change.
+    std::unique_ptr<THexProgrammer> Hex;
     std::unique_ptr<QButtonGroup> DeviceGroup;
     std::unique_ptr<TForm3> Form3_;
     std::unique_ptr<TForm2> Form2_;
@@ -294,6 +330,7 @@ private:
     std::int64_t CommandStartNs = 0;
     std::int64_t LastPassNs = 0;
     int LastPercent = -1;
+    TTimeLeft TimeLeft;
     bool StopPressed = false; // the Stop command, during a command
     std::optional<std::string> FileToOpen;
     std::optional<std::string> ChosenName; // the name the last load was given

@@ -45,14 +45,25 @@ void TProgressBar::Start(const std::string& label, TClock* clock) {
     Percent = 0;
     Done = 0;
     Total = 0;
-    WorkDoneNs = 0;
-    WorkTotalNs = 0;
+    ByWork = false;
+    Left.Start(StartNs);
     DrawnPercent = -1;
 }
 
+std::int64_t TProgressBar::NowNs() const {
+    return Clock != nullptr ? Clock->NowNanoseconds() : 0;
+}
+
 void TProgressBar::SetWork(std::int64_t doneNs, std::int64_t totalNs) {
-    WorkDoneNs = doneNs;
-    WorkTotalNs = totalNs;
+    ByWork = true;
+    Left.Count(static_cast<long>(doneNs / 1000), static_cast<long>(totalNs / 1000), NowNs());
+}
+
+void TProgressBar::Move(int sent, int planned) {
+    if (!Running)
+        return;
+    Left.Move(sent, planned, NowNs());
+    Tick();
 }
 
 void TProgressBar::Update(int percent, long done, long total) {
@@ -61,6 +72,8 @@ void TProgressBar::Update(int percent, long done, long total) {
     Percent = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
     Done = done;
     Total = total;
+    if (!ByWork)
+        Left.Count(done, total, NowNs());
     // A redraw costs a terminal write: only when the figure moved or a
     // tenth of a second has passed (the time shown moves on).
     const auto now = std::chrono::steady_clock::now();
@@ -97,15 +110,12 @@ void TProgressBar::Draw() {
     const int filled = Percent * Width / 100;
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.append(static_cast<std::size_t>(Width - filled), '.');
-    const double seconds =
-        Clock != nullptr ? static_cast<double>(Clock->NowNanoseconds() - StartNs) / 1e9 : 0.0;
-    // At the rate so far; nothing until a cell is done and while the last is.
-    const bool byWork = WorkTotalNs > 0;
-    const auto done = static_cast<double>(byWork ? WorkDoneNs : Done);
-    const auto total = static_cast<double>(byWork ? WorkTotalNs : Total);
+    const std::int64_t nowNs = NowNs();
+    const double seconds = static_cast<double>(nowNs - StartNs) / 1e9;
+    // At the pace so far; nothing until a cell is done and while the last is.
     char left[32] = "";
-    if (done > 0 && done < total)
-        std::snprintf(left, sizeof left, ", %.1f s left", seconds * (total - done) / done);
+    if (const std::optional<std::int64_t> leftNs = Clock != nullptr ? Left.LeftNs(nowNs) : std::nullopt)
+        std::snprintf(left, sizeof left, ", %.1f s left", static_cast<double>(*leftNs) / 1e9);
     std::fprintf(stderr, "\r%s [%s] %3d%%  %ld/%ld cells  %.1f s%s\033[K", Label.c_str(),
                  bar.c_str(), Percent, Done, Total, seconds, left);
     std::fflush(stderr);

@@ -3,6 +3,7 @@
 #include "cli/Options.h"
 #include "hex/FrontEndServices.h"
 #include "icsp/ProgrammerState.h"
+#include "job/TimeLeft.h"
 #include "timing/Clock.h"
 
 #include <chrono>
@@ -25,6 +26,9 @@ public:
     // (a run that steps the chip's counter far between two words): the time
     // left is then told by it.
     void SetWork(std::int64_t doneNs, std::int64_t totalNs);
+    // A report of a long move of the chip's counter (TIcsp::TMoveReport),
+    // for the time left.
+    void Move(int sent, int planned);
     // The bar's label from here on, its count and time going on.
     void Relabel(const std::string& label);
     // Redraws the time (and the time left) during a long wait, at most
@@ -36,6 +40,7 @@ public:
 
 private:
     void Draw();
+    std::int64_t NowNs() const;
 
     bool Enabled;
     bool Running = false;
@@ -45,8 +50,8 @@ private:
     int Percent = 0;
     long Done = 0;
     long Total = 0;
-    std::int64_t WorkDoneNs = 0;
-    std::int64_t WorkTotalNs = 0;
+    bool ByWork = false; // the time left told by SetWork's line time
+    TTimeLeft Left;
     int DrawnPercent = -1;
     std::chrono::steady_clock::time_point LastDraw{};
 };

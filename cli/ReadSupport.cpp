@@ -86,6 +86,9 @@ int ReportDeviceCheck(TCliSession& session, const TDeviceCheck& check) {
 TChipJob JobWithProgress(TCliSession& session) {
     TConsole& console = session.Console();
     TProgressBar& bar = console.Progress();
+    // The jobs' far moves of the chip's counter, for the time left; the bar
+    // takes them only while it runs.
+    session.Icsp().WatchMoves([&bar](int sent, int planned) { bar.Move(sent, planned); });
     return TChipJob(
         session.Icsp(),
         [&bar](long done, long total) {

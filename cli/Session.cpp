@@ -57,39 +57,18 @@ TIcsp& TCliSession::Icsp() {
 // else the parallel port. What only the parallel port has (its back ends,
 // the register trace) is refused on another host before anything opens.
 int TCliSession::ChooseHost() {
-    const std::span<const THostEntry* const> hosts = BuiltInHosts();
-    const THostEntry* ofBoard = Opts.Board.empty() ? nullptr : HostOfBoard(hosts, Opts.Board);
-    if (!Opts.Host.empty()) {
-        const THostSpec spec = ParseHostSpec(Opts.Host);
-        HostEntry = FindHost(hosts, spec.Name);
-        if (HostEntry == nullptr) {
-            std::string names;
-            for (const THostEntry* host : hosts)
-                names += (names.empty() ? "" : ", ") + std::string(host->Name());
-            Console().Error("--host takes " + names + " (NAME or NAME:ARG), not " + Opts.Host);
-            return ExitStatus::BadInput;
-        }
-        HostArgument = spec.Argument;
-        if (ofBoard != nullptr && ofBoard != HostEntry) {
-            Console().Error("--board " + Opts.Board + " is a preset of the " +
-                            std::string(ofBoard->Name()) + " host, not of --host " +
-                            std::string(HostEntry->Name()));
-            return ExitStatus::BadInput;
-        }
-    } else {
-        HostEntry = ofBoard != nullptr ? ofBoard : &LptHost();
+    const THostSelection selection = SelectHost(BuiltInHosts(), Opts.Host, Opts.Board);
+    if (selection.Host == nullptr) {
+        Console().Error(selection.Error);
+        return ExitStatus::BadInput;
     }
+    HostEntry = selection.Host;
+    HostArgument = selection.Argument;
     const std::string name(HostEntry->Name());
-    if (HostEntry->IsParallelPort()) {
-        if (!HostArgument.empty()) {
-            Console().Error("--host " + name + " takes no argument: --port chooses the port");
-            return ExitStatus::BadInput;
-        }
+    if (HostEntry->IsParallelPort())
         return ExitStatus::Done;
-    }
     if (Opts.Backend != TBackendKind::Auto) {
-        Console().Error("--backend chooses how to reach the parallel port; the " + name +
-                        " host has none");
+        Console().Error(BackendOnOtherHostText(name));
         return ExitStatus::BadInput;
     }
     if (!Opts.TracePath.empty()) {
@@ -191,7 +170,7 @@ int TCliSession::OpenOtherHost() {
             Console().Error(open.Error);
             return ExitStatus::BadInput;
         }
-        Console().Error("No access to the " + name + " host:\n" + open.Error);
+        Console().Error(NoHostAccessText(name, open.Error));
         return ExitStatus::NoPortAccess;
     }
     OpenedHost = std::move(open.Host);

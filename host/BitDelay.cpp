@@ -36,7 +36,7 @@ TBitDelay FastBitDelay(std::optional<std::uint32_t> given, const TWiring* board)
         return {*given, {}};
     if (board != nullptr)
         return BoardBitDelay(*board);
-    return {DataPinsBitDelayUs, {}};
+    return {DataPinsBitDelayUs, "the host's: its lines are push-pull"};
 }
 
 std::uint32_t ParseBitDelay(std::string_view text) {

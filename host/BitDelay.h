@@ -23,8 +23,8 @@ constexpr std::uint32_t ControlPinBitDelayUs = 10;
 
 // A fast run's bit delay and where it comes from, for -v: "the board's
 // own", "the board's: data out on control pin 1, whose rising edge is
-// slow", "the board's: clock and data out on data pins"; empty when the
-// user gave it.
+// slow", "the board's: clock and data out on data pins", "the host's: its
+// lines are push-pull"; empty when the user gave it.
 struct TBitDelay {
     std::uint32_t Us = DataPinsBitDelayUs;
     std::string Reason;

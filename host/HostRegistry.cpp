@@ -23,6 +23,57 @@ const THostEntry* HostOfBoard(std::span<const THostEntry* const> hosts, std::str
     return nullptr;
 }
 
+THostSelection SelectHost(std::span<const THostEntry* const> hosts, std::string_view hostOption,
+                          std::string_view board) {
+    THostSelection selection;
+    const THostEntry* ofBoard = board.empty() ? nullptr : HostOfBoard(hosts, board);
+    if (hostOption.empty()) {
+        selection.Host = ofBoard != nullptr ? ofBoard : hosts.front();
+        return selection;
+    }
+    const THostSpec spec = ParseHostSpec(hostOption);
+    const THostEntry* host = FindHost(hosts, spec.Name);
+    if (host == nullptr) {
+        std::string names;
+        for (const THostEntry* entry : hosts)
+            names += (names.empty() ? "" : ", ") + std::string(entry->Name());
+        selection.Error =
+            "--host takes " + names + " (NAME or NAME:ARG), not " + std::string(hostOption);
+        return selection;
+    }
+    if (ofBoard != nullptr && ofBoard != host) {
+        selection.Error = "--board " + std::string(board) + " is a preset of the " +
+                          std::string(ofBoard->Name()) + " host, not of --host " +
+                          std::string(host->Name());
+        return selection;
+    }
+    if (host->IsParallelPort() && !spec.Argument.empty()) {
+        selection.Error =
+            "--host " + std::string(host->Name()) + " takes no argument: --port chooses the port";
+        return selection;
+    }
+    selection.Host = host;
+    selection.Argument = spec.Argument;
+    return selection;
+}
+
+std::string NoHostAccessText(std::string_view hostName, const std::string& reason) {
+    return "No access to the " + std::string(hostName) + " host:\n" + reason;
+}
+
+std::string BackendOnOtherHostText(std::string_view hostName) {
+    return "--backend chooses how to reach the parallel port; the " + std::string(hostName) +
+           " host has none";
+}
+
+std::string HostStatusText(std::string_view hostName, const std::string& board) {
+    return std::string(hostName) + " host, board " + board;
+}
+
+std::string HostClosedStatusText(std::string_view hostName) {
+    return std::string(hostName) + " host not open";
+}
+
 THostOpen TAbsentHost::Open(const THostRequest&) const {
     THostOpen open;
     open.Refusal = THostRefusal::NoAccess;

@@ -77,6 +77,15 @@ public:
     virtual std::string_view ArgumentHelp() const = 0;
     virtual std::vector<THostBoardListing> Boards() const = 0;
     virtual bool HasBoard(std::string_view name) const = 0;
+    // The files in the user's board folder (UserBoardFolder) that hold this
+    // host's kind of wiring, by file name, with their wiring as Pins; Open
+    // takes them by path. Files of other hosts and broken ones are left out.
+    virtual std::vector<THostBoardListing> UserBoards() const { return {}; }
+    // What the host's own setting (the ARG of --host NAME:ARG) is called
+    // where a window offers it ("GPIO chip"), and what leaving it empty
+    // means; empty for a host without one (the parallel port's is --port).
+    virtual std::string_view SettingName() const { return {}; }
+    virtual std::string_view SettingDefault() const { return {}; }
     // Why this build cannot drive the host; empty when it can.
     virtual std::string_view Unavailable() const { return {}; }
     // The parallel port is opened by the front ends themselves (its back
@@ -93,6 +102,30 @@ struct THostSpec {
     std::string Argument;
 };
 THostSpec ParseHostSpec(std::string_view text);
+
+// The host that --host and --board choose between them, as both front ends
+// take them: the one --host names, else the one whose preset --board names,
+// else the parallel port. Error (and no Host) for a name not among the
+// hosts, a preset of another host than --host names, or an argument given to
+// the parallel port; a host this build lacks is chosen (it refuses to open).
+struct THostSelection {
+    const THostEntry* Host = nullptr;
+    std::string Argument;
+    std::string Error;
+};
+THostSelection SelectHost(std::span<const THostEntry* const> hosts, std::string_view hostOption,
+                          std::string_view board);
+
+// The refusal of a host that did not open, as both front ends say it: the
+// host's name and its reason (what is missing and what to do).
+std::string NoHostAccessText(std::string_view hostName, const std::string& reason);
+// A parallel-port back end asked for on another host.
+std::string BackendOnOtherHostText(std::string_view hostName);
+// The first status panel of a window on a host other than the parallel
+// port: "gpio host, board gpio2pic".
+std::string HostStatusText(std::string_view hostName, const std::string& board);
+// The same panel while the host chosen has not opened: "gpio host not open".
+std::string HostClosedStatusText(std::string_view hostName);
 
 // The hosts of a build, the parallel port first. FindHost and HostOfBoard
 // look in the list given.

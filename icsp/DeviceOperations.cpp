@@ -141,10 +141,11 @@ void TIcsp::MoveCounterTo(std::uint16_t address, const TMoveReport& report) {
         EnterProgramMode();
     if (move.LoadConfiguration)
         LoadConfiguration(BlankWord); // lands in a latch; nothing programs it
-    const bool reports = report && move.Increments > MoveReportEvery;
+    const TMoveReport& to = report ? report : MoveWatcher;
+    const bool reports = to && move.Increments > MoveReportEvery;
     for (int i = 0; i < move.Increments; ++i) {
-        if (reports && i > 0 && i % MoveReportEvery == 0)
-            report(i, move.Increments);
+        if (reports && i % MoveReportEvery == 0)
+            to(i, move.Increments);
         IncrementAddress();
     }
 }

@@ -143,11 +143,17 @@ public:
     // sends. Never a line event: a front end keeps its window and clock
     // going while a run steps the counter thousands of times.
     using TMoveReport = std::function<void(int sent, int planned)>;
-    // A move of more increments than this reports after every so many.
+    // A move of more increments than this reports as it starts (0 sent)
+    // and after every so many.
     static constexpr int MoveReportEvery = 64;
     // The counter to an address of program memory or configuration space,
-    // by the fewest of the commands the cursor plans.
+    // by the fewest of the commands the cursor plans. A long move reports
+    // to `report`, or when none is given to the watcher, if one is set.
     void MoveCounterTo(std::uint16_t address, const TMoveReport& report = {});
+    // Whoever watches every long move that is not reported to its caller
+    // (a front end during a chip command: the jobs' reads and writes move
+    // the counter far to a file's word at 0x1FFF); empty: nobody.
+    void WatchMoves(TMoveReport watcher) { MoveWatcher = std::move(watcher); }
     // The cells at these counter addresses, in order, each reached by
     // MoveCounterTo and read with Read Data (data EEPROM bytes when `data`),
     // all in one flush: a host that batches sends the run in one go and
@@ -219,6 +225,7 @@ private:
     TProgrammingLines& Lines_;
     const TDeviceSelection& Device;
     const TPart* PartInUse = nullptr;
+    TMoveReport MoveWatcher;
     TTimingProfile Timing;
     TCounterCursor Counter;
     bool ModeVdd_ = false;

@@ -79,7 +79,9 @@ constexpr TTimingProfile SpecTimingProfile{
     .Cycles = TCycleWaitSet::Window,
 };
 
-// The bit delay of the fast profile unless the user gives another.
+// The shortest bit delay, the fast profile's own: what a board on push-pull
+// pins takes unless the user gives another (host/BitDelay.h: a board with
+// clock or data out on a slow control pin takes a longer one).
 constexpr std::uint32_t FastBitDelayUs = 1;
 
 // The discharge after End Programming the fast profile waits: 100 us + 10 %.

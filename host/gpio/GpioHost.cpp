@@ -1,5 +1,7 @@
 #include "host/gpio/GpioHost.h"
 
+#include "host/BoardFiles.h"
+
 #include "host/gpio/GpioBoards.h"
 #include "host/gpio/GpioLines.h"
 
@@ -47,6 +49,18 @@ public:
     bool HasBoard(std::string_view name) const override {
         return FindGpioBoardPreset(name) != nullptr;
     }
+    std::vector<THostBoardListing> UserBoards() const override {
+        std::vector<THostBoardListing> boards;
+        const std::string folder = UserBoardFolder();
+        for (const std::string& name : UserBoardNames()) {
+            const TGpioBoardLookup board = LookUpGpioBoard(folder + "/" + name);
+            if (board.Board)
+                boards.push_back({name, GpioWiringText(board.Board->Wiring), board.Board->Note});
+        }
+        return boards;
+    }
+    std::string_view SettingName() const override { return "GPIO chip"; }
+    std::string_view SettingDefault() const override { return "the board's own"; }
 
     THostOpen Open(const THostRequest& request) const override {
         THostOpen open;

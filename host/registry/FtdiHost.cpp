@@ -1,6 +1,7 @@
 #include "host/ftdi/FtdiHost.h"
 #include "host/ftdi/FtdiBoards.h"
 #include "host/registry/Hosts.h"
+#include "host/BoardFiles.h"
 
 #include <fstream>
 #include <sstream>
@@ -17,21 +18,13 @@ struct TFtdiBoardChoice {
     std::string Error;
 };
 
-TFtdiBoardChoice ChooseFtdiBoard(const THostRequest& request) {
-    if (!request.Wiring.empty()) {
-        const TFtdiWiringRead read = ParseFtdiWiring(request.Wiring);
-        return {"--wiring", read.Wiring, read.Error};
-    }
-    const std::string board =
-        request.Board.empty() ? std::string(FtdiBoardPresets().front().Name) : request.Board;
-    if (const TFtdiBoard* preset = FindFtdiBoardPreset(board))
-        return {preset->Name, preset->Wiring, {}};
-    std::ifstream file(board);
+// A file of the FTDI host's wiring; the error names the file.
+TFtdiWiringRead ReadFtdiBoardFile(const std::string& path) {
+    std::ifstream file(path);
     if (!file)
-        return {board, std::nullopt,
-                "--board " + board +
-                    ": no FTDI preset of that name (tolvik-cli boards lists "
-                    "them) and no file there"};
+        return {std::nullopt, "--board " + path +
+                                  ": no FTDI preset of that name (tolvik-cli boards lists "
+                                  "them) and no file there"};
     std::string text;
     std::string line;
     while (std::getline(file, line)) {
@@ -42,7 +35,20 @@ TFtdiBoardChoice ChooseFtdiBoard(const THostRequest& request) {
     }
     TFtdiWiringRead read = ParseFtdiWiring(text);
     if (!read.Wiring)
-        read.Error = board + ": " + read.Error;
+        read.Error = path + ": " + read.Error;
+    return read;
+}
+
+TFtdiBoardChoice ChooseFtdiBoard(const THostRequest& request) {
+    if (!request.Wiring.empty()) {
+        const TFtdiWiringRead read = ParseFtdiWiring(request.Wiring);
+        return {"--wiring", read.Wiring, read.Error};
+    }
+    const std::string board =
+        request.Board.empty() ? std::string(FtdiBoardPresets().front().Name) : request.Board;
+    if (const TFtdiBoard* preset = FindFtdiBoardPreset(board))
+        return {preset->Name, preset->Wiring, {}};
+    TFtdiWiringRead read = ReadFtdiBoardFile(board);
     return {board, read.Wiring, read.Error};
 }
 
@@ -98,6 +104,18 @@ public:
     bool HasBoard(std::string_view name) const override {
         return FindFtdiBoardPreset(name) != nullptr;
     }
+    std::vector<THostBoardListing> UserBoards() const override {
+        std::vector<THostBoardListing> boards;
+        const std::string folder = UserBoardFolder();
+        for (const std::string& name : UserBoardNames()) {
+            const TFtdiWiringRead read = ReadFtdiBoardFile(folder + "/" + name);
+            if (read.Wiring)
+                boards.push_back({name, FtdiWiringText(*read.Wiring), "from " + folder + "/" + name});
+        }
+        return boards;
+    }
+    std::string_view SettingName() const override { return "FTDI adapter"; }
+    std::string_view SettingDefault() const override { return "the first one found"; }
     THostOpen Open(const THostRequest& request) const override {
         THostOpen open;
         const TFtdiBoardChoice board = ChooseFtdiBoard(request);

@@ -11,6 +11,7 @@
 #include "app/Unit4.h"
 #include "app/Utolvik.h"
 #include "app/help.h"
+#include "tests/app/WindowRig.h"
 #include "hex/ChipImage.h"
 #include "hex/HexProgrammer.h"
 #include "host/Boards.h"
@@ -65,6 +66,8 @@
 #include <unistd.h>
 
 using namespace tolvik;
+using tolvik::test::TMessageCatcher;
+using tolvik::test::TVirtualLineTimer;
 
 namespace {
 
@@ -93,92 +96,6 @@ public:
 private:
     TPortBackend& Inner;
     TClock& Clock;
-};
-
-// The line timer as the high-resolution timer behaves, on virtual time:
-// waits pass no time until it is enabled; calibrating takes none either.
-class TVirtualLineTimer final : public TLineTimer, public TClock {
-public:
-    explicit TVirtualLineTimer(TVirtualClock& clock, std::ostream* trace = nullptr)
-        : Virtual(clock) {
-        if (trace != nullptr)
-            Tracing = std::make_unique<TTracingClock>(Virtual, *trace);
-    }
-    TClock& Clock() override { return *this; }
-    void SetEnabled(bool enabled) override { Enabled = enabled; }
-    void Calibrate(std::uint32_t milliseconds) override {
-        Calibrations.push_back(milliseconds);
-        EnabledWhenCalibrating = Enabled;
-        if (OnCalibrate)
-            OnCalibrate();
-    }
-    void WaitMicroseconds(std::uint32_t us) override {
-        if (!Enabled)
-            return;
-        if (Tracing)
-            Tracing->WaitMicroseconds(us);
-        else
-            Virtual.WaitMicroseconds(us);
-    }
-    std::int64_t NowNanoseconds() override { return Virtual.NowNanoseconds(); }
-
-    bool Enabled = false;
-    bool EnabledWhenCalibrating = false;
-    std::vector<std::uint32_t> Calibrations;
-    std::function<void()> OnCalibrate;
-
-private:
-    TVirtualClock& Virtual;
-    std::unique_ptr<TTracingClock> Tracing;
-};
-
-// Answers message boxes: each one that appears is read and closed with OK.
-class TMessageCatcher final : public QObject {
-public:
-    TMessageCatcher() {
-        Poll.setInterval(5);
-        QObject::connect(&Poll, &QTimer::timeout, this, [this] { Look(); });
-        Poll.start();
-    }
-    QStringList Texts;
-    QStringList Details;
-    // Called with each box before it is answered: what else is on screen.
-    std::function<void(QMessageBox&)> OnBox;
-    bool OkOnly = true; // every box had one button, OK
-    // A box with details: they are opened first, then the box is answered
-    // with Enter on the details button, as a user would after clicking it.
-    bool EnterWasOk = true;
-
-private:
-    void Look() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (box == nullptr || !box->isVisible())
-                continue;
-            Texts << box->text();
-            Details << box->detailedText();
-            if (OnBox)
-                OnBox(*box);
-            OkOnly = OkOnly && box->standardButtons() == QMessageBox::Ok;
-            if (!box->detailedText().isEmpty() && AnswerWithEnter(*box))
-                continue;
-            box->button(QMessageBox::Ok)->click();
-        }
-    }
-    bool AnswerWithEnter(QMessageBox& box) {
-        for (QPushButton* details : box.findChildren<QPushButton*>()) {
-            if (box.buttonRole(details) != QMessageBox::ActionRole)
-                continue;
-            details->setFocus();
-            details->click();
-            QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return);
-            EnterWasOk = EnterWasOk && !box.isVisible();
-            return !box.isVisible();
-        }
-        EnterWasOk = false;
-        return false;
-    }
-    QTimer Poll;
 };
 
 // The window on the simulated PIC16F877, everything on one virtual clock.
@@ -346,6 +263,7 @@ private slots:
     void WholeChipRun_data();
     void WholeChipRun();
     void SpecifiedRunNamesWhatItLeftOut();
+    void GaugeAndClockMoveWhileTheRunStepsTheCounterFar_data();
     void GaugeAndClockMoveWhileTheRunStepsTheCounterFar();
     void StopEndsACommandAtACellBoundary_data();
     void StopEndsACommandAtACellBoundary();
@@ -1567,11 +1485,22 @@ void TAppTests::SpecifiedRunNamesWhatItLeftOut() {
     QCOMPARE(f.Sim.ConfigSpaceWord(0x2000), std::uint16_t{0x3FFF}); // left out indeed
 }
 
-// A word at 0x1FFF after words near 0: some 8000 Increment Address commands
-// between the two, most of the run's time. The window keeps answering all
-// along, the gauge moves toward the next word's value, and the clock ticks
-// with a time left that counts the increments still to go.
+void TAppTests::GaugeAndClockMoveWhileTheRunStepsTheCounterFar_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("the window's run") << "run" << "Down load data 35 words complete";
+    QTest::newRow("whole chip") << "whole" << "Programmed and verified 34 program words";
+    QTest::newRow("verify") << "verify" << "Verify OK: 34 program words";
+}
+
+// A word at 0x1FFF after words near 0: under the window's timing some 8000
+// Increment Address commands between the two, most of the command's time.
+// The window keeps answering all along, and the clock ticks with a time
+// left that counts the increments still to go; the window's run moves its
+// gauge toward the next word's value too.
 void TAppTests::GaugeAndClockMoveWhileTheRunStepsTheCounterFar() {
+    QFETCH(QString, command);
+    QFETCH(QString, result);
     QTemporaryDir dir;
     TFixture f;
     TForm1& w = *f.Form;
@@ -1581,8 +1510,12 @@ void TAppTests::GaugeAndClockMoveWhileTheRunStepsTheCounterFar() {
         image.Words[a] = static_cast<std::uint16_t>(0x2800 + a);
     image.Words[0x1FFF] = 0x3456;
     image.Words[ConfigWordAddress] = 0x3F72;
-    f.ChosenFile = WriteFile(dir, "far.hex", FormatChipImage(image, false).c_str());
+    const std::string text = FormatChipImage(image, false);
+    f.ChosenFile = WriteFile(dir, "far.hex", text.c_str());
     w.Open1Click();
+    if (command == "verify")
+        QVERIFY(f.Sim.LoadHex(text));
+    w.Form2().ProgramWholeChip->setChecked(command == "whole");
     w.show();
 
     std::set<int> gauges;
@@ -1600,17 +1533,26 @@ void TAppTests::GaugeAndClockMoveWhileTheRunStepsTheCounterFar() {
     });
     tick.start();
     TMessageCatcher catcher;
-    w.Program1->trigger();
+    (command == "verify" ? w.Verify1 : w.Program1)->trigger();
     tick.stop();
-    QCOMPARE(catcher.Texts.value(0), QStringLiteral("Down load data 35 words complete"));
+    QVERIFY2(catcher.Texts.value(0).startsWith(result), qPrintable(catcher.Texts.join('|')));
     QCOMPARE(f.Sim.ProgramWord(0x1FFF), std::uint16_t{0x3456});
-    QVERIFY2(gauges.size() >= 2, qPrintable(QString::number(gauges.size())));
-    QVERIFY(*gauges.rbegin() < 100);
-    // About eight seconds of increments: the clock shows most of them.
-    QVERIFY2(clocks.size() >= 6, qPrintable(clocks.join(QStringLiteral(" | "))));
-    QVERIFY2(clocks.front().endsWith(QStringLiteral(" left")) &&
-                 !clocks.front().endsWith(QStringLiteral("0:00 left")),
-             qPrintable(clocks.front()));
+    if (command == "run") {
+        QVERIFY2(gauges.size() >= 2, qPrintable(QString::number(gauges.size())));
+        QVERIFY(*gauges.rbegin() < 100);
+    }
+    // About eight seconds of increments: the clock shows most of them, and
+    // at their start nearly all of them are still to go.
+    // (As the move starts its pace is not known yet: no time left shown.)
+    const QString all = clocks.join(QStringLiteral(" | "));
+    QVERIFY2(clocks.size() >= 6, qPrintable(all));
+    const auto estimated = std::find_if(clocks.begin(), clocks.end(), [](const QString& clock) {
+        return clock.endsWith(QStringLiteral(" left"));
+    });
+    QVERIFY2(estimated != clocks.end() && estimated - clocks.begin() <= 1 &&
+                 (estimated->endsWith(QStringLiteral(":07 left")) ||
+                  estimated->endsWith(QStringLiteral(":08 left"))),
+             qPrintable(all));
 }
 
 void TAppTests::StopEndsACommandAtACellBoundary_data() {

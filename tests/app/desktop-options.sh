@@ -21,7 +21,7 @@ as_specified=(301 37)
 whole_chip=(301 75)
 timing_as_specified=(301 159)
 timing_fast=(301 179)
-board=(150 182)
+board=(150 213)
 
 open_options() {
     type_into "$main" alt+o || fail "the main window never took the focus"
@@ -62,7 +62,7 @@ choose "${timing_fast[@]}"
 turn_board 5
 type_into "$options" Return || fail "Options never took the focus"
 closed "Return (OK)"
-chosen=(port=2 wholeChip=true fastTiming=true board=tait-7407-pnp)
+chosen=(port=2 wholeChip=true fastTiming=true board=tait-7407-pnp host=lpt)
 expect_stored "${chosen[@]}"
 
 # Exit from the File menu; the program started again shows the choices.

@@ -142,49 +142,66 @@ TEST_F(ProgressBar, NamesEachStepAndMovesDuringLongWaits) {
     EXPECT_EQ(fast.Steps, blocks) << fast.Out;
 }
 
-// --exact over a file with a word at 0x1FFF after 33 near 0: between the two
-// the run steps the chip's counter 8158 times, some 8 s of the window's
-// timing (on the virtual clock here). The bar moves during it, and the time
-// left counts the increments still to go.
-TEST_F(ProgressBar, MovesAndTellsTheTimeLeftWhileTheRunStepsTheCounterFar) {
-    TTempDir dir;
-    std::string text;
-    for (int first = 0; first < 33; first += 16) {
-        const int count = std::min(16, 33 - first);
-        char field[16];
-        std::snprintf(field, sizeof field, ":%02X%04X00", count * 2, first * 2);
-        std::string record = field;
-        int sum = count * 2 + first * 2;
-        for (int i = 0; i < count; ++i) {
-            std::snprintf(field, sizeof field, "%02X28", first + i);
-            record += field;
-            sum += first + i + 0x28;
+// A file with a word far after 33 near 0: between the two the chip's
+// counter is stepped thousands of times, most of the command's time. The
+// bar moves during it, and the time left counts the increments still to go:
+// --exact to 0x1FFF (8158 increments, some 8 s of the window's timing, on
+// the virtual clock), and program under the window's timing in real time to
+// 0x0500 (1247 increments, about 1.2 s).
+TEST_F(ProgressBar, MovesAndTellsTheTimeLeftWhileTheCounterIsSteppedFar) {
+    struct TCase {
+        const char* Options;
+        const char* FarRecord; // one word at the far address
+        const char* Result;
+        double Left;           // seconds at least, shown during the move
+    };
+    for (const TCase& c : {
+             TCase{"--virtual-time --exact", ":023FFE00563437\n",
+                   "Down load data 35 words complete", 4.0},
+             TCase{"--timing spec", ":020A000056346A\n", "Programmed and verified 34 program words",
+                   0.5},
+         }) {
+        SCOPED_TRACE(c.Options);
+        TTempDir dir;
+        std::string text;
+        for (int first = 0; first < 33; first += 16) {
+            const int count = std::min(16, 33 - first);
+            char field[16];
+            std::snprintf(field, sizeof field, ":%02X%04X00", count * 2, first * 2);
+            std::string record = field;
+            int sum = count * 2 + first * 2;
+            for (int i = 0; i < count; ++i) {
+                std::snprintf(field, sizeof field, "%02X28", first + i);
+                record += field;
+                sum += first + i + 0x28;
+            }
+            std::snprintf(field, sizeof field, "%02X\n", (256 - sum % 256) % 256);
+            text += record + field;
         }
-        std::snprintf(field, sizeof field, "%02X\n", (256 - sum % 256) % 256);
-        text += record + field;
+        text += std::string(c.FarRecord) + ":02400E00723FFF\n:00000001FF\n";
+        const std::string file = dir / "far.hex";
+        WriteFile(file, text);
+        const std::string command = std::string(TOLVIK_CLI_PATH) + " --backend sim --device 877 " +
+                                    c.Options + " program " + file;
+        const TRunResult r =
+            RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, dir.Path());
+        ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+        ASSERT_NE(r.Out.find(c.Result), std::string::npos) << r.Out;
+        // Drawn while 33 words are written and the counter moves: the time
+        // goes on, and what is left is most of the command.
+        std::set<std::string> times;
+        double mostLeft = 0;
+        std::istringstream lines(r.Out);
+        for (std::string line; std::getline(lines, line, '\r');) {
+            const std::optional<TDraw> draw = FindDraw(line);
+            if (!draw || draw->Cells != "33")
+                continue;
+            times.insert(draw->Seconds);
+            mostLeft = std::max(mostLeft, draw->LeftSeconds);
+        }
+        EXPECT_GE(times.size(), 3U) << r.Out;
+        EXPECT_GT(mostLeft, c.Left) << r.Out;
     }
-    text += ":023FFE00563437\n:02400E00723FFF\n:00000001FF\n";
-    const std::string file = dir / "far.hex";
-    WriteFile(file, text);
-    const std::string command = std::string(TOLVIK_CLI_PATH) +
-                                " --backend sim --virtual-time --device 877 --exact program " + file;
-    const TRunResult r = RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, dir.Path());
-    ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
-    ASSERT_NE(r.Out.find("Down load data 35 words complete"), std::string::npos) << r.Out;
-    // Drawn while 33 words are written and the counter moves: the time goes
-    // on, and what is left is most of the run.
-    std::set<std::string> times;
-    double mostLeft = 0;
-    std::istringstream lines(r.Out);
-    for (std::string line; std::getline(lines, line, '\r');) {
-        const std::optional<TDraw> draw = FindDraw(line);
-        if (!draw || draw->Cells != "33")
-            continue;
-        times.insert(draw->Seconds);
-        mostLeft = std::max(mostLeft, draw->LeftSeconds);
-    }
-    EXPECT_GE(times.size(), 3U) << r.Out;
-    EXPECT_GT(mostLeft, 4.0) << r.Out;
 }
 
 } // namespace

@@ -266,8 +266,8 @@ TEST(RunTest, LongCounterMoveReportsItsProgressAndTheTimeLeft) {
         if (!reports[i].Progress.GaugeStep)
             moving.push_back(reports[i].Progress);
     }
-    // 8158 increments, told every 64 of them.
-    EXPECT_EQ(moving.size(), std::size_t{127});
+    // 8158 increments, told at their start and after every 64 of them.
+    EXPECT_EQ(moving.size(), std::size_t{128});
     ASSERT_FALSE(moving.empty());
     EXPECT_EQ(moving.front().Percent, 94); // word 33's step: 32 of 34
     EXPECT_EQ(moving.back().Percent, 96);  // short of word 34's 97
@@ -277,7 +277,7 @@ TEST(RunTest, LongCounterMoveReportsItsProgressAndTheTimeLeft) {
     // starts and halfway through it, against the clock.
     const auto firstMove = std::find_if(reports.begin(), reports.end(),
                                         [](const auto& r) { return !r.Progress.GaugeStep; });
-    for (const auto& at : {firstMove - 1, firstMove + 63}) {
+    for (const auto& at : {firstMove, firstMove + 64}) {
         const auto& [progress, nowNs] = *at;
         const double estimate = static_cast<double>(nowNs - startNs) *
                                 static_cast<double>(progress.WorkTotalNs - progress.WorkDoneNs) /

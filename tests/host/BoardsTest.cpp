@@ -220,6 +220,7 @@ TEST(BoardBitDelay, ABoardFileNamesItsOwnAndTheUserWins) {
     }
     // A host other than the parallel port has no such board: the shortest.
     EXPECT_EQ(FastBitDelay({}, nullptr).Us, DataPinsBitDelayUs);
+    EXPECT_EQ(FastBitDelay({}, nullptr).Reason, "the host's: its lines are push-pull");
     EXPECT_EQ(FastBitDelay(30, nullptr).Us, 30U);
 }
 

@@ -278,8 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
                       12250}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// A long move tells how far it has got between its increments, and its
-// lines are those of the move told nothing; a short move tells nothing.
+// A long move tells how far it has got as it starts and between its
+// increments, and its lines are those of the move told nothing; a short
+// move tells nothing. Without a report of its own it tells the watcher.
 TEST(AdvanceAddressReports, LongMovesReportBetweenIncrementsAndDriveTheSameLines) {
     struct TCase {
         std::uint16_t From, To;
@@ -287,9 +288,9 @@ TEST(AdvanceAddressReports, LongMovesReportBetweenIncrementsAndDriveTheSameLines
     };
     const std::vector<TCase> cases{
         {0, TIcsp::MoveReportEvery, {}},
-        {0, TIcsp::MoveReportEvery + 1, {{64, 65}}},
-        {3, 3 + 3 * TIcsp::MoveReportEvery, {{64, 192}, {128, 192}}},
-        {0x2007, 200, {{64, 200}, {128, 200}, {192, 200}}}, // after the re-entry
+        {0, TIcsp::MoveReportEvery + 1, {{0, 65}, {64, 65}}},
+        {3, 3 + 3 * TIcsp::MoveReportEvery, {{0, 192}, {64, 192}, {128, 192}}},
+        {0x2007, 200, {{0, 200}, {64, 200}, {128, 200}, {192, 200}}}, // after the re-entry
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.From << " to " << c.To);
@@ -307,6 +308,17 @@ TEST(AdvanceAddressReports, LongMovesReportBetweenIncrementsAndDriveTheSameLines
         untold.Icsp.AdvanceAddress(c.To);
         EXPECT_EQ(told.Lines(), untold.Lines());
         EXPECT_EQ(told.Icsp.GetCounter().Address(), c.To);
+
+        TIcspHarness watched;
+        watched.CounterAt(c.From);
+        std::vector<std::pair<int, int>> seen;
+        watched.Icsp.WatchMoves([&](int sent, int planned) { seen.emplace_back(sent, planned); });
+        watched.Icsp.MoveCounterTo(c.To);
+        EXPECT_EQ(seen, c.Reports);
+        seen.clear();
+        watched.Icsp.MoveCounterTo(0, [](int, int) {});
+        watched.Icsp.MoveCounterTo(c.To, [](int, int) {});
+        EXPECT_TRUE(seen.empty()); // told to the caller's report instead
     }
 }
 

@@ -25,8 +25,9 @@ TEST(GpioCli, AnAbsentChipExitsThreeNamingIt) {
     EXPECT_TRUE(Contains(run.Err, "/dev/gpiochip9: No such file or directory")) << run.Err;
 }
 
-// The preset implies the GPIO host; the stand-in's chip is wired from the
-// board's circuit and dumps what it holds when the program ends.
+// The preset implies the GPIO host, and the host its bit delay; the
+// stand-in's chip is wired from the board's circuit and dumps what it holds
+// when the program ends.
 TEST(GpioCli, PreloadedStandInTakesTheEepromExample) {
     TTempDir dir;
     const std::string dump = dir / "chip.hex";
@@ -35,9 +36,13 @@ TEST(GpioCli, PreloadedStandInTakesTheEepromExample) {
         // A sanitized build asks for its runtime first; the stand-in goes first here.
         {"ASAN_OPTIONS=verify_asan_link_order=0", "LD_PRELOAD=" TOLVIK_GPIOD_STANDIN_PATH,
          "TOLVIK_GPIOD_STANDIN_HEX=" + dump, "TOLVIK_GPIOD_STANDIN_CHIP=PIC16F877A",
-         TOLVIK_CLI_PATH, "--board", "gpio2pic", "program", TOLVIK_EEPROM877A_HEX},
+         TOLVIK_CLI_PATH, "-v", "--board", "gpio2pic", "program", TOLVIK_EEPROM877A_HEX},
         dir.Path());
     EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    // Not the parallel port's default board and its long bit delay.
+    EXPECT_TRUE(Contains(run.Err, "Timing: fast, bit delay 1 us (the host's: its lines are "
+                                  "push-pull)"))
+        << run.Err;
     EXPECT_TRUE(Contains(run.Err, "gpiod stand-in: PIC16F877A on gpio2pic, 0 violations"))
         << run.Err;
     const TChipImage want =
