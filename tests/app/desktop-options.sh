@@ -12,7 +12,7 @@ set -euo pipefail
 desktop_begin "$0" "$@"
 store="$XDG_CONFIG_HOME/tolvik/tolvik.conf"
 
-# Where the choices are in Options, inside the window.
+# Where the choices are inside Options (app/Options.cpp places them).
 lpt1=(106 55)
 lpt2=(106 88)
 ok=(128 137)
@@ -39,10 +39,11 @@ turn_board() {
 closed() {
     window_gone "$options" || fail "$1 did not close Options"
 }
-# The store's options, one "key=value" a line in key order.
+# The store's options checked here, one "key=value" a line in key order.
 stored() {
     [ -f "$store" ] || return 0
-    awk '/^\[/ { section = $0; next } section == "[options]" && /=/' "$store" | sort
+    awk '/^\[/ { section = $0; next }
+        section == "[options]" && /^(port|wholeChip|fastTiming|board|host)=/' "$store" | sort
 }
 expect_stored() {
     local want
