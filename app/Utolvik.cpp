@@ -378,6 +378,12 @@ void TForm1::FormCreate() {
     State_.LptNumber = 1;
 }
 
+std::string TForm1::PortRefusalText() const {
+    return Hooks.MissingPortText.empty()
+               ? MissingPortText(DiagnosePort(TBackendKind::Auto, Lpt1Device), Lpt1Device, {})
+               : Hooks.MissingPortText;
+}
+
 bool TForm1::HostReady() const {
     return OtherLines != nullptr || (HostInUse.Host->IsParallelPort() && Port.DriverStarted());
 }
@@ -405,7 +411,7 @@ bool TForm1::OpenChosenHost() {
     const std::string name(chosen.Host->Name());
     if (chosen.Host->IsParallelPort()) {
         if (!Port.DriverStarted()) {
-            Refusal = MissingPortText(DiagnosePort(TBackendKind::Auto, Lpt1Device), Lpt1Device, {});
+            Refusal = PortRefusalText();
             SetPortStatusText(HostClosedStatusText(name));
             return false;
         }
@@ -695,11 +701,7 @@ void TForm1::Timer1Timer() {
         HeldCommands.clear();
         // The program ends after this box whatever else is asked meanwhile.
         CommandRunning = true;
-        const std::string text =
-            Hooks.MissingPortText.empty()
-                ? MissingPortText(DiagnosePort(TBackendKind::Auto, Lpt1Device), Lpt1Device, {})
-                : Hooks.MissingPortText;
-        ShowBox(text, Port.RefusalReason());
+        ShowBox(PortRefusalText(), Port.RefusalReason());
         EndProgram(1);
         return;
     }

@@ -282,6 +282,8 @@ private:
     // UseChosenHost without the message.
     bool OpenChosenHost();
     bool HostReady() const;
+    // The missing-driver message: the one given, else the advice for LPT1.
+    std::string PortRefusalText() const;
     void CloseOtherHost();
     // The first status panel on another host.
     std::string OtherHostStatus() const;

@@ -166,6 +166,7 @@ private slots:
     void RefusedHostSaysWhyAndTheWindowStaysUsable_data();
     void RefusedHostSaysWhyAndTheWindowStaysUsable();
     void HostRememberedAcrossARestart();
+    void LeavingAHostOrClosingReleasesItsLines();
     void StartOptionChoosesTheHost_data();
     void StartOptionChoosesTheHost();
 
@@ -345,6 +346,28 @@ void TAppHostTests::HostRememberedAcrossARestart() {
     QCOMPARE(again.Form->StatusPanel0->text(), QStringLiteral("gpio host, board gpio2pic"));
     o.HostBox->setCurrentIndex(o.HostBox->findText(QStringLiteral("ftdi")));
     QCOMPARE(o.HostSetting->text(), QStringLiteral("0403:6001"));
+}
+
+// The host left, and the host in use when the window closes, let go of
+// their lines; the parallel port chosen again takes its lines at rest.
+void TAppHostTests::LeavingAHostOrClosingReleasesItsLines() {
+    THostFixture f;
+    TForm1& w = *f.Form;
+    w.Timer1Timer();
+    const auto held = [] { return gpiod_standin::LineState("gpiochip0", 17).Requested; };
+    QVERIFY(!held());
+    f.Choose(QStringLiteral("gpio"), {}, QStringLiteral("gpio2pic"));
+    QVERIFY(held());
+    const long portWrites = f.Port.Writes;
+    f.Choose(QStringLiteral("lpt"));
+    QVERIFY(!held());
+    QVERIFY(f.Port.Writes > portWrites);
+    QCOMPARE(w.StatusPanel0->text(), QStringLiteral("Current LPT Port :1  (378H)"));
+    f.Choose(QStringLiteral("gpio"));
+    QVERIFY(held());
+    QVERIFY(w.close());
+    QCOMPARE(f.EndStatus, std::optional<int>(0));
+    QVERIFY(!held());
 }
 
 void TAppHostTests::StartOptionChoosesTheHost_data() {

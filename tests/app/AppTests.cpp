@@ -1559,11 +1559,20 @@ void TAppTests::StopEndsACommandAtACellBoundary_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("button"); // the Stop button, else Esc
     QTest::addColumn<QString>("text");
+    // The file's IDs, EEPROM bytes and configuration word beside its 40
+    // program words, which the window's run counts alone.
+    QTest::addColumn<bool>("otherCells");
     QTest::newRow("the window's run, Stop button")
-        << "run" << true << " of 40 words written and verified; the chip is partly programmed";
+        << "run" << true << " of 40 words written and verified; the chip is partly programmed"
+        << false;
+    QTest::newRow("the window's run, a file with IDs, EEPROM and a configuration word")
+        << "run" << true << " of 40 words written and verified; the chip is partly programmed"
+        << true;
     QTest::newRow("whole chip, Esc")
-        << "whole" << false << " cells written and verified; the chip is partly programmed";
-    QTest::newRow("read, Stop button") << "read" << true << " words read; nothing was written";
+        << "whole" << false << " cells written and verified; the chip is partly programmed"
+        << false;
+    QTest::newRow("read, Stop button")
+        << "read" << true << " words read; nothing was written" << false;
 }
 
 // Stop given as a user gives it, through the passes a command makes: the
@@ -1573,11 +1582,16 @@ void TAppTests::StopEndsACommandAtACellBoundary() {
     QFETCH(QString, command);
     QFETCH(bool, button);
     QFETCH(QString, text);
+    QFETCH(bool, otherCells);
     QTemporaryDir dir;
     TFixture f;
     TForm1& w = *f.Form;
     f.Start();
-    f.ChosenFile = WriteFile(dir, "words.hex", WordsHex(40).c_str());
+    std::string file = WordsHex(40);
+    if (otherCells)
+        file.insert(file.rfind(":00000001FF"),
+                    ":084000000100020003000400AE\n:02400E00723FFF\n:06420000010002000300B2\n");
+    f.ChosenFile = WriteFile(dir, "words.hex", file.c_str());
     f.SaveFile = WriteFile(dir, "read.hex", "an earlier backup\n");
     w.Open1Click();
     w.Form2().ProgramWholeChip->setChecked(command == "whole");
