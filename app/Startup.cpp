@@ -76,7 +76,7 @@ struct TOptions {
 void AddOptions(QCommandLineParser& parser, const TOptions& options) {
     parser.setApplicationDescription(
         QStringLiteral("Programs the PIC16F87X and PIC16F87XA chips by ICSP over a "
-                       "parallel port."));
+                       "parallel port, or over another host of the build (--host)."));
     parser.addHelpOption();
     parser.addVersionOption();
     QCommandLineOption simDevice = options.SimDevice;
