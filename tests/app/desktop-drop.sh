@@ -8,6 +8,7 @@
 # copy even when the source offers to move it: it only reads the file, and
 # a source told "moved" deletes its own.
 set -euo pipefail
+# shellcheck source=tests/app/desktop-lib.sh
 . "$(cd "$(dirname "$0")" && pwd)/desktop-lib.sh"
 desktop_begin "$0" "$@"
 
@@ -65,5 +66,5 @@ drag_done notes.txt
 title_is "TOLVIK  V3" "after notes.txt over real.hex"
 
 kill -TERM "$pid"
-wait_exit || fail "the program did not end on SIGTERM"
+wait_exit 50 || fail "the program did not end on SIGTERM"
 echo "desktop drop check passed"

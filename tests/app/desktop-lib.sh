@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the desktop checks that drive the real program with the
 # keyboard and the mouse, on the display desktop-session.sh gives them.
 #   desktop_begin "$0" "$@"     re-runs the check inside a session (or skips,
@@ -46,7 +47,7 @@ fail() {
 start_tolvik() {
     "$tolvik" "$@" >"$work/tolvik.log" 2>&1 &
     pid=$!
-    "$probe" notice >/dev/null || fail "the calibration notice was not shown"
+    "$probe" notice || fail "the calibration notice was not painted"
     for _ in $(seq 150); do
         xdotool search --onlyvisible --name "^Time calibrate$" >/dev/null 2>&1 || break
         sleep 0.1
@@ -59,14 +60,16 @@ start_tolvik() {
     [ -n "$main" ] || fail "the main window is not shown"
 }
 
-# The program ends within five seconds; its exit status in $status.
+# The program ends within the tenths of a second given (five seconds
+# unless told); its exit status in $status.
 wait_exit() {
-    for _ in $(seq 50); do
+    for _ in $(seq "${1:-50}"); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
     kill -0 "$pid" 2>/dev/null && return 1
     status=0
+    # shellcheck disable=SC2034
     wait "$pid" || status=$?
     pid=""
 }
@@ -77,7 +80,7 @@ window_titled() {
     local title="$1" id name
     shift
     for _ in $(seq 100); do
-        for id in $(xdotool search --all --onlyvisible --pid "$pid" --name "." 2>/dev/null || true); do
+        for id in $(xdotool search --all --onlyvisible --pid "$pid" --name "" 2>/dev/null || true); do
             name="$(xdotool getwindowname "$id" 2>/dev/null || true)"
             [ "$name" = "$title" ] || continue
             case " $* " in *" $id "*) continue ;; esac
@@ -131,17 +134,35 @@ click_in() {
 # Waits until the window is no longer shown (ten seconds at most).
 window_gone() {
     for _ in $(seq 100); do
-        xdotool search --all --onlyvisible --pid "$pid" --name "." 2>/dev/null | grep -qx "$1" ||
+        xdotool search --all --onlyvisible --pid "$pid" --name "" 2>/dev/null | grep -qx "$1" ||
             return 0
         sleep 0.1
     done
     return 1
 }
 
-# Return into the message box that is up (title "TOLVIK"), which closes.
+# Return into the message box that is up (title "TOLVIK"), which closes;
+# the message given is the failure when none is shown. Boxes whose ids
+# follow it are passed over (one still closing).
 dismiss_box() {
-    local box
-    box="$(window_titled TOLVIK)" || fail "${1:-no message box was shown}"
+    local why="$1" box
+    shift
+    box="$(window_titled TOLVIK "$@")" || fail "$why"
     type_into "$box" Return || fail "the message box never took the focus"
     window_gone "$box" || fail "the message box did not close on Return"
+}
+
+# Keys typed into the program's shown window whose title matches the
+# regular expression, once it is ready for them.
+keys_to() {
+    local pattern="$1" id
+    shift
+    for _ in $(seq 100); do
+        id="$(xdotool search --all --onlyvisible --pid "$pid" --name "$pattern" 2>/dev/null |
+            head -n1 || true)"
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -n "$id" ] || return 1
+    type_into "$id" "$@"
 }

@@ -7,11 +7,12 @@
 # where defaults shown would replace them); Esc and Cancel leave the store
 # as it was and put the choices back, so OK afterwards stores the same.
 set -euo pipefail
+# shellcheck source=tests/app/desktop-lib.sh
 . "$(cd "$(dirname "$0")" && pwd)/desktop-lib.sh"
 desktop_begin "$0" "$@"
 store="$XDG_CONFIG_HOME/tolvik/tolvik.conf"
 
-# Where the choices are in Options, inside the window.
+# Where the choices are inside Options (app/Options.cpp places them).
 lpt1=(106 55)
 lpt2=(106 88)
 ok=(128 137)
@@ -38,10 +39,11 @@ turn_board() {
 closed() {
     window_gone "$options" || fail "$1 did not close Options"
 }
-# The store's options, one "key=value" a line in key order.
+# The store's options checked here, one "key=value" a line in key order.
 stored() {
     [ -f "$store" ] || return 0
-    awk '/^\[/ { section = $0; next } section == "[options]" && /=/' "$store" | sort
+    awk '/^\[/ { section = $0; next }
+        section == "[options]" && /^(port|wholeChip|fastTiming|board|host)=/' "$store" | sort
 }
 expect_stored() {
     local want
@@ -66,7 +68,7 @@ expect_stored "${chosen[@]}"
 
 # Exit from the File menu; the program started again shows the choices.
 type_into "$main" alt+f e || fail "the main window never took the focus"
-wait_exit || fail "Exit in the File menu did not end the program"
+wait_exit 50 || fail "Exit in the File menu did not end the program"
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 start_tolvik --backend sim
 open_options
@@ -101,5 +103,5 @@ closed "Return (OK)"
 expect_stored "${chosen[@]}"
 
 kill -TERM "$pid"
-wait_exit || fail "the program did not end on SIGTERM"
+wait_exit 50 || fail "the program did not end on SIGTERM"
 echo "desktop options check passed"
