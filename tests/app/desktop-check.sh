@@ -17,18 +17,6 @@ set -euo pipefail
 desktop_begin "$0" "$@"
 example="${4:-}"
 
-# HEX files of n program words: a run long enough to ping several times,
-# and one that a stop request must cut short however slow the machine is.
-words() {
-    awk -v n="$1" 'BEGIN {
-        for (w = 0; w < n; w += 8) {
-            line = sprintf("10%04X00", w * 2); sum = 16 + int(w * 2 / 256) + (w * 2) % 256
-            for (i = 0; i < 8; i++) { line = line sprintf("%02X00", (w + i) % 256); sum += (w + i) % 256 }
-            printf(":%s%02X\n", line, (256 - sum % 256) % 256)
-        }
-        print ":00000001FF"
-    }'
-}
 hex="$work/run.hex"
 words 200 >"$hex"
 long="$work/long.hex"
