@@ -86,6 +86,26 @@ wait_exit() {
     pid=""
 }
 
+# Starts the program on FILE with the options given and, once the file is
+# open, gives the run command.
+start_run() {
+    local file="$1"
+    shift
+    start_tolvik "$@" "$file"
+    "$probe" wait "TOLVIK - $file" || fail "the program did not open $file"
+    type_into "$main" ctrl+p || fail "the main window never took the focus"
+}
+
+# Answers the message box that is up, then ends the program with SIGTERM,
+# which closes the window as its close box does (the offscreen tests cover
+# the close box).
+dismiss_and_end() {
+    dismiss_box "no message to dismiss"
+    kill -TERM "$pid"
+    wait_exit 50 || fail "the program did not end"
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
 # The id of the program's shown window titled exactly TITLE, other than
 # the ids given after it, once there is one (ten seconds at most).
 window_titled() {
