@@ -171,7 +171,22 @@ void TForm1::RunLineCommand(const QString& name, std::function<void()> command) 
     if (!OtherHost)
         PortLines.SetWiring(Form2_->SelectedWiring());
     command();
+    DropFailedHost();
     EndCommand();
+}
+
+void TForm1::DropFailedHost() {
+    if (!OtherHost)
+        return;
+    const std::string error = OtherHost->Finish();
+    if (error.empty())
+        return;
+    // What the command read after the failure means nothing: the user is
+    // told, and the next command opens the host afresh.
+    Refusal = HostFailedText(HostInUse.Host->Name(), error);
+    CloseOtherHost();
+    SetPortStatusText(HostClosedStatusText(HostInUse.Host->Name()));
+    ShowBox(Refusal);
 }
 
 void TForm1::BeginCommand() {

@@ -285,6 +285,9 @@ private:
     // The missing-driver message: the one given, else the advice for LPT1.
     std::string PortRefusalText() const;
     void CloseOtherHost();
+    // After a command: a host that failed on the way (an adapter
+    // unplugged) is said to have failed and closed.
+    void DropFailedHost();
     // The first status panel on another host.
     std::string OtherHostStatus() const;
     // Where the port is chosen, as the advice for a silent chip names it.

@@ -264,7 +264,7 @@ int TCliSession::Finish() {
     SetEmergencyRelease(nullptr);
     if (OpenedHost) {
         if (const std::string error = OpenedHost->Finish(); !error.empty()) {
-            Console().Error("The " + std::string(HostEntry->Name()) + " host failed: " + error);
+            Console().Error(HostFailedText(HostEntry->Name(), error));
             status = ExitStatus::NoPortAccess;
         }
     }

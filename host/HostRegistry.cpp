@@ -61,6 +61,10 @@ std::string NoHostAccessText(std::string_view hostName, const std::string& reaso
     return "No access to the " + std::string(hostName) + " host:\n" + reason;
 }
 
+std::string HostFailedText(std::string_view hostName, const std::string& error) {
+    return "The " + std::string(hostName) + " host failed: " + error;
+}
+
 std::string BackendOnOtherHostText(std::string_view hostName) {
     return "--backend chooses how to reach the parallel port; the " + std::string(hostName) +
            " host has none";

@@ -119,6 +119,9 @@ THostSelection SelectHost(std::span<const THostEntry* const> hosts, std::string_
 // The refusal of a host that did not open, as both front ends say it: the
 // host's name and its reason (what is missing and what to do).
 std::string NoHostAccessText(std::string_view hostName, const std::string& reason);
+// A host that failed after it opened (an adapter unplugged), as both front
+// ends say it.
+std::string HostFailedText(std::string_view hostName, const std::string& error);
 // A parallel-port back end asked for on another host.
 std::string BackendOnOtherHostText(std::string_view hostName);
 // The first status panel of a window on a host other than the parallel

@@ -167,6 +167,7 @@ private slots:
     void RefusedHostSaysWhyAndTheWindowStaysUsable();
     void HostRememberedAcrossARestart();
     void LeavingAHostOrClosingReleasesItsLines();
+    void HostThatFailsInACommandIsSaidAndOpenedAgain();
     void StartOptionChoosesTheHost_data();
     void StartOptionChoosesTheHost();
 
@@ -368,6 +369,31 @@ void TAppHostTests::LeavingAHostOrClosingReleasesItsLines() {
     QVERIFY(w.close());
     QCOMPARE(f.EndStatus, std::optional<int>(0));
     QVERIFY(!held());
+}
+
+// An adapter that goes away under a command (the stand-in started afresh:
+// the handle the host holds no longer takes bytes) is said to have failed
+// after the command's own result; the next command opens it again.
+void TAppHostTests::HostThatFailsInACommandIsSaidAndOpenedAgain() {
+    THostFixture f;
+    TForm1& w = *f.Form;
+    w.pic877a->setChecked(true);
+    w.Timer1Timer();
+    f.Choose(QStringLiteral("ftdi"), {}, QStringLiteral("ft232r-lvp"));
+    QVERIFY2(w.HostRefusal().empty(), w.HostRefusal().c_str());
+    SetUpFtdi();
+    TMessageCatcher catcher;
+    w.DeviceId1->trigger();
+    QCOMPARE(catcher.Texts.size(), 2);
+    QVERIFY2(catcher.Texts.at(1).startsWith(QStringLiteral("The ftdi host failed: ")),
+             qPrintable(catcher.Texts.at(1)));
+    QCOMPARE(w.StatusPanel0->text(), QStringLiteral("ftdi host not open"));
+
+    w.DeviceId1->trigger();
+    QCOMPARE(catcher.Texts.size(), 3);
+    QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Done));
+    QVERIFY2(catcher.Texts.last().contains(QStringLiteral("PIC16F877A")),
+             qPrintable(catcher.Texts.last()));
 }
 
 void TAppHostTests::StartOptionChoosesTheHost_data() {
