@@ -6,7 +6,7 @@
 # and nothing loaded, whether or not a file was loaded before; a HEX file
 # opens at once, without a message. The window takes a dropped file as a
 # copy even when the source offers to move it: it only reads the file, and
-# a source told "moved" deletes its own.
+# a source told "moved" deletes its own. During a run no drop is taken.
 set -euo pipefail
 # shellcheck source=tests/app/desktop-lib.sh
 . "$(cd "$(dirname "$0")" && pwd)/desktop-lib.sh"
@@ -64,6 +64,21 @@ drag "$notes" copy
 dismiss_box "dropping notes.txt over a loaded file showed no message"
 drag_done notes.txt
 title_is "TOLVIK  V3" "after notes.txt over real.hex"
+
+# During a run the window takes no file: the drag is refused and what the
+# run reads stays loaded. Esc then stops the run.
+long="$work/long.hex"
+words 4000 >"$long"
+drag "$long" copy
+drag_done long.hex
+type_into "$main" ctrl+p || fail "the main window never took the focus"
+sleep 1
+drag "$notes" copy
+wait "$dragger" || fail "the drag during a run did not end: $(cat "$work/drag")"
+grep -qx refused "$work/drag" || fail "the window took a file during a run: $(cat "$work/drag")"
+title_is "TOLVIK - $long" "after a drop during the run"
+type_into "$main" Escape || fail "the main window never took the focus"
+dismiss_box "Esc did not stop the run with a message"
 
 kill -TERM "$pid"
 wait_exit 50 || fail "the program did not end on SIGTERM"

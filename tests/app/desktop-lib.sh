@@ -41,6 +41,18 @@ fail() {
     exit 1
 }
 
+# A HEX file of n program words on stdout: 4000 make a run that lasts
+# long enough to act on while it goes, however fast the machine is.
+words() {
+    awk -v n="$1" 'BEGIN {
+        for (w = 0; w < n; w += 8) {
+            line = sprintf("10%04X00", w * 2); sum = 16 + int(w * 2 / 256) + (w * 2) % 256
+            for (i = 0; i < 8; i++) { line = line sprintf("%02X00", (w + i) % 256); sum += (w + i) % 256 }
+            printf(":%s%02X\n", line, (256 - sum % 256) % 256)
+        }
+        print ":00000001FF"
+    }'
+}
 # Starts the program with the arguments given and waits until it has
 # calibrated its clock (the notice shown, then gone): before that, input
 # to the window is not yet taken. The main window's id in $main.
@@ -72,6 +84,26 @@ wait_exit() {
     # shellcheck disable=SC2034
     wait "$pid" || status=$?
     pid=""
+}
+
+# Starts the program on FILE with the options given and, once the file is
+# open, gives the run command.
+start_run() {
+    local file="$1"
+    shift
+    start_tolvik "$@" "$file"
+    "$probe" wait "TOLVIK - $file" || fail "the program did not open $file"
+    type_into "$main" ctrl+p || fail "the main window never took the focus"
+}
+
+# Answers the message box that is up, then ends the program with SIGTERM,
+# which closes the window as its close box does (the offscreen tests cover
+# the close box).
+dismiss_and_end() {
+    dismiss_box "no message to dismiss"
+    kill -TERM "$pid"
+    wait_exit 50 || fail "the program did not end"
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
 }
 
 # The id of the program's shown window titled exactly TITLE, other than
