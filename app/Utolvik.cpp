@@ -442,7 +442,9 @@ bool TForm1::OpenChosenHost() {
 bool TForm1::UseChosenHost() {
     if (OpenChosenHost())
         return true;
-    ShowBox(Refusal);
+    // Empty only while a command runs, when no host is opened.
+    if (!Refusal.empty())
+        ShowBox(Refusal);
     return false;
 }
 
