@@ -7,10 +7,6 @@ namespace {
 
 constexpr const char* Consumer = "tolvik";
 
-// How long setting a line may take (one ioctl) and still count from its
-// start, in ns.
-constexpr std::int64_t LineSetNs = 20000;
-
 // What each programming line is called in messages, by TLine.
 constexpr std::array<const char*, LineCount> RoleNames{"clock", "data", "vpp", "vdd", "data-in"};
 
@@ -65,9 +61,13 @@ void TGpioLines::SetLine(TLine line, bool high) {
     if (!Index[i] || Level[i] == high)
         return;
     Level[i] = high;
-    const std::int64_t issued = Clock.WaitMark();
     Lines->Set(*Index[i], high);
-    EdgeMark = Clock.WriteMark(issued, LineSetNs);
+    // The line changed somewhere inside that call: where, only the kernel
+    // knows (it may be held up before it writes the line, or the line may
+    // sit on an expander behind a bus). The holds after it count from the
+    // call's return, the latest the change can have come, so that no hold
+    // is shorter on the line than asked for.
+    EdgeMark = Clock.WaitMark();
 }
 
 void TGpioLines::Hold(std::uint32_t us) {

@@ -19,7 +19,7 @@ namespace tolvik {
 // follows have settled. A shared data line is driven low or let go (the
 // board's pull-up makes the high level, and the chip can drive it), so the
 // host never drives it high against the chip. Holds wait on the clock,
-// counted from the set before them; samples are read at once.
+// counted from the return of the set before them; samples are read at once.
 class TGpioLines final : public TProgrammingLines {
 public:
     // The lines, taken, idling as a board at rest: clock low, target off, no

@@ -5,6 +5,7 @@
 #include "sim/SimulatedTarget.h"
 #include "sim/gpiod/GpiodStandIn.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,10 +13,16 @@ namespace tolvik::test {
 
 // A simulated chip on the stand-in's GPIO chips, wired as the named board's
 // circuit says; the GPIO host on the wiring given, and the protocol engine
-// over it, all on one virtual clock.
+// over it, all on one virtual clock. between, where given, puts something
+// of its own between the stand-in and the chip (a port whose writes reach
+// the chip late).
 struct TGpioRig {
+    using TBetween =
+        std::function<std::unique_ptr<TPortBackend>(TPortBackend& chip, TVirtualClock& clock)>;
+
     TGpioRig(const std::string& board, const TGpioWiring& wiring, const TPart& part,
-             std::vector<gpiod_standin::TChip> chips = {gpiod_standin::RaspberryPiChip()})
+             std::vector<gpiod_standin::TChip> chips = {gpiod_standin::RaspberryPiChip()},
+             const TBetween& between = {})
         : Device(part) {
         TSimSettings settings;
         settings.Chip = *SimChipNamed(part.Name);
@@ -25,7 +32,10 @@ struct TGpioRig {
             Error = "no circuit for " + board;
             return;
         }
-        gpiod_standin::Connect(std::move(chips), *circuit, *Chip);
+        if (between)
+            Between = between(*Chip, Clock);
+        gpiod_standin::Connect(std::move(chips), *circuit,
+                               Between ? *Between : static_cast<TPortBackend&>(*Chip));
         Lines = TGpioLines::Open(wiring, Clock, &Error);
         if (!Lines)
             return;
@@ -42,6 +52,7 @@ struct TGpioRig {
     TVirtualClock Clock;
     TFixedDevice Device;
     std::unique_ptr<TSimulatedTarget> Chip;
+    std::unique_ptr<TPortBackend> Between;
     std::string Error;
     std::unique_ptr<TGpioLines> Lines;
     std::unique_ptr<TIcsp> Icsp;
