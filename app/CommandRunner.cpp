@@ -113,10 +113,10 @@ void TForm1::ShowBox(const std::string& text, const std::string& detail) {
 
 void TForm1::LogCommand() {
     const std::int64_t end = ResultNs.value_or(LineClock().NowNanoseconds());
-    const QString where = OtherHost ? QString::fromUtf8(HostInUse.Host->Name().data(),
-                                                        static_cast<qsizetype>(HostInUse.Host->Name().size()))
+    const QString where = OtherHost ? QString::fromStdString(std::string(HostInUse.Host->Name()))
                                     : QStringLiteral("LPT %1").arg(State_.LptNumber);
-    const QString chip = QStringLiteral("%1, %2").arg(QString::fromLatin1(SelectedPart().Name), where);
+    const QString chip =
+        QStringLiteral("%1, %2").arg(QString::fromLatin1(SelectedPart().Name), where);
     const QString result =
         CommandMessages.isEmpty() ? StatusPanel1->text() : CommandMessages.join(QLatin1Char('\n'));
     Log_->Add(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), CommandName, chip,
@@ -268,7 +268,8 @@ void TForm1::SpeedButton1Click() {
         LastOutcome.reset();
         ApplyPortChoice();
         const TPart& part = SelectedPart();
-        const TDeviceCheck check = TWholeChipJob(Programmer()).CheckDevice({TDevicePolicy::Named, &part});
+        const TDeviceCheck check =
+            TWholeChipJob(Programmer()).CheckDevice({TDevicePolicy::Named, &part});
         if (check.Verdict != TDeviceVerdict::Accepted) {
             ShowRunTime(1, 1);
             if (!StopAsked)
@@ -290,8 +291,8 @@ void TForm1::SpeedButton1Click() {
             // The word that read back wrong is counted among those written.
             ShowBox(VerifyFollowUpText(part, std::max(State_.WordsWritten - 1, 0)));
         else if (LastOutcome == TRunOutcome::Interrupted)
-            ShowBox(ChipAfterStopText(Hex->ChipErased(), State_.WordsWritten,
-                                                   ProgramWordsLoaded()));
+            ShowBox(
+                ChipAfterStopText(Hex->ChipErased(), State_.WordsWritten, ProgramWordsLoaded()));
     });
 }
 

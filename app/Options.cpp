@@ -10,8 +10,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,6 +45,11 @@ QRadioButton* MakeChoice(QGroupBox* box, int top, const char* text, const char* 
         label->setBuddy(button);
     }
     return button;
+}
+
+// The registry's texts as the widgets take them.
+QString ViewText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
@@ -116,9 +121,8 @@ TForm2::TForm2(TForm1& form1) : TChildWindow(form1) {
     for (const THostEntry* host : BuiltInHosts()) {
         if (!host->Unavailable().empty())
             continue;
-        HostBox->addItem(QString::fromUtf8(host->Name().data(), static_cast<qsizetype>(host->Name().size())));
-        HostBox->setItemData(HostBox->count() - 1, QString::fromUtf8(host->Summary().data(), static_cast<qsizetype>(host->Summary().size())),
-                             Qt::ToolTipRole);
+        HostBox->addItem(ViewText(host->Name()));
+        HostBox->setItemData(HostBox->count() - 1, ViewText(host->Summary()), Qt::ToolTipRole);
     }
     auto* boardLabel = new QLabel(QStringLiteral("Board"), this);
     boardLabel->setGeometry(13, 202, 40, 22);
@@ -151,7 +155,7 @@ THostChoice TForm2::ChosenHost() const {
 
 void TForm2::ChooseHost(const THostEntry& host, const std::string& setting,
                         const std::optional<std::string>& board) {
-    const int index = HostBox->findText(QString::fromUtf8(host.Name().data(), static_cast<qsizetype>(host.Name().size())));
+    const int index = HostBox->findText(ViewText(host.Name()));
     if (index < 0)
         return;
     HostBox->setCurrentIndex(index);
@@ -166,7 +170,7 @@ void TForm2::ChooseHost(const THostEntry& host, const std::string& setting,
 void TForm2::KeepHostChoices() {
     if (ListedHost == nullptr)
         return;
-    const QString name = QString::fromUtf8(ListedHost->Name().data(), static_cast<qsizetype>(ListedHost->Name().size()));
+    const QString name = ViewText(ListedHost->Name());
     if (ListedHost->IsParallelPort()) {
         PortBoard = BoardBox->currentText();
         return;
@@ -198,14 +202,11 @@ void TForm2::ShowHostSetting() {
         GroupBox1->setTitle(QStringLiteral("Port setting"));
         return;
     }
-    const auto text = [](std::string_view view) {
-        return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
-    };
-    GroupBox1->setTitle(text(host.SettingName()));
+    GroupBox1->setTitle(ViewText(host.SettingName()));
     HostSetting->setText(HostSettings.value(HostBox->currentText()));
-    HostSetting->setPlaceholderText(text(host.SettingDefault()));
-    HostSetting->setToolTip(text(host.ArgumentHelp()));
-    HostSettingNote->setText(QStringLiteral("empty: ") + text(host.SettingDefault()));
+    HostSetting->setPlaceholderText(ViewText(host.SettingDefault()));
+    HostSetting->setToolTip(ViewText(host.ArgumentHelp()));
+    HostSettingNote->setText(QStringLiteral("empty: ") + ViewText(host.SettingDefault()));
 }
 
 bool TForm2::WholeChipChosen() const {
@@ -241,7 +242,8 @@ void TForm2::ListBoards() {
             add(ExtraBoard->Name, WiringText(ExtraBoard->Wiring), {ExtraBoard->Wiring, {}});
     } else {
         for (const THostBoardListing& board : host.Boards())
-            add(board.Name, board.Note.empty() ? board.Pins : board.Note, {DefaultWiring, board.Name});
+            add(board.Name, board.Note.empty() ? board.Pins : board.Note,
+                {DefaultWiring, board.Name});
         for (const THostBoardListing& board : host.UserBoards())
             add(board.Name, board.Pins, {DefaultWiring, folder + "/" + board.Name});
         if (ExtraHostBoard && BoardBox->findText(QString::fromStdString(*ExtraHostBoard)) < 0)
@@ -346,12 +348,10 @@ void TForm2::BitBtn1Click() {
     SaveOptions(Choices());
     hide();
     Form1.setEnabled(true);
-    // Another host opens now, or says why it cannot; its status stands.
-    if (!SelectedHost().IsParallelPort()) {
-        Form1.UseChosenHost();
+    // The host chosen opens now, or says why it cannot; another host's
+    // status stands.
+    if (!Form1.UseChosenHost() || !SelectedHost().IsParallelPort())
         return;
-    }
-    Form1.UseChosenHost();
     Form1.UseChosenBoard();
     // Reported only: the port in use changes at the start of the next run.
     switch (SelectedPort()) {

@@ -120,7 +120,7 @@ private:
     const THostEntry* ListedHost = nullptr;    // the host whose boards are listed
     QMap<QString, QString> HostSettings;       // by host name, for the hosts not shown
     QMap<QString, QString> HostBoards;
-    QString PortBoard;                          // the parallel port's, while another host is shown
+    QString PortBoard; // the parallel port's, while another host is shown
 };
 
 } // namespace tolvik

@@ -21,8 +21,9 @@ TRemembered LoadRemembered() {
     r.FastTiming = store.value(QStringLiteral("options/fastTiming"), false).toBool();
     r.Board = store.value(QStringLiteral("options/board")).toString();
     r.Host = store.value(QStringLiteral("options/host"), r.Host).toString();
-    for (const auto& [key, map] : {std::pair{QStringLiteral("options/hostSetting/"), &r.HostSettings},
-                                   std::pair{QStringLiteral("options/hostBoard/"), &r.HostBoards}}) {
+    for (const auto& [key, map] :
+         {std::pair{QStringLiteral("options/hostSetting/"), &r.HostSettings},
+          std::pair{QStringLiteral("options/hostBoard/"), &r.HostBoards}}) {
         for (const QString& name : store.allKeys()) {
             if (name.startsWith(key))
                 map->insert(name.mid(key.size()), store.value(name).toString());

@@ -196,15 +196,13 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
             return std::nullopt;
         }
         if (!selection.Host->Unavailable().empty()) {
-            *error = QStringLiteral("--host %1: %2")
-                         .arg(QString::fromStdString(hostText),
-                              QString::fromUtf8(selection.Host->Unavailable().data(),
-                                                static_cast<qsizetype>(selection.Host->Unavailable().size())));
+            *error = QString::fromStdString("--host " + hostText + ": " +
+                                            std::string(selection.Host->Unavailable()));
             return std::nullopt;
         }
         if (!selection.Host->IsParallelPort() && line.Backend != TBackendKind::Auto) {
-            *error = QString::fromStdString(
-                BackendOnOtherHostText(std::string(selection.Host->Name())));
+            *error =
+                QString::fromStdString(BackendOnOtherHostText(std::string(selection.Host->Name())));
             return std::nullopt;
         }
         line.Host = selection.Host;

@@ -142,8 +142,8 @@ bool TakeAsCopy(QDropEvent& event, bool commandRunning) {
 
 TForm1::TForm1(TPortBackend& port, std::unique_ptr<TLineTimer> timer, TForm1Hooks hooks)
     : Port(port), Timer_(timer ? std::move(timer) : MakeHighResLineTimer()),
-      PortLines(State_, Port, Timer_->Clock(), *this), Hooks(std::move(hooks)),
-      HostInUse{&LptHost(), {}, {}},
+      PortLines(State_, Port, Timer_->Clock(), *this),
+      Hooks(std::move(hooks)), HostInUse{&LptHost(), {}, {}},
       Hex(std::make_unique<THexProgrammer>(State_, *this, PortLines.Icsp())) {
     InitPictures();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -442,7 +442,9 @@ bool TForm1::OpenChosenHost() {
 bool TForm1::UseChosenHost() {
     if (OpenChosenHost())
         return true;
-    ShowBox(Refusal);
+    // Empty only while a command runs, when no host is opened.
+    if (!Refusal.empty())
+        ShowBox(Refusal);
     return false;
 }
 

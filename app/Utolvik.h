@@ -2,20 +2,20 @@
 
 #include "app/ChipCommands.h"
 #include "app/InputGate.h"
-#include "app/Messages.h"
-#include "job/HexFile.h"
-#include "job/TimeLeft.h"
 #include "app/LineTimer.h"
-#include "app/OtherPartChoice.h"
+#include "app/Messages.h"
 #include "app/Options.h"
+#include "app/OtherPartChoice.h"
 #include "hex/FrontEndServices.h"
 #include "hex/HexProgrammer.h"
-#include "icsp/Icsp.h"
-#include "icsp/LineStack.h"
 #include "host/BoardFiles.h"
 #include "host/HostRegistry.h"
 #include "host/PortBackend.h"
+#include "icsp/Icsp.h"
+#include "icsp/LineStack.h"
 #include "icsp/ProgrammerState.h"
+#include "job/HexFile.h"
+#include "job/TimeLeft.h"
 
 #include <QByteArray>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #include "host/ftdi/FtdiHost.h"
+#include "host/BoardFiles.h"
 #include "host/ftdi/FtdiBoards.h"
 #include "host/registry/Hosts.h"
-#include "host/BoardFiles.h"
 
 #include <fstream>
 #include <sstream>
@@ -110,7 +110,8 @@ public:
         for (const std::string& name : UserBoardNames()) {
             const TFtdiWiringRead read = ReadFtdiBoardFile(folder + "/" + name);
             if (read.Wiring)
-                boards.push_back({name, FtdiWiringText(*read.Wiring), "from " + folder + "/" + name});
+                boards.push_back(
+                    {name, FtdiWiringText(*read.Wiring), "from " + folder + "/" + name});
         }
         return boards;
     }

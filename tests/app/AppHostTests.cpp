@@ -10,9 +10,9 @@
 #include "hex/ChipImage.h"
 #include "host/registry/Hosts.h"
 #include "sim/BackendChoice.h"
+#include "sim/SimulatedTarget.h"
 #include "sim/ftdi/FtdiStandIn.h"
 #include "sim/gpiod/GpiodStandIn.h"
-#include "sim/SimulatedTarget.h"
 #include "tests/app/WindowRig.h"
 #include "tests/job/JobRig.h"
 
@@ -57,8 +57,8 @@ QString Name(std::string_view text) {
 void SetUpFtdi(ftdi_standin::TStandInAdapter adapter = ftdi_standin::TStandInAdapter::FT232R) {
     ftdi_standin::TStandInSetup setup;
     setup.Adapter = adapter;
-    QVERIFY(ftdi_standin::ParseStandInBoard("vpp=0,clock=4,data=1,data-in=1,hold=3", setup,
-                                            nullptr));
+    QVERIFY(
+        ftdi_standin::ParseStandInBoard("vpp=0,clock=4,data=1,data-in=1,hold=3", setup, nullptr));
     setup.Chip.Chip = TSimChip::PIC16F877A;
     ftdi_standin::SetUpFtdiStandIn(setup);
 }
@@ -77,8 +77,7 @@ struct THostFixture {
         hooks.ChooseFile = [this] { return ChosenFile; };
         hooks.EndProgram = [this](int status) { EndStatus = status; };
         hooks.Confirm = [](const std::string&) { return true; };
-        Form = std::make_unique<TForm1>(Port, std::make_unique<TVirtualLineTimer>(Clock),
-                                        hooks);
+        Form = std::make_unique<TForm1>(Port, std::make_unique<TVirtualLineTimer>(Clock), hooks);
     }
     ~THostFixture() {
         Form.reset();
@@ -133,8 +132,8 @@ void CompareWithFile(TSimulatedTarget& chip, const TChipImage& file) {
 // A board file in the user's folder.
 void WriteBoard(const QTemporaryDir& config, const char* name, const char* text) {
     QDir(config.path()).mkpath(QStringLiteral("tolvik/boards"));
-    std::ofstream(config.filePath(QStringLiteral("tolvik/boards/%1").arg(QLatin1String(name)))
-                      .toStdString())
+    std::ofstream(
+        config.filePath(QStringLiteral("tolvik/boards/%1").arg(QLatin1String(name))).toStdString())
         << text;
 }
 
@@ -216,8 +215,10 @@ void TAppHostTests::OptionsOffersEachHostWithItsOwnBoards() {
 void TAppHostTests::RunsGoOverTheHostChosenInOptions_data() {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("board");
-    QTest::newRow("gpio") << "gpio" << "gpio2pic";
-    QTest::newRow("ftdi") << "ftdi" << "ft232r-lvp";
+    QTest::newRow("gpio") << "gpio"
+                          << "gpio2pic";
+    QTest::newRow("ftdi") << "ftdi"
+                          << "ft232r-lvp";
 }
 
 // The window's own run, then the whole chip and Verify, over the host
@@ -268,9 +269,12 @@ void TAppHostTests::RefusedHostSaysWhyAndTheWindowStaysUsable_data() {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("missing");
-    QTest::newRow("absent GPIO chip")
-        << "gpio" << "/dev/gpiochip9" << "/dev/gpiochip9: No such file or directory";
-    QTest::newRow("no FTDI adapter") << "ftdi" << "" << "No FTDI adapter found";
+    QTest::newRow("absent GPIO chip") << "gpio"
+                                      << "/dev/gpiochip9"
+                                      << "/dev/gpiochip9: No such file or directory";
+    QTest::newRow("no FTDI adapter") << "ftdi"
+                                     << ""
+                                     << "No FTDI adapter found";
 }
 
 // Chosen at start, the host refuses: the start-up check says what is
@@ -401,24 +405,39 @@ void TAppHostTests::StartOptionChoosesTheHost_data() {
     QTest::addColumn<QString>("host"); // empty: the one remembered; "refused": an error
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("board");
-    QTest::newRow("none") << QStringList{} << "" << "" << "";
-    QTest::newRow("gpio with its chip")
-        << QStringList{"--host", "gpio:gpiochip0"} << "gpio" << "gpiochip0" << "";
-    QTest::newRow("a preset implies its host")
-        << QStringList{"--board", "ft232r-lvp"} << "ftdi" << "" << "ft232r-lvp";
-    QTest::newRow("another host's file") << QStringList{"--host", "ftdi", "--board", "/x/mine"}
-                                         << "ftdi" << "" << "/x/mine";
-    QTest::newRow("a port's board") << QStringList{"--board", "tait-7407-pnp"} << "lpt" << ""
+    QTest::newRow("none") << QStringList{} << ""
+                          << ""
+                          << "";
+    QTest::newRow("gpio with its chip") << QStringList{"--host", "gpio:gpiochip0"} << "gpio"
+                                        << "gpiochip0"
+                                        << "";
+    QTest::newRow("a preset implies its host") << QStringList{"--board", "ft232r-lvp"} << "ftdi"
+                                               << ""
+                                               << "ft232r-lvp";
+    QTest::newRow("another host's file")
+        << QStringList{"--host", "ftdi", "--board", "/x/mine"} << "ftdi"
+        << ""
+        << "/x/mine";
+    QTest::newRow("a port's board") << QStringList{"--board", "tait-7407-pnp"} << "lpt"
+                                    << ""
                                     << "";
-    QTest::newRow("the simulated chip is on the port")
-        << QStringList{"--backend", "sim"} << "lpt" << "" << "";
+    QTest::newRow("the simulated chip is on the port") << QStringList{"--backend", "sim"} << "lpt"
+                                                       << ""
+                                                       << "";
     QTest::newRow("preset of another host")
-        << QStringList{"--host", "lpt", "--board", "gpio2pic"} << "refused" << "" << "";
-    QTest::newRow("port with an argument") << QStringList{"--host", "lpt:2"} << "refused" << ""
+        << QStringList{"--host", "lpt", "--board", "gpio2pic"} << "refused"
+        << ""
+        << "";
+    QTest::newRow("port with an argument") << QStringList{"--host", "lpt:2"} << "refused"
+                                           << ""
                                            << "";
     QTest::newRow("backend on another host")
-        << QStringList{"--host", "gpio", "--backend", "sim"} << "refused" << "" << "";
-    QTest::newRow("unknown host") << QStringList{"--host", "usb"} << "refused" << "" << "";
+        << QStringList{"--host", "gpio", "--backend", "sim"} << "refused"
+        << ""
+        << "";
+    QTest::newRow("unknown host") << QStringList{"--host", "usb"} << "refused"
+                                  << ""
+                                  << "";
 }
 
 void TAppHostTests::StartOptionChoosesTheHost() {
