@@ -8,7 +8,6 @@
 //   tolvik_x_probe transient CHILD TITLE
 //                                      the window CHILD is transient for TITLE
 //   tolvik_x_probe wait TITLE          waits until the window is shown
-//   tolvik_x_probe gone TITLE          waits until no such window is shown
 //   tolvik_x_probe drag FILE TITLE [copy|move]
 //                                      drags FILE onto the window and drops it (XDragSource.h)
 // Every step is bounded in time; the exit status is 0 when the check holds.
@@ -197,13 +196,11 @@ int main(int argc, char** argv) {
         status = CheckTransient(args[1], args[2]);
     else if (args.size() == 2 && args[0] == "wait")
         status = WaitForWindow(args[1], 15s) ? 0 : 1;
-    else if (args.size() == 2 && args[0] == "gone")
-        status = WaitUntilGone(args[1], 2s) ? 0 : 1;
     else if ((args.size() == 3 || args.size() == 4) && args[0] == "drag")
         status = DragFile(args[1], args[2], args.size() == 4 ? args[3] : "copy");
     else
         std::fprintf(stderr, "usage: tolvik_x_probe notice | pings TITLE END | close TITLE | "
-                             "transient CHILD TITLE | wait TITLE | gone TITLE | "
+                             "transient CHILD TITLE | wait TITLE | "
                              "drag FILE TITLE [copy|move]\n");
     xcb_disconnect(Connection);
     return status;
