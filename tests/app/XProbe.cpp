@@ -8,12 +8,10 @@
 //   tolvik_x_probe transient CHILD TITLE
 //                                      the window CHILD is transient for TITLE
 //   tolvik_x_probe wait TITLE          waits until the window is shown
-//   tolvik_x_probe gone TITLE          waits until no such window is shown
 //   tolvik_x_probe drag FILE TITLE [copy|move]
-//                                      drags FILE onto the window and drops it (XSelections.h)
-//   tolvik_x_probe clipboard           prints the clipboard's text
+//                                      drags FILE onto the window and drops it (XDragSource.h)
 // Every step is bounded in time; the exit status is 0 when the check holds.
-#include "XSelections.h"
+#include "XDragSource.h"
 #include "XWindows.h"
 
 #include <algorithm>
@@ -198,16 +196,12 @@ int main(int argc, char** argv) {
         status = CheckTransient(args[1], args[2]);
     else if (args.size() == 2 && args[0] == "wait")
         status = WaitForWindow(args[1], 15s) ? 0 : 1;
-    else if (args.size() == 2 && args[0] == "gone")
-        status = WaitUntilGone(args[1], 2s) ? 0 : 1;
     else if ((args.size() == 3 || args.size() == 4) && args[0] == "drag")
         status = DragFile(args[1], args[2], args.size() == 4 ? args[3] : "copy");
-    else if (args.size() == 1 && args[0] == "clipboard")
-        status = PrintClipboard();
     else
         std::fprintf(stderr, "usage: tolvik_x_probe notice | pings TITLE END | close TITLE | "
-                             "transient CHILD TITLE | wait TITLE | gone TITLE | "
-                             "drag FILE TITLE [copy|move] | clipboard\n");
+                             "transient CHILD TITLE | wait TITLE | "
+                             "drag FILE TITLE [copy|move]\n");
     xcb_disconnect(Connection);
     return status;
 }

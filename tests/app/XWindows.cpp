@@ -78,18 +78,6 @@ std::optional<xcb_window_t> WaitForWindow(const std::string& title, TClock::dura
     return std::nullopt;
 }
 
-bool WaitUntilGone(const std::string& title, TClock::duration limit) {
-    const auto end = TClock::now() + limit;
-    while (FindWindow(title)) {
-        if (TClock::now() >= end) {
-            std::fprintf(stderr, "tolvik_x_probe: '%s' is still shown\n", title.c_str());
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 long long MsSince(TClock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count();
 }

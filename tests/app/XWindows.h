@@ -28,7 +28,6 @@ bool Viewable(xcb_window_t window);
 // A shown window whose title is title, or starts with it when it ends in '*'.
 std::optional<xcb_window_t> FindWindow(std::string title);
 std::optional<xcb_window_t> WaitForWindow(const std::string& title, TClock::duration limit);
-bool WaitUntilGone(const std::string& title, TClock::duration limit);
 long long MsSince(TClock::time_point start);
 
 } // namespace xprobe

@@ -53,6 +53,7 @@ words() {
         print ":00000001FF"
     }'
 }
+
 # Starts the program with the arguments given and waits until it has
 # calibrated its clock (the notice shown, then gone): before that, input
 # to the window is not yet taken. The main window's id in $main.
@@ -182,19 +183,4 @@ dismiss_box() {
     box="$(window_titled TOLVIK "$@")" || fail "$why"
     type_into "$box" Return || fail "the message box never took the focus"
     window_gone "$box" || fail "the message box did not close on Return"
-}
-
-# Keys typed into the program's shown window whose title matches the
-# regular expression, once it is ready for them.
-keys_to() {
-    local pattern="$1" id
-    shift
-    for _ in $(seq 100); do
-        id="$(xdotool search --all --onlyvisible --pid "$pid" --name "$pattern" 2>/dev/null |
-            head -n1 || true)"
-        [ -n "$id" ] && break
-        sleep 0.1
-    done
-    [ -n "$id" ] || return 1
-    type_into "$id" "$@"
 }

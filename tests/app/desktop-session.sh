@@ -22,19 +22,38 @@ finish() {
 }
 trap finish EXIT
 
-# Xvfb picks a free display and writes its number to the file.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-if [ ! -s "$work/display" ]; then
-    echo "desktop-session: Xvfb did not start:" >&2
+# Xvfb picks a free display and writes its number to the file; it is ready
+# once a client on that display gets an answer. A server that ends before
+# that (seen when many sessions start at once) is started again, its log
+# shown.
+start_xvfb() {
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -s "$work/display" ] || return 1
+    DISPLAY=":$(head -n1 "$work/display")"
+    export DISPLAY
+    for _ in $(seq 100); do
+        xprop -root >/dev/null 2>&1 && return 0
+        kill -0 "$xvfb" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+for attempt in 1 2 3; do
+    start_xvfb && break
+    echo "desktop-session: Xvfb did not start (attempt $attempt):" >&2
     cat "$work/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=""
+    [ "$attempt" -lt 3 ] || exit 1
+done
 
 openbox --sm-disable >"$work/wm.log" 2>&1 &
 wm=$!
@@ -44,8 +63,10 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-    echo "desktop-session: openbox did not start:" >&2
+    echo "desktop-session: openbox did not start on $DISPLAY:" >&2
     cat "$work/wm.log" >&2
+    echo "--- Xvfb:" >&2
+    cat "$work/xvfb.log" >&2
     exit 1
 fi
 

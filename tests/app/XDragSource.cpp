@@ -1,4 +1,4 @@
-#include "XSelections.h"
+#include "XDragSource.h"
 
 #include "XWindows.h"
 
@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace xprobe {
 namespace {
@@ -257,32 +259,6 @@ int DragFile(const std::string& path, const std::string& title, const std::strin
     if (!target)
         return 1;
     return TDragSource(FileUri(path)).Drag(*target, action);
-}
-
-int PrintClipboard() {
-    const xcb_window_t window = MakeWindow();
-    const xcb_atom_t property = Atom("TOLVIK_PROBE_CLIPBOARD");
-    xcb_convert_selection(Connection, window, Atom("CLIPBOARD"), Atom("UTF8_STRING"), property,
-                          XCB_CURRENT_TIME);
-    xcb_flush(Connection);
-    const auto event = AwaitEvent(
-        5s, [](const xcb_generic_event_t& e) { return Type(e) == XCB_SELECTION_NOTIFY; },
-        [](const xcb_generic_event_t&) {});
-    const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-    if (notify == nullptr || notify->property == XCB_NONE) {
-        std::fprintf(stderr, "tolvik_x_probe: the clipboard holds no text\n");
-        return 1;
-    }
-    const TReply<xcb_get_property_reply_t> text(xcb_get_property_reply(
-        Connection,
-        xcb_get_property(Connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1U << 20),
-        nullptr));
-    if (!text)
-        return 1;
-    std::fwrite(xcb_get_property_value(text.get()), 1,
-                static_cast<std::size_t>(xcb_get_property_value_length(text.get())), stdout);
-    std::printf("\n");
-    return 0;
 }
 
 } // namespace xprobe

@@ -1,7 +1,7 @@
 #pragma once
 
-// The probe's part in X selections: a file dragged onto a window as a file
-// manager drags it, and the clipboard read as a paste reads it.
+// The probe as a drag source: a file dragged onto a window as a file
+// manager drags it, its name given through the XdndSelection.
 #include <string>
 
 namespace xprobe {
@@ -15,8 +15,5 @@ namespace xprobe {
 // and how often the window read the file's name. 0 once the window has
 // answered to the end (refused or finished), 1 when it does not answer.
 int DragFile(const std::string& path, const std::string& title, const std::string& action);
-
-// Prints the clipboard's text; 1 when nothing on the display holds it as text.
-int PrintClipboard();
 
 } // namespace xprobe
