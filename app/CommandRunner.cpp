@@ -16,6 +16,7 @@
 #include "app/help.h"
 #include "host/BitDelay.h"
 #include "host/LptPorts.h"
+#include "host/registry/Hosts.h"
 #include "job/HexFile.h"
 #include "job/ResultText.h"
 #include "job/WindowTexts.h"
@@ -471,9 +472,7 @@ long TForm1::ProgramWordsLoaded() const {
 }
 
 std::string TForm1::PortHint() const {
-    if (OtherHost)
-        return "the " + std::string(HostInUse.Host->Name()) + " host and board in Options";
-    return "LPT " + std::to_string(State_.LptNumber) + " in Options";
+    return WindowHostHint(OtherHost ? *HostInUse.Host : LptHost(), State_.LptNumber);
 }
 
 std::string TForm1::LoadedText() const {

@@ -19,8 +19,7 @@ int IdCommand(TCliSession& session) {
         return ReportInterrupted(session, IdText(result, "id"));
     default:
         session.Console().Error(DeviceRefusedText(result.Device, *options.Device,
-                                                  "--port " + std::to_string(options.Port),
-                                                  TChipCommand::DeviceId));
+                                                  session.HostHint(), TChipCommand::DeviceId));
         return ExitStatus::ChipDisagrees;
     }
 }

@@ -67,7 +67,7 @@ int ReportDeviceCheck(TCliSession& session, const TDeviceCheck& check) {
         }
         return ExitStatus::Done;
     }
-    const std::string port = "--port " + std::to_string(options.Port);
+    const std::string port = session.HostHint();
     if (check.Forced) {
         console.Error(DeviceProblemText(check, *options.Device, port) + "; going on as a " +
                       check.Part->Name + " (--force)");

@@ -79,6 +79,11 @@ int TCliSession::ChooseHost() {
     return ExitStatus::Done;
 }
 
+std::string TCliSession::HostHint() const {
+    return CommandLineHostHint(*HostEntry, HostArgument,
+                               OpenedHost ? OpenedHost->BoardName() : std::string(), Opts.Port);
+}
+
 // The board, settled before the port is opened: a wiring that does not
 // hold is refused without a single write.
 int TCliSession::ChooseBoard() {

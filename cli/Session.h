@@ -60,6 +60,9 @@ public:
     // The host when it is not the parallel port, opened; null on the port.
     const TOpenHost* OtherHost() const { return OpenedHost.get(); }
     const THostEntry& Host() const { return *HostEntry; }
+    // Where the user chooses the lines, for a device check's advice
+    // ("--port 1", "--host gpio:CHIP and --board gpio2pic").
+    std::string HostHint() const;
 
 private:
     int ChooseHost();

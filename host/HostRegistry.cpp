@@ -65,6 +65,27 @@ std::string HostFailedText(std::string_view hostName, const std::string& error) 
     return "The " + std::string(hostName) + " host failed: " + error;
 }
 
+std::string CommandLineHostHint(const THostEntry& host, std::string_view argument,
+                                std::string_view boardName, int lptNumber) {
+    if (host.IsParallelPort())
+        return "--port " + std::to_string(lptNumber);
+    std::string hint = "--host " + std::string(host.Name());
+    const std::string_view setting = argument.empty() ? host.ArgumentName() : argument;
+    if (!setting.empty())
+        hint += ":" + std::string(setting);
+    // A board given as one line is named after its option.
+    constexpr std::string_view WiringOption = "--wiring";
+    if (boardName == WiringOption)
+        return hint + " and " + std::string(WiringOption);
+    return hint + " and --board " + std::string(boardName);
+}
+
+std::string WindowHostHint(const THostEntry& host, int lptNumber) {
+    if (host.IsParallelPort())
+        return "LPT " + std::to_string(lptNumber) + " in Options";
+    return "the " + std::string(host.Name()) + " host and board in Options";
+}
+
 std::string BackendOnOtherHostText(std::string_view hostName) {
     return "--backend chooses how to reach the parallel port; the " + std::string(hostName) +
            " host has none";

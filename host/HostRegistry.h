@@ -75,6 +75,9 @@ public:
     virtual std::string_view Summary() const = 0;
     // What --host NAME:ARG takes after the colon, for the usage text.
     virtual std::string_view ArgumentHelp() const = 0;
+    // The same as one word for advice ("CHIP", "ADAPTER"); empty for a host
+    // that takes none.
+    virtual std::string_view ArgumentName() const { return {}; }
     virtual std::vector<THostBoardListing> Boards() const = 0;
     virtual bool HasBoard(std::string_view name) const = 0;
     // The files in the user's board folder (UserBoardFolder) that hold this
@@ -122,6 +125,15 @@ std::string NoHostAccessText(std::string_view hostName, const std::string& reaso
 // A host that failed after it opened (an adapter unplugged), as both front
 // ends say it.
 std::string HostFailedText(std::string_view hostName, const std::string& error);
+// Where a device check's advice sends the user to choose the lines. The
+// command line's: "--port 1" on the parallel port; on another host its own
+// setting (the argument given, else the word for it) and the board as the
+// host names it (BoardName): "--host gpio:CHIP and --board gpio2pic",
+// "--host ftdi:serial=A9 and --wiring".
+std::string CommandLineHostHint(const THostEntry& host, std::string_view argument,
+                                std::string_view boardName, int lptNumber);
+// The window's: "LPT 1 in Options", "the gpio host and board in Options".
+std::string WindowHostHint(const THostEntry& host, int lptNumber);
 // A parallel-port back end asked for on another host.
 std::string BackendOnOtherHostText(std::string_view hostName);
 // The first status panel of a window on a host other than the parallel

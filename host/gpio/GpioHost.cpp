@@ -40,6 +40,7 @@ public:
     std::string_view ArgumentHelp() const override {
         return "CHIP, the chip every line of the board is on: a path, name, number or label";
     }
+    std::string_view ArgumentName() const override { return "CHIP"; }
     std::vector<THostBoardListing> Boards() const override {
         std::vector<THostBoardListing> boards;
         for (const TGpioBoard& preset : GpioBoardPresets())

@@ -95,6 +95,7 @@ public:
         return "VID:PID[:INDEX], serial=SERIAL or desc=DESCRIPTION: the adapter (default the first "
                "FT232R, FT232H or FT2232 found)";
     }
+    std::string_view ArgumentName() const override { return "ADAPTER"; }
     std::vector<THostBoardListing> Boards() const override {
         std::vector<THostBoardListing> boards;
         for (const TFtdiBoard& board : FtdiBoardPresets())

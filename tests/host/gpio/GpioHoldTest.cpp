@@ -37,8 +37,7 @@ public:
 
 private:
     // The stand-in's chip decodes the default board: the clock on D0.
-    static constexpr std::uint8_t ClockBit =
-        1U << (DefaultWiring.Of(TLine::Clock).Pin - 2);
+    static constexpr std::uint8_t ClockBit = 1U << (DefaultWiring.Of(TLine::Clock).Pin - 2);
     TPortBackend& Chip;
     TVirtualClock& Clock;
     std::int64_t LateNs;
