@@ -75,8 +75,9 @@ struct TOptions {
 
 void AddOptions(QCommandLineParser& parser, const TOptions& options) {
     parser.setApplicationDescription(
-        QStringLiteral("Programs the PIC16F87X and PIC16F87XA chips by ICSP over a "
-                       "parallel port, or over another host of the build (--host)."));
+        QStringLiteral("Programs the PIC16F87X and PIC16F87XA chips by ICSP over a PC "
+                       "parallel port, the GPIO lines of a single-board computer or an FTDI USB "
+                       "adapter (--host)."));
     parser.addHelpOption();
     parser.addVersionOption();
     QCommandLineOption simDevice = options.SimDevice;
