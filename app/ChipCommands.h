@@ -30,8 +30,8 @@ public:
     // whether to save what the chip shows all the same.
     using TSaveProtected = std::function<bool(const std::string& reason)>;
 
-    // portHint says where the lines' host is chosen, in the advice for a
-    // chip that does not answer ("LPT 1 in Options").
+    // portHint names the lines' host and where it is chosen, in the advice
+    // for a chip that does not answer ("the port (LPT 1 in Options)").
     TChipCommands(TIcsp& icsp, const TPart& selected, std::string portHint, TProgress progress,
                   TStopCheck stop);
 

@@ -185,7 +185,8 @@ void TForm1::DropFailedHost() {
     // What the command read after the failure means nothing: the user is
     // told, and the next command opens the host afresh.
     Refusal = HostFailedText(HostInUse.Host->Name(), error);
-    CloseOtherHost();
+    // Its close has nothing more to tell.
+    [[maybe_unused]] const std::string again = CloseOtherHost();
     SetPortStatusText(HostClosedStatusText(HostInUse.Host->Name()));
     ShowBox(Refusal);
 }

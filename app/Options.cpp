@@ -206,7 +206,7 @@ void TForm2::ShowHostSetting() {
     HostSetting->setText(HostSettings.value(HostBox->currentText()));
     HostSetting->setPlaceholderText(ViewText(host.SettingDefault()));
     HostSetting->setToolTip(ViewText(host.ArgumentHelp()));
-    HostSettingNote->setText(QStringLiteral("empty: ") + ViewText(host.SettingDefault()));
+    HostSettingNote->setText(ViewText(SettingDefaultNote(host)));
 }
 
 bool TForm2::WholeChipChosen() const {

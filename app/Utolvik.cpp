@@ -388,14 +388,21 @@ bool TForm1::HostReady() const {
     return OtherLines != nullptr || (HostInUse.Host->IsParallelPort() && Port.DriverStarted());
 }
 
-void TForm1::CloseOtherHost() {
+std::string TForm1::CloseOtherHost() {
     OtherLines.reset();
+    std::string error;
     if (OtherHost) {
-        // An adapter that failed on the way has nothing more to be told.
-        [[maybe_unused]] const std::string error = OtherHost->Finish();
+        error = OtherHost->Finish();
         OtherHost.reset();
     }
     Hex = std::make_unique<THexProgrammer>(State_, *this, PortLines.Icsp());
+    return error;
+}
+
+void TForm1::LeaveOtherHost() {
+    const std::string name(HostInUse.Host->Name());
+    if (const std::string error = CloseOtherHost(); !error.empty())
+        ShowBox(HostFailedAtCloseText(name, error));
 }
 
 bool TForm1::OpenChosenHost() {
@@ -405,7 +412,7 @@ bool TForm1::OpenChosenHost() {
     // The host left lets go of its lines, as the window does when it closes.
     if (HostReady())
         Programmer().ReleaseLines();
-    CloseOtherHost();
+    LeaveOtherHost();
     HostInUse = chosen;
     Refusal.clear();
     const std::string name(chosen.Host->Name());
@@ -776,7 +783,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // port access; another host's only when it opened.
     if (OtherLines || HostInUse.Host->IsParallelPort())
         Programmer().ReleaseLines();
-    CloseOtherHost();
+    LeaveOtherHost();
     event->accept();
     EndProgram(0);
 }

@@ -284,7 +284,12 @@ private:
     bool HostReady() const;
     // The missing-driver message: the one given, else the advice for LPT1.
     std::string PortRefusalText() const;
-    void CloseOtherHost();
+    // Closes another host, if one is open; the reason when it failed on
+    // the way (the lines it was to let go of may still be driven).
+    std::string CloseOtherHost();
+    // Closes the host left (switching hosts, closing the window) and says
+    // so when it failed on the way out.
+    void LeaveOtherHost();
     // After a command: a host that failed on the way (an adapter
     // unplugged) is said to have failed and closed.
     void DropFailedHost();

@@ -65,25 +65,32 @@ std::string HostFailedText(std::string_view hostName, const std::string& error) 
     return "The " + std::string(hostName) + " host failed: " + error;
 }
 
+std::string HostFailedAtCloseText(std::string_view hostName, const std::string& error) {
+    return "The " + std::string(hostName) + " host failed as it let go of its lines: " + error +
+           "; they may still be driven as last set: power the target down before removing the "
+           "chip";
+}
+
 std::string CommandLineHostHint(const THostEntry& host, std::string_view argument,
                                 std::string_view boardName, int lptNumber) {
     if (host.IsParallelPort())
-        return "--port " + std::to_string(lptNumber);
-    std::string hint = "--host " + std::string(host.Name());
+        return "the port (--port " + std::to_string(lptNumber) + ")";
+    const std::string name(host.Name());
+    std::string hint = "--host " + name;
     const std::string_view setting = argument.empty() ? host.ArgumentName() : argument;
     if (!setting.empty())
         hint += ":" + std::string(setting);
     // A board given as one line is named after its option.
     constexpr std::string_view WiringOption = "--wiring";
-    if (boardName == WiringOption)
-        return hint + " and " + std::string(WiringOption);
-    return hint + " and --board " + std::string(boardName);
+    hint += boardName == WiringOption ? " and " + std::string(WiringOption)
+                                      : " and --board " + std::string(boardName);
+    return "the " + name + " host (" + hint + ")";
 }
 
 std::string WindowHostHint(const THostEntry& host, int lptNumber) {
     if (host.IsParallelPort())
-        return "LPT " + std::to_string(lptNumber) + " in Options";
-    return "the " + std::string(host.Name()) + " host and board in Options";
+        return "the port (LPT " + std::to_string(lptNumber) + " in Options)";
+    return "the " + std::string(host.Name()) + " host (the host and board in Options)";
 }
 
 std::string BackendOnOtherHostText(std::string_view hostName) {
@@ -97,6 +104,10 @@ std::string HostStatusText(std::string_view hostName, const std::string& board) 
 
 std::string HostClosedStatusText(std::string_view hostName) {
     return std::string(hostName) + " host not open";
+}
+
+std::string SettingDefaultNote(const THostEntry& host) {
+    return "empty: " + std::string(host.SettingDefault());
 }
 
 THostOpen TAbsentHost::Open(const THostRequest&) const {

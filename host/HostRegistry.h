@@ -125,14 +125,19 @@ std::string NoHostAccessText(std::string_view hostName, const std::string& reaso
 // A host that failed after it opened (an adapter unplugged), as both front
 // ends say it.
 std::string HostFailedText(std::string_view hostName, const std::string& error);
-// Where a device check's advice sends the user to choose the lines. The
-// command line's: "--port 1" on the parallel port; on another host its own
+// A host that failed only as it closed, letting go of its lines (switching
+// hosts, closing the window): the lines may be left as last driven.
+std::string HostFailedAtCloseText(std::string_view hostName, const std::string& error);
+// Where a device check's advice sends the user to choose the lines: what
+// carries them and where they are chosen. The command line's: "the port
+// (--port 1)" on the parallel port; on another host the host, its own
 // setting (the argument given, else the word for it) and the board as the
-// host names it (BoardName): "--host gpio:CHIP and --board gpio2pic",
-// "--host ftdi:serial=A9 and --wiring".
+// host names it (BoardName): "the gpio host (--host gpio:CHIP and --board
+// gpio2pic)", "the ftdi host (--host ftdi:serial=A9 and --wiring)".
 std::string CommandLineHostHint(const THostEntry& host, std::string_view argument,
                                 std::string_view boardName, int lptNumber);
-// The window's: "LPT 1 in Options", "the gpio host and board in Options".
+// The window's: "the port (LPT 1 in Options)", "the gpio host (the host and
+// board in Options)".
 std::string WindowHostHint(const THostEntry& host, int lptNumber);
 // A parallel-port back end asked for on another host.
 std::string BackendOnOtherHostText(std::string_view hostName);
@@ -141,6 +146,9 @@ std::string BackendOnOtherHostText(std::string_view hostName);
 std::string HostStatusText(std::string_view hostName, const std::string& board);
 // The same panel while the host chosen has not opened: "gpio host not open".
 std::string HostClosedStatusText(std::string_view hostName);
+// Beside a window's field for the host's own setting, what leaving it empty
+// means: "empty: the board's own".
+std::string SettingDefaultNote(const THostEntry& host);
 
 // The hosts of a build, the parallel port first. FindHost and HostOfBoard
 // look in the list given.

@@ -10,7 +10,7 @@ std::string IdentityText(const TDeviceIdentity& identity, std::uint16_t deviceId
 }
 
 std::string DeviceProblemText(const TDeviceCheck& check, const TPart& selected,
-                              const std::string& portHint) {
+                              const std::string& linesHint) {
     const std::uint16_t id = check.DeviceId;
     switch (check.Verdict) {
     case TDeviceVerdict::Accepted:
@@ -18,7 +18,7 @@ std::string DeviceProblemText(const TDeviceCheck& check, const TPart& selected,
     case TDeviceVerdict::NoChip:
         return "no chip answers: the device ID reads " + WordText(id) +
                (id == 0 ? " (the data line stays low)" : " (nothing drives the data line)") +
-               "; check the target's power, the cable and the port (" + portHint + ")";
+               "; check the target's power, the cable and " + linesHint;
     case TDeviceVerdict::Unknown:
         return "the device ID " + WordText(id) + " is not a " + PartNamesText();
     case TDeviceVerdict::OtherPart:
@@ -33,7 +33,7 @@ std::string DeviceProblemText(const TDeviceCheck& check, const TPart& selected,
 }
 
 std::string DeviceRefusedText(const TDeviceCheck& check, const TPart& selected,
-                              const std::string& portHint, TChipCommand command) {
+                              const std::string& linesHint, TChipCommand command) {
     const char* undone = "";
     switch (command) {
     case TChipCommand::Program:
@@ -54,7 +54,7 @@ std::string DeviceRefusedText(const TDeviceCheck& check, const TPart& selected,
     case TChipCommand::DeviceId:
         break;
     }
-    return DeviceProblemText(check, selected, portHint) + undone;
+    return DeviceProblemText(check, selected, linesHint) + undone;
 }
 
 } // namespace tolvik

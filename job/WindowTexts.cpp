@@ -36,8 +36,8 @@ std::string VerifyFollowUpText(const TPart& selected, long written) {
 }
 
 std::string RunRefusalText(const TDeviceCheck& check, const TPart& selected,
-                           const std::string& portHint) {
-    const std::string why = Capitalised(DeviceProblemText(check, selected, portHint));
+                           const std::string& linesHint) {
+    const std::string why = Capitalised(DeviceProblemText(check, selected, linesHint));
     const std::string next =
         check.Verdict == TDeviceVerdict::NoChip ? "Run > Device ID tells when a chip answers."
         : check.Verdict == TDeviceVerdict::CannotEnter

@@ -11,9 +11,10 @@ namespace tolvik {
 
 // The window's Erase + Program + Verify refused before the erase: why, and
 // how to find the chip's part (Run, Device ID, the parts under SELECT).
-// portHint names where the port is chosen ("LPT 1 in Options").
+// linesHint names what carries the lines and where they are chosen
+// ("the port (LPT 1 in Options)").
 std::string RunRefusalText(const TDeviceCheck& check, const TPart& selected,
-                           const std::string& portHint);
+                           const std::string& linesHint);
 
 // The status after the window's Erase and Reset, and the question Erase asks.
 std::string EraseQuestionText(const TPart& selected);

@@ -167,6 +167,8 @@ private slots:
     void HostRememberedAcrossARestart();
     void LeavingAHostOrClosingReleasesItsLines();
     void HostThatFailsInACommandIsSaidAndOpenedAgain();
+    void HostThatFailsAsItClosesIsSaid_data();
+    void HostThatFailsAsItClosesIsSaid();
     void StartOptionChoosesTheHost_data();
     void StartOptionChoosesTheHost();
 
@@ -398,6 +400,36 @@ void TAppHostTests::HostThatFailsInACommandIsSaidAndOpenedAgain() {
     QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Done));
     QVERIFY2(catcher.Texts.last().contains(QStringLiteral("PIC16F877A")),
              qPrintable(catcher.Texts.last()));
+}
+
+// An adapter gone before the host is left (another host chosen, the window
+// closed): letting go of its lines fails, and the user is told so, once.
+void TAppHostTests::HostThatFailsAsItClosesIsSaid_data() {
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("another host chosen") << false;
+    QTest::newRow("the window closed") << true;
+}
+
+void TAppHostTests::HostThatFailsAsItClosesIsSaid() {
+    QFETCH(bool, closeWindow);
+    THostFixture f;
+    TForm1& w = *f.Form;
+    w.Timer1Timer();
+    f.Choose(QStringLiteral("ftdi"), {}, QStringLiteral("ft232r-lvp"));
+    QVERIFY2(w.HostRefusal().empty(), w.HostRefusal().c_str());
+    SetUpFtdi();
+    TMessageCatcher catcher;
+    if (closeWindow) {
+        QVERIFY(w.close());
+        QCOMPARE(f.EndStatus, std::optional<int>(0));
+    } else {
+        f.Choose(QStringLiteral("lpt"));
+        QCOMPARE(w.StatusPanel0->text(), QStringLiteral("Current LPT Port :1  (378H)"));
+    }
+    QCOMPARE(catcher.Texts.size(), 1);
+    QVERIFY2(catcher.Texts.at(0).startsWith(
+                 QStringLiteral("The ftdi host failed as it let go of its lines: ")),
+             qPrintable(catcher.Texts.at(0)));
 }
 
 void TAppHostTests::StartOptionChoosesTheHost_data() {

@@ -4,9 +4,14 @@
 // on a wiring whose data line does not reach the simulated chip.
 #include "tests/cli/CliRunner.h"
 
+#include "host/HostRegistry.h"
+#include "host/registry/Hosts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tolvik::test {
@@ -65,23 +70,39 @@ INSTANTIATE_TEST_SUITE_P(
         TAdviceCase{"GpioChipNotGiven",
                     {GpioStandIn},
                     {"--host", "gpio", "--wiring", GpioDataNowhere, "id"},
-                    "the port (--host gpio:CHIP and --wiring)"},
+                    "the cable and the gpio host (--host gpio:CHIP and --wiring)"},
         TAdviceCase{"GpioChipGiven",
                     {GpioStandIn},
                     {"--host", "gpio:gpiochip0", "--wiring", GpioDataNowhere, "program",
                      TOLVIK_EEPROM877A_HEX},
-                    "(--host gpio:gpiochip0 and --wiring); nothing was erased or written"},
+                    "the gpio host (--host gpio:gpiochip0 and --wiring); nothing was erased or "
+                     "written"},
         TAdviceCase{"FtdiAdapterNotGiven",
                     {FtdiStandIn, FtdiDataElsewhere},
                     {"--board", "ft232r-lvp", "id"},
-                    "the port (--host ftdi:ADAPTER and --board ft232r-lvp)"},
+                    "the ftdi host (--host ftdi:ADAPTER and --board ft232r-lvp)"},
         TAdviceCase{
             "FtdiAdapterGiven",
             {FtdiStandIn, FtdiDataElsewhere},
             {"--host", "ftdi:0403:6001", "--board", "ft232r-lvp", "program", TOLVIK_EEPROM877A_HEX},
-            "(--host ftdi:0403:6001 and --board ft232r-lvp); nothing was erased or "
-            "written"}),
+            "the ftdi host (--host ftdi:0403:6001 and --board ft232r-lvp); nothing was "
+            "erased or written"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The window says where its lines are chosen the same way: the parallel
+// port's text as it always was, another host by its name.
+TEST(WindowDeviceAdvice, NamesTheHostInUse) {
+    const std::vector<std::pair<std::string_view, std::string>> cases{
+        {"lpt", "the port (LPT 2 in Options)"},
+        {"gpio", "the gpio host (the host and board in Options)"},
+        {"ftdi", "the ftdi host (the host and board in Options)"},
+    };
+    for (const auto& [name, hint] : cases) {
+        const THostEntry* host = FindHost(BuiltInHosts(), name);
+        ASSERT_NE(host, nullptr) << name;
+        EXPECT_EQ(WindowHostHint(*host, 2), hint);
+    }
+}
 
 } // namespace
 } // namespace tolvik::test

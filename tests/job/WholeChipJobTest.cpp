@@ -186,7 +186,7 @@ TEST(WholeChipJob, DeviceProblemTextSaysWhyForEachVerdict) {
     for (const TCase& c : cases) {
         const TDeviceCheck check =
             TWholeChipJob::JudgeDeviceId(c.Id, {TDevicePolicy::Named, &P877});
-        EXPECT_EQ(DeviceProblemText(check, P877, "LPT 2 in Options"), c.Text) << c.Id;
+        EXPECT_EQ(DeviceProblemText(check, P877, "the port (LPT 2 in Options)"), c.Text) << c.Id;
     }
     EXPECT_EQ(IdentityText(*TWholeChipJob::JudgeDeviceId(0x09A3, {}).Identity, 0x09A3),
               "PIC16F877 rev 3 (device ID 0x09A3)");
