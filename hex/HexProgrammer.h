@@ -61,8 +61,9 @@ private:
     void Stop(TRunOutcome why, TMessageKind kind, const std::string& text);
     void ProgressStep();
     // The counter to a record's first word, the front end told how far the
-    // run has got while a long move goes on.
-    void AdvanceCounter(std::uint16_t target);
+    // run has got while a long move goes on. False when a stop request
+    // ended the move on the way: the run stops as after the last word.
+    bool AdvanceCounter(std::uint16_t target);
     // The run's work done, with the increments of the move in hand, and in all.
     TRunProgress Work(long movingIncrements) const;
     bool ProgramWord(std::uint8_t high, std::uint8_t low);
@@ -77,6 +78,7 @@ private:
     bool ChipReadsErased();
     // Ends the run without a message when the front end asked it to stop.
     bool StopOnRequest();
+    void StopForRequest();
     // The run's DeviceAddress after a step that may move the chip's
     // counter: where the protocol's counter cursor now stands.
     void NoteCounter();

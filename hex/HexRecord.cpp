@@ -62,9 +62,9 @@ TRunProgress THexProgrammer::Work(long movingIncrements) const {
     return progress;
 }
 
-void THexProgrammer::AdvanceCounter(std::uint16_t target) {
+bool THexProgrammer::AdvanceCounter(std::uint16_t target) {
     const int increments = Icsp.GetCounter().PlanMove(target).Increments;
-    Icsp.AdvanceAddress(target, [this](int sent, int planned) {
+    const bool reached = Icsp.AdvanceAddress(target, [this](int sent, int planned) {
         // The words written so far show at the next step; the gauge moves
         // toward that value as the increments go out.
         TRunProgress progress = Work(sent);
@@ -73,8 +73,14 @@ void THexProgrammer::AdvanceCounter(std::uint16_t target) {
         progress.GaugeStep = false;
         Services.ShowRunProgress(progress);
     });
-    IncrementsSent += increments;
     NoteCounter();
+    if (!reached) {
+        // Stopped on the way: the run ends as a stop after the last word.
+        StopForRequest();
+        return false;
+    }
+    IncrementsSent += increments;
+    return true;
 }
 
 void THexProgrammer::StartRecord() {
@@ -158,8 +164,8 @@ void THexProgrammer::ProgramRecord(std::uint8_t wordCount) {
         if (DryRun) {
             PlannedIncrements += TCounterCursor(State.DeviceAddress).PlanMove(wordAddress).Increments;
             State.DeviceAddress = wordAddress;
-        } else {
-            AdvanceCounter(State.TargetAddress);
+        } else if (!AdvanceCounter(State.TargetAddress)) {
+            return;
         }
     }
 
@@ -298,12 +304,16 @@ void THexProgrammer::NoteCounter() {
 bool THexProgrammer::StopOnRequest() {
     if (DryRun || !Services.StopRequested())
         return false;
+    StopForRequest();
+    return true;
+}
+
+void THexProgrammer::StopForRequest() {
     // A protecting configuration word held back stays out of the chip: the
     // words it would protect are not all written.
     HeldConfigWord.reset();
     State.StopRun = true;
     Outcome = TRunOutcome::Interrupted;
-    return true;
 }
 
 bool THexProgrammer::ChipReadsErased() {

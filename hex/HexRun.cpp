@@ -66,6 +66,9 @@ TRunOutcome THexProgrammer::RunProgramming() {
         return check;
     }
 
+    // A stop asked while the counter moves far ends the move within a few
+    // dozen increments, not after thousands.
+    const TIcsp::TMoveStop moveStop(Icsp, [this] { return Services.StopRequested(); });
     HeldConfigWord.reset();
     Erased = false;
     IncrementsSent = 0;

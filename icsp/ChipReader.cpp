@@ -51,6 +51,7 @@ void TChipReader::Report() {
 }
 
 TWordImage TChipReader::Read(const TReadPlan& plan) {
+    const TIcsp::TMoveStop moveStop(Icsp, Stop);
     TWordImage words;
     WasStopped = false;
     Done = 0;
@@ -69,6 +70,9 @@ TWordImage TChipReader::Read(const TReadPlan& plan) {
         for (std::size_t i = 0; i < read.size(); ++i)
             words[keys[i]] = read[i];
         Done += static_cast<long>(read.size());
+        // Fewer words than asked: a stop ended a move on the way.
+        if (read.size() < addresses.size())
+            WasStopped = true;
         addresses.clear();
         keys.clear();
         Report();

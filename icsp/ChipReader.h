@@ -63,8 +63,8 @@ public:
         : Icsp(icsp), Progress(std::move(progress)), Stop(std::move(stop)) {}
 
     TWordImage Read(const TReadPlan& plan);
-    // Stops early, after the word in hand, when the stop check says so; the
-    // target is reset either way.
+    // Stops early, after the word in hand or inside a long move of the
+    // counter, when the stop check says so; the target is reset either way.
     bool Stopped() const { return WasStopped; }
     long WordsRead() const { return Done; }
     long WordsPlanned() const { return Total; }

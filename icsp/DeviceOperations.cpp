@@ -33,16 +33,19 @@ std::uint16_t TIcsp::ReadProgramWord() {
 }
 
 std::vector<std::uint16_t> TIcsp::ReadRun(std::span<const std::uint16_t> addresses, bool data) {
+    std::size_t queued = 0;
     for (const std::uint16_t address : addresses) {
-        MoveCounterTo(address);
+        if (!MoveCounterTo(address))
+            break;
         IcspSend(data ? IcspCommand::ReadDataData : IcspCommand::ReadDataProgram, 0, CommandOnly);
         QueueReadWord();
+        ++queued;
     }
     const TSamples& samples = Lines_.Flush();
     std::vector<std::uint16_t> words;
-    words.reserve(addresses.size());
-    std::size_t first = samples.Size() - addresses.size() * SamplesPerWord;
-    for (std::size_t i = 0; i < addresses.size(); ++i, first += SamplesPerWord) {
+    words.reserve(queued);
+    std::size_t first = samples.Size() - queued * SamplesPerWord;
+    for (std::size_t i = 0; i < queued; ++i, first += SamplesPerWord) {
         const std::uint16_t word = WordFromSamples(samples, first);
         words.push_back(data ? static_cast<std::uint16_t>(word & 0xFF) : word);
     }
@@ -125,7 +128,7 @@ void TIcsp::WriteConfigurationWord(const TPart& part, std::uint16_t word, std::u
         LoadConfiguration(word);
         Pause(Waits(part).ConfigLoad);
     }
-    MoveCounterTo(address);
+    MoveInConfigSpace(address);
     if (family.ConfigWordFromOwnLatch) {
         // The word is programmed from its own address's write latch; Load
         // Configuration filled the latch of 0x2000 instead.
@@ -135,19 +138,30 @@ void TIcsp::WriteConfigurationWord(const TPart& part, std::uint16_t word, std::u
     RunCycle(family.ConfigWrite, Waits(part).ConfigWord);
 }
 
-void TIcsp::MoveCounterTo(std::uint16_t address, const TMoveReport& report) {
+bool TIcsp::MoveCounterTo(std::uint16_t address, const TMoveReport& report) {
     const TCounterCursor::TMove move = Counter.PlanMove(address);
     if (move.Reenter)
         EnterProgramMode();
     if (move.LoadConfiguration)
         LoadConfiguration(BlankWord); // lands in a latch; nothing programs it
     const TMoveReport& to = report ? report : MoveWatcher;
-    const bool reports = to && move.Increments > MoveReportEvery;
+    const bool isLong = move.Increments > MoveReportEvery;
     for (int i = 0; i < move.Increments; ++i) {
-        if (reports && i % MoveReportEvery == 0)
-            to(i, move.Increments);
+        if (isLong && i % MoveReportEvery == 0) {
+            if (to)
+                to(i, move.Increments);
+            if (MoveStop && MoveStop())
+                return false;
+        }
         IncrementAddress();
     }
+    return true;
+}
+
+void TIcsp::MoveInConfigSpace(std::uint16_t address) {
+    // Load Configuration and at most eight increments: never a long move,
+    // so never one a stop request ends.
+    [[maybe_unused]] const bool reached = MoveCounterTo(address);
 }
 
 void TIcsp::WriteEepromByte(const TPart& part, std::uint8_t byte) {
@@ -157,7 +171,7 @@ void TIcsp::WriteEepromByte(const TPart& part, std::uint8_t byte) {
 
 std::uint16_t TIcsp::ReadDeviceId() {
     EnterProgramMode();
-    MoveCounterTo(DeviceIdAddress);
+    MoveInConfigSpace(DeviceIdAddress);
     return ReadProgramWord();
 }
 
@@ -264,8 +278,8 @@ bool TIcsp::VerifyWord(std::uint8_t high, std::uint8_t low) {
     return ReadProgramWord() == WordValue(high, low);
 }
 
-void TIcsp::AdvanceAddress(std::uint16_t target, const TMoveReport& report) {
-    MoveCounterTo(target, report);
+bool TIcsp::AdvanceAddress(std::uint16_t target, const TMoveReport& report) {
+    return MoveCounterTo(target, report);
 }
 
 } // namespace tolvik

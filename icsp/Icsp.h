@@ -149,15 +149,39 @@ public:
     // The counter to an address of program memory or configuration space,
     // by the fewest of the commands the cursor plans. A long move reports
     // to `report`, or when none is given to the watcher, if one is set.
-    void MoveCounterTo(std::uint16_t address, const TMoveReport& report = {});
+    // False when a stop request (TMoveStop) ended a long move at one of its
+    // report points, short of the address: the counter stands where the
+    // chip's does, and the caller ends as it ends on a stop between words,
+    // writing nothing at the counter.
+    [[nodiscard]] bool MoveCounterTo(std::uint16_t address, const TMoveReport& report = {});
     // Whoever watches every long move that is not reported to its caller
     // (a front end during a chip command: the jobs' reads and writes move
     // the counter far to a file's word at 0x1FFF); empty: nobody.
     void WatchMoves(TMoveReport watcher) { MoveWatcher = std::move(watcher); }
+    // While it lives, a long move asks `stop` at each of its report points
+    // and ends there when it says so: a stop asked during thousands of
+    // increments answers within MoveReportEvery of them, not after the
+    // whole move. A job holds one over its work with its own stop check;
+    // the check it replaces comes back when it ends.
+    using TStopCheck = std::function<bool()>;
+    class TMoveStop {
+    public:
+        TMoveStop(TIcsp& icsp, TStopCheck stop)
+            : Icsp(icsp), Replaced(std::exchange(icsp.MoveStop, std::move(stop))) {}
+        ~TMoveStop() { Icsp.MoveStop = std::move(Replaced); }
+        TMoveStop(const TMoveStop&) = delete;
+        TMoveStop& operator=(const TMoveStop&) = delete;
+
+    private:
+        TIcsp& Icsp;
+        TStopCheck Replaced;
+    };
     // The cells at these counter addresses, in order, each reached by
     // MoveCounterTo and read with Read Data (data EEPROM bytes when `data`),
     // all in one flush: a host that batches sends the run in one go and
-    // decodes it after, instead of a round trip per word.
+    // decodes it after, instead of a round trip per word. Fewer words than
+    // addresses when a stop request ended a move on the way: the words read
+    // before it.
     std::vector<std::uint16_t> ReadRun(std::span<const std::uint16_t> addresses, bool data);
     // The words a pass of reads takes in one run: few enough that a stop
     // request and the progress come several times a second on any host.
@@ -192,7 +216,8 @@ public:
     // Steps the chip's counter up to target. A target below the counter, or
     // any record after a configuration word, first re-enters programming
     // mode (counter 0).
-    void AdvanceAddress(std::uint16_t target, const TMoveReport& report = {});
+    // False as MoveCounterTo says it.
+    [[nodiscard]] bool AdvanceAddress(std::uint16_t target, const TMoveReport& report = {});
 
     TProgrammingLines& Lines() { return Lines_; }
     // The part the operations that take none go by (the entry order, the
@@ -206,6 +231,8 @@ public:
     const TPart* UsePart(const TPart* part) { return std::exchange(PartInUse, part); }
 
 private:
+    // The counter to a configuration-space address.
+    void MoveInConfigSpace(std::uint16_t address);
     // Bulk-erase parts: the set-up steps around an erase cycle; what it erases depends on
     // where the counter stands and what was loaded last.
     void BulkEraseCycle(const TPart& part);
@@ -226,6 +253,7 @@ private:
     const TDeviceSelection& Device;
     const TPart* PartInUse = nullptr;
     TMoveReport MoveWatcher;
+    TStopCheck MoveStop;
     TTimingProfile Timing;
     TCounterCursor Counter;
     bool ModeVdd_ = false;

@@ -6,11 +6,14 @@
 namespace tolvik {
 
 bool TProgramMemoryWriter::StopNow(TProgramMemoryResult& result) {
-    if (!result.Stopped && Stop && Stop()) {
-        result.Stopped = true;
-        Icsp.ResetTarget();
-    }
+    if (!result.Stopped && Stop && Stop())
+        Halt(result);
     return result.Stopped;
+}
+
+void TProgramMemoryWriter::Halt(TProgramMemoryResult& result) {
+    result.Stopped = true;
+    Icsp.ResetTarget();
 }
 
 void TProgramMemoryWriter::Report(long done) {
@@ -19,6 +22,7 @@ void TProgramMemoryWriter::Report(long done) {
 }
 
 TProgramMemoryResult TProgramMemoryWriter::Write(const TWordImage& words) {
+    const TIcsp::TMoveStop moveStop(Icsp, Stop);
     TWordImage program;
     for (const auto& [address, word] : words)
         if (address < Part.ProgramWords)
@@ -37,7 +41,10 @@ TProgramMemoryResult TProgramMemoryWriter::WriteWordByWord(const TWordImage& wor
     for (const auto& [address, word] : words) {
         if (StopNow(result))
             return result;
-        Icsp.MoveCounterTo(address);
+        if (!Icsp.MoveCounterTo(address)) {
+            Halt(result);
+            return result;
+        }
         if (word != BlankWord) // the erase made it so: read back only
             Icsp.ProgramCycle(Part, word);
         ++result.WordsWritten;
@@ -67,16 +74,21 @@ TProgramMemoryResult TProgramMemoryWriter::WriteBlocks(const TWordImage& words) 
             return result;
         const std::uint16_t start = blockStart(next->first);
         std::fill(block.begin(), block.end(), BlankWord);
+        long inBlock = 0;
         for (; next != words.end() && blockStart(next->first) == start; ++next) {
             block[next->first - start] = next->second;
-            ++result.WordsWritten;
+            ++inBlock;
         }
         // A block of erased words programs nothing: it is only read back.
         if (std::any_of(block.begin(), block.end(),
                         [](std::uint16_t w) { return w != BlankWord; })) {
-            Icsp.MoveCounterTo(start);
+            if (!Icsp.MoveCounterTo(start)) {
+                Halt(result);
+                return result;
+            }
             Icsp.ProgramBlock(Part, block);
         }
+        result.WordsWritten += inBlock;
         Report(result.WordsWritten);
     }
     if (ReadBack)
@@ -109,6 +121,10 @@ bool TProgramMemoryWriter::VerifyPass(const TWordImage& words, TProgramMemoryRes
             }
         }
         Report(result.WordsWritten + result.WordsVerified);
+        if (read.size() < addresses.size()) { // a stop ended a move on the way
+            Halt(result);
+            return false;
+        }
     }
     return true;
 }

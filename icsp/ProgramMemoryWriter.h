@@ -34,8 +34,9 @@ struct TProgramMemoryResult {
 //   nothing); then, since the counter only moves forward, a second pass
 //   from a fresh entry reads the written words back in address order.
 // Runs inside programming mode and leaves the chip there on success or a
-// mismatch; a stop request, checked between blocks and words, ends it with
-// the target reset. Progress is (words done, words to do) over both passes.
+// mismatch; a stop request, checked between blocks and words and at the
+// report points of a long move of the counter, ends it with the target
+// reset. Progress is (words done, words to do) over both passes.
 class TProgramMemoryWriter {
 public:
     using TProgress = std::function<void(long done, long total)>;
@@ -51,6 +52,8 @@ public:
 
 private:
     bool StopNow(TProgramMemoryResult& result);
+    // Ends the write as stopped: the target is reset.
+    void Halt(TProgramMemoryResult& result);
     void Report(long done);
     TProgramMemoryResult WriteWordByWord(const TWordImage& words);
     TProgramMemoryResult WriteBlocks(const TWordImage& words);

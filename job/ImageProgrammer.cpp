@@ -55,17 +55,26 @@ bool TImageProgrammer::WriteCell(const TImageCell& cell, std::optional<std::uint
         value.reset(); // read back as a cell the file leaves out
     std::uint16_t expected = value.value_or(BlankWord) & WordMask;
     std::uint16_t read = 0;
+    // A stop during a long move of the counter ends the run before the cell.
+    const auto moveTo = [&] {
+        if (Icsp.MoveCounterTo(cell.Address))
+            return true;
+        result.Outcome = TImageOutcome::Interrupted;
+        return false;
+    };
     switch (cell.Region) {
     case TImageRegion::Program:
     case TImageRegion::Id:
-        Icsp.MoveCounterTo(cell.Address);
+        if (!moveTo())
+            return false;
         if (value)
             Icsp.ProgramCycle(part, expected);
         read = Icsp.ReadProgramWord();
         break;
     case TImageRegion::Eeprom:
         expected = value.value_or(BlankEepromByte) & 0xFF;
-        Icsp.MoveCounterTo(cell.Address); // the cell is the counter's low bits
+        if (!moveTo()) // the cell is the counter's low bits
+            return false;
         if (value)
             Icsp.WriteEepromByte(part, static_cast<std::uint8_t>(expected));
         read = Icsp.ReadDataByte();
@@ -73,8 +82,8 @@ bool TImageProgrammer::WriteCell(const TImageCell& cell, std::optional<std::uint
     case TImageRegion::Config: {
         if (value)
             Icsp.WriteConfigurationWord(part, expected, cell.Address);
-        else
-            Icsp.MoveCounterTo(cell.Address);
+        else if (!moveTo())
+            return false;
         const std::uint16_t mask = part.ConfigBits(cell.Address);
         read = Icsp.ReadProgramWord();
         if ((read & mask) == (expected & mask))
@@ -178,6 +187,7 @@ TImageResult TImageProgrammer::Program(const TChipImage& image, const TPart& par
                          it != image.Words.end() ? std::optional(it->second) : std::nullopt});
     }
 
+    const TIcsp::TMoveStop moveStop(Icsp, Stop);
     TImageResult result;
     result.Total = static_cast<long>(std::count_if(
         cells.begin(), cells.end(), [](const auto& c) { return c.second.has_value(); }));

@@ -60,6 +60,7 @@ bool ProtectsMore(const TProtection& next, const TProtection& now) {
 } // namespace
 
 void TWholeChipJob::ProgramRegions(const TChipImage& image, const TPart& part, TJobResult& result) {
+    const TIcsp::TMoveStop moveStop(Icsp, Stop);
     const TRegionSet& only = result.Only;
     const auto refuse = [&result](TRegionRefusal why) {
         result.RegionRefusal = why;
@@ -184,12 +185,21 @@ void TWholeChipJob::RewriteProgramBlocks(const TChipImage& image, const TWordIma
             fromFile += file != image.Words.end() ? 1 : 0;
             words[i] = (file != image.Words.end() ? file->second : chip.at(address)) & WordMask;
         }
-        Icsp.MoveCounterTo(static_cast<std::uint16_t>(base));
+        if (!Icsp.MoveCounterTo(static_cast<std::uint16_t>(base))) {
+            result.Outcome = TJobOutcome::Interrupted;
+            break;
+        }
         Icsp.EraseProgramBlock(part, words);
         written.Written += fromFile;
         for (std::uint32_t i = 0; i < block; ++i) {
             const auto address = static_cast<std::uint16_t>(base + i);
-            Icsp.MoveCounterTo(address);
+            // Back to the block's first word starts over from 0: a long
+            // move a stop can end, the block written and not yet read back.
+            if (!Icsp.MoveCounterTo(address)) {
+                result.Outcome = TJobOutcome::Interrupted;
+                Icsp.ResetTarget();
+                return;
+            }
             const std::uint16_t read = Icsp.ReadProgramWord();
             if (read != words[i]) {
                 FailVerify(result, TImageCell{TImageRegion::Program, address}, read, words[i]);
@@ -223,7 +233,8 @@ void TWholeChipJob::WriteWords(const TWordImage& words, const TPart& part, TJobR
         if (configWord) {
             Icsp.WriteConfigurationWord(part, word, address);
         } else {
-            Icsp.MoveCounterTo(address);
+            // An ID: in configuration space, never a long move.
+            [[maybe_unused]] const bool reached = Icsp.MoveCounterTo(address);
             Icsp.ProgramCycle(part, word);
         }
         ++written.Written;
@@ -256,9 +267,12 @@ void TWholeChipJob::WriteEepromBytes(const TChipImage& image, const TPart& part,
             break;
         }
         const auto byte = static_cast<std::uint8_t>(value & 0xFF);
-        Icsp.MoveCounterTo(
-            static_cast<std::uint16_t>(address)); // the cell is the counter's low bits
-        Icsp.WriteEepromByte(part, byte);         // the cycle erases the byte first
+        // The cell is the counter's low bits.
+        if (!Icsp.MoveCounterTo(static_cast<std::uint16_t>(address))) {
+            result.Outcome = TJobOutcome::Interrupted;
+            break;
+        }
+        Icsp.WriteEepromByte(part, byte); // the cycle erases the byte first
         ++written.Written;
         const std::uint8_t read = Icsp.ReadDataByte();
         if (read != byte) {

@@ -83,7 +83,7 @@ double SpecNominalSeconds(const TPart* variant) {
     TIcsp& icsp = sim.Stack.Icsp();
     icsp.EraseDevice();
     for (std::uint16_t a = 0; a < ProgramWords; ++a) {
-        icsp.AdvanceAddress(a);
+        [[maybe_unused]] const bool reached = icsp.AdvanceAddress(a);
         const std::uint16_t v = ValueAt(a);
         icsp.WriteWord(static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v & 0xFF),
                        false);

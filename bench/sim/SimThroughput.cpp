@@ -42,7 +42,7 @@ bool Run(const TPart* variant, const char* name) {
     icsp.EraseDevice();
     int mismatches = 0;
     for (std::uint16_t a = 0; a < Words; ++a) {
-        icsp.AdvanceAddress(a);
+        [[maybe_unused]] const bool reached = icsp.AdvanceAddress(a);
         const std::uint16_t v = ValueAt(a);
         icsp.WriteWord(static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v & 0xFF),
                        false);

@@ -34,7 +34,8 @@ public:
     void SetPortStatusText(const std::string& text) override { PortStatusTexts.push_back(text); }
     const TPart& SelectedPart() const override { return *Variant; }
     bool StopRequested() const override {
-        return StopAfterWords && Gauges.size() > *StopAfterWords;
+        return (StopAfterWords && Gauges.size() > *StopAfterWords) ||
+               (StopAfterReports && Reports.size() >= *StopAfterReports);
     }
 
     // What the user picks
@@ -44,6 +45,8 @@ public:
     // Asks the run to stop once this many words have had their gauge step
     // (the run's own first gauge of 0 counts as none); never when unset.
     std::optional<std::size_t> StopAfterWords;
+    // Asks it once this many progress reports came (a long move's among them).
+    std::optional<std::size_t> StopAfterReports;
 
     // The clock the reports are timed by, when set.
     TClock* Clock = nullptr;

@@ -61,7 +61,7 @@ TEST_F(RecordTest, OtherTypeDrivesTheDataLineOnly) {
 }
 
 TEST_F(RecordTest, RecordAboveTheCounterAdvancesToIt) {
-    Bench.Icsp->MoveCounterTo(4);
+    EXPECT_TRUE(Bench.Icsp->MoveCounterTo(4));
     StartAt(":02001000AA3F05\r\n", 0);
     EXPECT_EQ(Bench.State->TargetAddress, 8);
     EXPECT_EQ(Bench.State->DeviceAddress, 9);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tolvik::test {
 namespace {
 
@@ -76,6 +78,44 @@ TEST(StopTest, StopAfterTheLastWordStillEndsInterrupted) {
     EXPECT_EQ(bench.Programmer->RunProgramming(), TRunOutcome::Interrupted);
     EXPECT_EQ(bench.Chip->ProgramWord(9), 0x2809);
     EXPECT_TRUE(bench.FrontEnd.Messages.empty());
+}
+
+// Asked while the counter steps thousands of times toward a word at
+// 0x1FFF, the stop ends the move where it is heard, not after the word:
+// the run ends as one stopped after the word before the move.
+TEST(StopTest, StopDuringALongCounterMoveEndsItThere) {
+    std::vector<std::uint16_t> low;
+    for (std::uint16_t i = 0; i < 33; ++i)
+        low.push_back(static_cast<std::uint16_t>(0x2800 + i));
+    const std::string text = WordsRecord(0, low) + "\r\n" + WordsRecord(0x1FFF, {0x3456}) +
+                             "\r\n" + Eof;
+    THexBench whole;
+    whole.SetText(text, 34);
+    ASSERT_EQ(whole.Programmer->RunProgramming(), TRunOutcome::Completed);
+    const auto& reports = whole.FrontEnd.Reports;
+    const auto firstMove = static_cast<std::size_t>(
+        std::find_if(reports.begin(), reports.end(),
+                     [](const auto& r) { return !r.Progress.GaugeStep; }) -
+        reports.begin());
+    ASSERT_LT(firstMove + 11, reports.size());
+    // The line time of MoveReportEvery increments: two reports apart.
+    const std::int64_t reportApartNs =
+        reports[firstMove + 11].AtNs - reports[firstMove + 10].AtNs;
+
+    THexBench bench;
+    bench.FrontEnd.StopAfterReports = firstMove + 10;
+    bench.SetText(text, 34);
+    EXPECT_EQ(bench.Programmer->RunProgramming(), TRunOutcome::Interrupted);
+    EXPECT_EQ(bench.FrontEnd.Reports.size(), firstMove + 10); // none after the stop
+    const std::int64_t afterStopNs =
+        bench.Clock.NowNanoseconds() - bench.FrontEnd.Reports.back().AtNs;
+    EXPECT_LT(afterStopNs, reportApartNs);
+    EXPECT_TRUE(bench.FrontEnd.Messages.empty());
+    EXPECT_EQ(bench.State->WordsWritten, 33);
+    EXPECT_EQ(bench.Chip->ProgramWord(32), 0x2820);
+    EXPECT_EQ(bench.Chip->ProgramWord(0x1FFF), 0x3FFF);
+    EXPECT_TRUE(bench.Chip->Violations().empty());
+    EXPECT_FALSE(bench.Chip->InProgrammingMode());
 }
 
 } // namespace

@@ -125,7 +125,7 @@ TEST_P(AdvanceAddress, StepsTheCounterToTheRecord) {
     const TAdvanceCase& c = GetParam();
     TIcspHarness h;
     h.CounterAt(c.Device);
-    h.Icsp.AdvanceAddress(c.Target);
+    EXPECT_TRUE(h.Icsp.AdvanceAddress(c.Target));
     EXPECT_EQ(h.Decoded(), c.Expected);
     EXPECT_EQ(h.Icsp.GetCounter().Address(), c.Target);
 }
@@ -232,7 +232,7 @@ void ConfigWord(TIcspHarness& h) {
 }
 
 void OneStep(TIcspHarness& h) {
-    h.Icsp.AdvanceAddress(1);
+    EXPECT_TRUE(h.Icsp.AdvanceAddress(1));
 }
 
 // A command with its data word: the Load Data added to the 87XA's
@@ -297,15 +297,15 @@ TEST(AdvanceAddressReports, LongMovesReportBetweenIncrementsAndDriveTheSameLines
         TIcspHarness told;
         told.CounterAt(c.From);
         std::vector<std::pair<int, int>> reports;
-        told.Icsp.AdvanceAddress(c.To, [&](int sent, int planned) {
+        EXPECT_TRUE(told.Icsp.AdvanceAddress(c.To, [&](int sent, int planned) {
             reports.emplace_back(sent, planned);
             // Called between two increments: the counter has moved as many.
             EXPECT_EQ(told.Icsp.GetCounter().Address(), c.To - planned + sent);
-        });
+        }));
         EXPECT_EQ(reports, c.Reports);
         TIcspHarness untold;
         untold.CounterAt(c.From);
-        untold.Icsp.AdvanceAddress(c.To);
+        EXPECT_TRUE(untold.Icsp.AdvanceAddress(c.To));
         EXPECT_EQ(told.Lines(), untold.Lines());
         EXPECT_EQ(told.Icsp.GetCounter().Address(), c.To);
 
@@ -313,11 +313,11 @@ TEST(AdvanceAddressReports, LongMovesReportBetweenIncrementsAndDriveTheSameLines
         watched.CounterAt(c.From);
         std::vector<std::pair<int, int>> seen;
         watched.Icsp.WatchMoves([&](int sent, int planned) { seen.emplace_back(sent, planned); });
-        watched.Icsp.MoveCounterTo(c.To);
+        EXPECT_TRUE(watched.Icsp.MoveCounterTo(c.To));
         EXPECT_EQ(seen, c.Reports);
         seen.clear();
-        watched.Icsp.MoveCounterTo(0, [](int, int) {});
-        watched.Icsp.MoveCounterTo(c.To, [](int, int) {});
+        EXPECT_TRUE(watched.Icsp.MoveCounterTo(0, [](int, int) {}));
+        EXPECT_TRUE(watched.Icsp.MoveCounterTo(c.To, [](int, int) {}));
         EXPECT_TRUE(seen.empty()); // told to the caller's report instead
     }
 }
@@ -370,7 +370,7 @@ TEST(CounterCursor, PlansTheFewestCommands) {
 TEST(CounterCursor, FollowsEveryCommandThatMovesTheCounter) {
     TIcspHarness h;
     h.CounterAt(0x2005);
-    h.Icsp.MoveCounterTo(0x2002);
+    EXPECT_TRUE(h.Icsp.MoveCounterTo(0x2002));
     EXPECT_EQ(h.Decoded(), Concat({EnterProgramModeLines(), {"cmd 00 3fff"}, Repeat("cmd 06", 2)}));
     EXPECT_EQ(h.Icsp.GetCounter().Address(), 0x2002);
     h.Icsp.IncrementAddress();

@@ -53,7 +53,7 @@ void TIcspHarness::ClearTrace() {
 }
 
 void TIcspHarness::CounterAt(std::uint16_t address) {
-    Icsp.MoveCounterTo(address);
+    [[maybe_unused]] const bool reached = Icsp.MoveCounterTo(address);
     ClearTrace();
 }
 

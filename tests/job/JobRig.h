@@ -4,6 +4,7 @@
 #include "sim/SimulatedTarget.h"
 #include "timing/Clock.h"
 
+#include <functional>
 #include <memory>
 
 namespace tolvik::test {
@@ -16,6 +17,8 @@ public:
     void Out(std::uint16_t address, std::uint8_t value) override {
         ++Writes;
         Inner.Out(address, value);
+        if (AfterWrite)
+            AfterWrite();
     }
     std::uint8_t In(std::uint16_t address) override { return Inner.In(address); }
     bool DriverStarted() const override { return Inner.DriverStarted(); }
@@ -23,6 +26,8 @@ public:
     std::string Name() const override { return Inner.Name(); }
 
     long Writes = 0;
+    // Told after each write has reached the chip.
+    std::function<void()> AfterWrite;
 
 private:
     TPortBackend& Inner;

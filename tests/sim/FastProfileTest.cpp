@@ -255,9 +255,9 @@ std::string ViolationsOfARun(const TPart* variant, const TTimingProfile& timing)
     for (std::uint16_t a = 0; a < 0x10; ++a)
         image[a] = ValueAt(a);
     rig.Bench.Erase();
-    rig.Bench.Icsp->MoveCounterTo(0);
+    EXPECT_TRUE(rig.Bench.Icsp->MoveCounterTo(0));
     TProgramMemoryWriter(*rig.Bench.Icsp, *variant).Write(image);
-    rig.Bench.Icsp->MoveCounterTo(0);
+    EXPECT_TRUE(rig.Bench.Icsp->MoveCounterTo(0));
     rig.Bench.Icsp->WriteEepromByte(*variant, 0x5A);
     rig.Bench.ProgramConfiguration(0x3F32);
     rig.Bench.Icsp->ResetTarget();

@@ -249,7 +249,7 @@ TEST(FaultEffects, NoiseSpoilsReadsButNotWrites) {
         bench.Erase();
         std::vector<bool> verified;
         for (std::uint16_t a = 0; a < 64; ++a) {
-            bench.Icsp->AdvanceAddress(a);
+            EXPECT_TRUE(bench.Icsp->AdvanceAddress(a));
             bench.Icsp->WriteWord(0x15, static_cast<std::uint8_t>(a), false);
             verified.push_back(bench.Icsp->VerifyWord(0x15, static_cast<std::uint8_t>(a)));
         }

@@ -32,7 +32,7 @@ public:
     void Erase() { Icsp->EraseDevice(); }
     // Advance, write, verify and, after a match, Increment Address.
     bool Program(std::uint16_t address, std::uint16_t value) {
-        Icsp->AdvanceAddress(address);
+        [[maybe_unused]] const bool reached = Icsp->AdvanceAddress(address);
         const auto high = static_cast<std::uint8_t>(value >> 8);
         const auto low = static_cast<std::uint8_t>(value & 0xFF);
         Icsp->WriteWord(high, low, false);

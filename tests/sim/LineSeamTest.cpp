@@ -89,7 +89,7 @@ TEST(LineSeam, ProgramsAndReadsBackOverABatchingHost) {
             icsp.EraseWholeChip(part, false);
             constexpr std::uint16_t Words = 40;
             for (std::uint16_t a = 0; a < Words; ++a) {
-                icsp.MoveCounterTo(a);
+                EXPECT_TRUE(icsp.MoveCounterTo(a));
                 icsp.ProgramCycle(part, ValueAt(a));
                 EXPECT_EQ(icsp.ReadProgramWord(), ValueAt(a)) << a;
             }
@@ -191,7 +191,7 @@ TEST(LineSeam, AWriteHeldUpPastItsAllowanceDoesNotEatTheHoldAfterIt) {
         TWordImage image;
         for (std::uint16_t a = 0; a < 16; ++a)
             image[a] = ValueAt(a);
-        icsp.MoveCounterTo(0);
+        EXPECT_TRUE(icsp.MoveCounterTo(0));
         // Broken limits lose bits: the write then fails its read-back too.
         EXPECT_EQ(TProgramMemoryWriter(icsp, part).Write(image).Passed(), !c.Violates);
         icsp.ResetTarget();

@@ -78,7 +78,7 @@ TEST_P(HostAndChipWiring, ChipAnswersOnlyWhenBothSidesAgree) {
     chip.ClearViolations(); // from the registers the port powered up with
     const std::uint16_t id = icsp.ReadDeviceId();
 
-    icsp.MoveCounterTo(0x0005);
+    EXPECT_TRUE(icsp.MoveCounterTo(0x0005));
     icsp.ProgramCycle(part, 0x1234);
     const std::uint16_t readBack = icsp.ReadProgramWord();
     icsp.ResetTarget();

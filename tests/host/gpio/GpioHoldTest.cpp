@@ -65,7 +65,7 @@ TEST(GpioHold, ASetHeldUpBeforeItsLineChangesKeepsTheHoldAfterIt) {
         TWordImage image;
         for (std::uint16_t a = 0; a < 16; ++a)
             image[a] = static_cast<std::uint16_t>((a * 0x0357U + 0x1A5U) & 0x3FFFU);
-        rig.Icsp->MoveCounterTo(0);
+        EXPECT_TRUE(rig.Icsp->MoveCounterTo(0));
         EXPECT_TRUE(TProgramMemoryWriter(*rig.Icsp, part).Write(image).Passed());
         rig.Icsp->ResetTarget();
         EXPECT_TRUE(rig.Chip->Violations().empty()) << rig.Chip->Violations().front().Reason;
