@@ -265,6 +265,8 @@ private slots:
     void SpecifiedRunNamesWhatItLeftOut();
     void GaugeAndClockMoveWhileTheRunStepsTheCounterFar_data();
     void GaugeAndClockMoveWhileTheRunStepsTheCounterFar();
+    void StopDuringTheFarMoveEndsItThere_data();
+    void StopDuringTheFarMoveEndsItThere();
     void StopEndsACommandAtACellBoundary_data();
     void StopEndsACommandAtACellBoundary();
     void ChipViewMarksTheCellsVerifyFoundDifferent();
@@ -1553,6 +1555,88 @@ void TAppTests::GaugeAndClockMoveWhileTheRunStepsTheCounterFar() {
                  (estimated->endsWith(QStringLiteral(":07 left")) ||
                   estimated->endsWith(QStringLiteral(":08 left"))),
              qPrintable(all));
+}
+
+void TAppTests::StopDuringTheFarMoveEndsItThere_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the window's run")
+        << "run" << "33 of 34 words written and verified; the chip is partly programmed";
+    QTest::newRow("whole chip")
+        << "whole"
+        << "The whole-chip run stopped after the erase: the chip was erased and 33 of 35 cells "
+           "written and verified; the chip is partly programmed";
+    QTest::newRow("verify") << "verify" << "Verify stopped after 33 of 35 words read";
+}
+
+// The Stop button pressed while the counter steps some 8000 times toward
+// the word at 0x1FFF: the move ends within a report's increments, and the
+// command ends as any stopped one, the far word never written, the clock
+// and the gauge still and Stop greyed.
+void TAppTests::StopDuringTheFarMoveEndsItThere() {
+    QFETCH(QString, command);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    TFixture f;
+    TForm1& w = *f.Form;
+    f.Start();
+    TChipImage image;
+    for (std::uint16_t a = 0; a < 33; ++a)
+        image.Words[a] = static_cast<std::uint16_t>(0x2800 + a);
+    image.Words[0x1FFF] = 0x3456;
+    image.Words[ConfigWordAddress] = 0x3F72;
+    const std::string file = FormatChipImage(image, false);
+    f.ChosenFile = WriteFile(dir, "far.hex", file.c_str());
+    w.Open1Click();
+    if (command == "verify")
+        QVERIFY(f.Sim.LoadHex(file));
+    w.Form2().ProgramWholeChip->setChecked(command == "whole");
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    std::optional<std::uint16_t> pressedAt;
+    std::uint16_t highest = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!f.Sim.InProgrammingMode())
+            return;
+        const std::uint16_t counter = f.Sim.AddressCounter();
+        if (pressedAt) {
+            highest = std::max(highest, counter);
+        } else if (counter > 0x0400 && counter < 0x1FFF) {
+            pressedAt = counter;
+            highest = counter;
+            QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
+                              w.StopButton->mapTo(&w, w.StopButton->rect().center()));
+        }
+    });
+    tick.start();
+    TMessageCatcher catcher;
+    (command == "verify" ? w.Verify1 : w.Program1)->trigger();
+    tick.stop();
+    QVERIFY(pressedAt);
+    QVERIFY2(highest - *pressedAt <= TIcsp::MoveReportEvery,
+             qPrintable(QStringLiteral("pressed at %1, reached %2").arg(*pressedAt).arg(highest)));
+    if (command == "run") {
+        QCOMPARE(w.LastRunOutcome(), std::optional<TRunOutcome>(TRunOutcome::Interrupted));
+        QCOMPARE(w.State().WordsWritten, 33);
+    } else {
+        QCOMPARE(int(w.LastCommandReport()->Outcome), int(TCommandOutcome::Interrupted));
+    }
+    QCOMPARE(catcher.Texts.size(), 1);
+    QVERIFY2(catcher.Texts.constFirst().startsWith(text), qPrintable(catcher.Texts.join('|')));
+    QCOMPARE(f.Sim.ProgramWord(0x1FFF), std::uint16_t(command == "verify" ? 0x3456 : 0x3FFF));
+    QVERIFY(!f.Sim.InProgrammingMode());
+    QVERIFY(f.Sim.Violations().empty());
+    QVERIFY(w.Program1->isEnabled() && !w.Stop1->isEnabled() && !w.StopButton->isEnabled());
+    // The clock stopped: no time left shown, and it no longer moves.
+    const QString clock = w.StatusPanel1->text();
+    QVERIFY2(!clock.contains(QStringLiteral("left")), qPrintable(clock));
+    const int gauge = w.Gau1->value();
+    QTest::qWait(50);
+    QCOMPARE(w.StatusPanel1->text(), clock);
+    QCOMPARE(w.Gau1->value(), gauge);
 }
 
 void TAppTests::StopEndsACommandAtACellBoundary_data() {

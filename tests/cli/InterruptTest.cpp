@@ -192,6 +192,35 @@ TEST(InterruptFastTest, CountIsOfTheWordsTheChipHolds) {
     EXPECT_EQ(static_cast<int>(DumpWords(ReadFile(dump)).size()), written);
 }
 
+// A Ctrl-C while the counter steps some 8000 times toward a word at 0x1FFF
+// (about 8 s at this timing) ends the move where it is: the far word is
+// never written, and the command ends as one stopped after the word before.
+TEST(InterruptMoveTest, StopInALongCounterMoveEndsItThere) {
+    TTempDir dir;
+    const std::string hex = dir / "far.hex";
+    WriteFile(hex, ":08000000002801280228032852\n:023FFE00563437\n:00000001FF\n");
+    const std::string trace = dir / "run.trace";
+    const std::string dump = dir / "chip.hex";
+    const int pid = StartProgram(Cli,
+                                 {"program", hex, "--device", "877", "--backend", "sim",
+                                  "--timing", "spec", "--trace", trace, "--sim-dump", dump},
+                                 dir.Path());
+    // A few hundred increments into the move: each one is a few hundred
+    // bytes of trace, each word a few kilobytes.
+    ASSERT_TRUE(WaitForGrowth(trace, 300000));
+    kill(pid, SIGINT);
+    const TRunResult r = WaitProgram(pid, dir.Path());
+    EXPECT_EQ(r.Status, 130) << r.Err;
+    EXPECT_NE(r.Err.find("interrupted: program stopped after the erase: the chip was erased and "
+                         "4 of 5 cells written and verified; the chip is partly programmed"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_EQ(r.Err.find("Simulated chip:"), std::string::npos) << "violations: " << r.Err;
+    EXPECT_EQ(TraceTail(ReadFile(trace), ResetAndRelease.size()), ResetAndRelease);
+    const std::map<int, int> chip = DumpWords(ReadFile(dump));
+    EXPECT_EQ(chip, (std::map<int, int>{{0, 0x2800}, {1, 0x2801}, {2, 0x2802}, {3, 0x2803}}));
+}
+
 TEST(InterruptReadTest, ReadStopsEarlyAndSaysSo) {
     TTempDir dir;
     const std::string trace = dir / "read.trace";
