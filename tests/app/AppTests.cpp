@@ -1487,6 +1487,28 @@ void TAppTests::SpecifiedRunNamesWhatItLeftOut() {
     QCOMPARE(f.Sim.ConfigSpaceWord(0x2000), std::uint16_t{0x3FFF}); // left out indeed
 }
 
+namespace {
+
+// A file with 33 words near 0 and one at 0x1FFF, which under the window's
+// timing puts some 8000 Increment Address commands between the two, opened
+// for `command` (run, whole or verify; Verify finds the file on the chip).
+bool OpenFarFile(TFixture& f, const QTemporaryDir& dir, const QString& command) {
+    TChipImage image;
+    for (std::uint16_t a = 0; a < 33; ++a)
+        image.Words[a] = static_cast<std::uint16_t>(0x2800 + a);
+    image.Words[0x1FFF] = 0x3456;
+    image.Words[ConfigWordAddress] = 0x3F72;
+    const std::string text = FormatChipImage(image, false);
+    f.ChosenFile = WriteFile(dir, "far.hex", text.c_str());
+    f.Form->Open1Click();
+    if (command == "verify" && !f.Sim.LoadHex(text))
+        return false;
+    f.Form->Form2().ProgramWholeChip->setChecked(command == "whole");
+    return true;
+}
+
+} // namespace
+
 void TAppTests::GaugeAndClockMoveWhileTheRunStepsTheCounterFar_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("result");
@@ -1507,17 +1529,7 @@ void TAppTests::GaugeAndClockMoveWhileTheRunStepsTheCounterFar() {
     TFixture f;
     TForm1& w = *f.Form;
     f.Start();
-    TChipImage image;
-    for (std::uint16_t a = 0; a < 33; ++a)
-        image.Words[a] = static_cast<std::uint16_t>(0x2800 + a);
-    image.Words[0x1FFF] = 0x3456;
-    image.Words[ConfigWordAddress] = 0x3F72;
-    const std::string text = FormatChipImage(image, false);
-    f.ChosenFile = WriteFile(dir, "far.hex", text.c_str());
-    w.Open1Click();
-    if (command == "verify")
-        QVERIFY(f.Sim.LoadHex(text));
-    w.Form2().ProgramWholeChip->setChecked(command == "whole");
+    QVERIFY(OpenFarFile(f, dir, command));
     w.show();
 
     std::set<int> gauges;
@@ -1580,17 +1592,7 @@ void TAppTests::StopDuringTheFarMoveEndsItThere() {
     TFixture f;
     TForm1& w = *f.Form;
     f.Start();
-    TChipImage image;
-    for (std::uint16_t a = 0; a < 33; ++a)
-        image.Words[a] = static_cast<std::uint16_t>(0x2800 + a);
-    image.Words[0x1FFF] = 0x3456;
-    image.Words[ConfigWordAddress] = 0x3F72;
-    const std::string file = FormatChipImage(image, false);
-    f.ChosenFile = WriteFile(dir, "far.hex", file.c_str());
-    w.Open1Click();
-    if (command == "verify")
-        QVERIFY(f.Sim.LoadHex(file));
-    w.Form2().ProgramWholeChip->setChecked(command == "whole");
+    QVERIFY(OpenFarFile(f, dir, command));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
