@@ -1,7 +1,5 @@
 #include "host/ParallelPortLines.h"
 
-#include <utility>
-
 namespace tolvik {
 
 namespace {
@@ -173,13 +171,11 @@ void TParallelPortLines::HoldNanoseconds(std::uint32_t ns) {
 }
 
 void TParallelPortLines::Sample() {
-    Taken.Add(DataIn());
+    Samples.Add(DataIn());
 }
 
 const TSamples& TParallelPortLines::Flush() {
-    std::swap(Taken, Delivered);
-    Taken.Clear();
-    return Delivered;
+    return Samples.HandOver();
 }
 
 bool TParallelPortLines::DataIn() {

@@ -116,8 +116,7 @@ private:
     // Where the next hold counts from: the last write, moved on by each
     // hold since, so that consecutive holds add up from that write.
     std::int64_t EdgeMark;
-    TSamples Taken;
-    TSamples Delivered;
+    TSampleHandover Samples;
 };
 
 // The writes that release the lines on a port at base, worked out before

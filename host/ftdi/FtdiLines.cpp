@@ -54,9 +54,7 @@ const TSamples& TFtdiLines::Flush() {
     if (!Pending.empty() && Pending.back() == Queue.size())
         Append(Current);
     SendQueued();
-    std::swap(Taken, Delivered);
-    Taken.Clear();
-    return Delivered;
+    return Samples.HandOver();
 }
 
 void TFtdiLines::SendQueued() {
@@ -68,7 +66,7 @@ void TFtdiLines::SendQueued() {
     std::size_t waiting = 0;
     for (const std::size_t index : Pending) {
         if (index < size)
-            Taken.Add(sent ? FtdiDataInLevel(Wiring, ReadBack[index]) : true);
+            Samples.Add(sent ? FtdiDataInLevel(Wiring, ReadBack[index]) : true);
         else
             ++waiting;
     }

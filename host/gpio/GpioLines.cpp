@@ -82,13 +82,11 @@ void TGpioLines::HoldNanoseconds(std::uint32_t ns) {
 
 void TGpioLines::Sample() {
     // A board without a data-in line reads as an input nothing drives: high.
-    Taken.Add(!Switches(TLine::DataIn) || DataIn());
+    Samples.Add(!Switches(TLine::DataIn) || DataIn());
 }
 
 const TSamples& TGpioLines::Flush() {
-    std::swap(Taken, Delivered);
-    Taken.Clear();
-    return Delivered;
+    return Samples.HandOver();
 }
 
 void TGpioLines::Set(std::span<const TLineLevel> levels) {

@@ -65,8 +65,7 @@ private:
     std::array<bool, LineCount> Level;                       // by TLine: as last set
     TClock& Clock;
     std::int64_t EdgeMark; // where the next hold counts from
-    TSamples Taken;
-    TSamples Delivered;
+    TSampleHandover Samples;
     TToInputs Emergency;
 };
 
