@@ -78,8 +78,6 @@ void TFtdiLines::SendQueued() {
 }
 
 bool TFtdiLines::Send() {
-    if (Queue.empty())
-        return true;
     ++FlushCount;
     ReadBack.resize(Queue.size());
     const std::size_t chunk = Transport.TransferBytes();
