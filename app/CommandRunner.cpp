@@ -540,21 +540,13 @@ void TForm1::JobProgress(long done, long total) {
         Gau1->setValue(percent);
         Gau1->repaint();
     }
-    if (now - LastPassNs < PassEveryNs && done != total)
-        return;
-    LastPassNs = now;
-    ShowRunTime(done, total);
-    PassOverEvents();
+    PassIfDue(done, total, now, done == total);
 }
 
 void TForm1::MoveProgress(int sent, int planned) {
     const std::int64_t now = LineClock().NowNanoseconds();
     TimeLeft.Move(sent, planned, now);
-    if (now - LastPassNs < PassEveryNs)
-        return;
-    LastPassNs = now;
-    ShowRunTime(TimeLeft.Done(), TimeLeft.Total());
-    PassOverEvents();
+    PassIfDue(TimeLeft.Done(), TimeLeft.Total(), now, false);
 }
 
 void TForm1::ShowRunProgress(const TRunProgress& progress) {
@@ -573,10 +565,14 @@ void TForm1::ShowRunProgress(const TRunProgress& progress) {
     const auto totalUs = static_cast<long>(progress.WorkTotalNs / 1000);
     const std::int64_t now = LineClock().NowNanoseconds();
     TimeLeft.Count(doneUs, totalUs, now);
-    if (!progress.GaugeStep && now - LastPassNs < PassEveryNs)
+    PassIfDue(doneUs, totalUs, now, progress.GaugeStep);
+}
+
+void TForm1::PassIfDue(long done, long total, std::int64_t now, bool force) {
+    if (!force && now - LastPassNs < PassEveryNs)
         return;
     LastPassNs = now;
-    ShowRunTime(doneUs, totalUs);
+    ShowRunTime(done, total);
     PassOverEvents();
 }
 
