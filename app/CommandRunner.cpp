@@ -6,14 +6,9 @@
 
 #include "app/ChipView.h"
 #include "app/CommandLog.h"
-#include "app/MissingPort.h"
 #include "app/Options.h"
-#include "app/Platform.h"
 #include "app/Settings.h"
 #include "app/SpeedButton.h"
-#include "app/Unit4.h"
-#include "app/WindowPlace.h"
-#include "app/help.h"
 #include "host/BitDelay.h"
 #include "host/LptPorts.h"
 #include "host/registry/Hosts.h"
@@ -22,43 +17,18 @@
 #include "job/WindowTexts.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QButtonGroup>
-#include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontMetrics>
-#include <QFrame>
-#include <QGroupBox>
-#include <QGuiApplication>
-#include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QPalette>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QStatusBar>
-#include <QStyle>
 #include <QTime>
-#include <QTimer>
 #include <QToolButton>
-#include <QUrl>
-#include <QWindow>
 
 namespace tolvik {
 
