@@ -215,7 +215,7 @@ void TChipModel::ResetLatches() {
 void TChipModel::EndProgramming(std::int64_t t) {
     // The 87XA's latches read blank again after End Programming; on the
     // later multi-latch families that is a setting.
-    if (LatchesBlankAfterWrite || &Family() == SimChipFacts(TSimChip::PIC16F877A).Family)
+    if (LatchesBlankAfterWrite || Family().LatchesBlankAfterEnd)
         ResetLatches();
     Discharging = true;
     EndProgrammingAt = t;

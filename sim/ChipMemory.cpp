@@ -13,12 +13,14 @@ constexpr std::int64_t Us = 1'000;
 // internally timed cycles, two CP1:CP0 pairs (see ProgramProtected).
 constexpr TSimFamily Sim87X{
     "PIC16F87X", true, false, false, false, 0, TSimBegin08::EraseProgram, true, false,
-    4 * Ms, 8 * Ms, 8 * Ms, 8 * Ms, 0, 0x3030, 0x0100, false, false, 0, 0, 0, 0};
+    4 * Ms, 8 * Ms, 8 * Ms, 8 * Ms, 0, 0x3030, 0x0100, false, false, 0, 0, 0, 0,
+    false, false, true, false, true};
 // 87XA (DS39589): eight latches, Chip Erase, programming-only cycles ended
 // by End Programming (0x17) after at least 1 ms.
 constexpr TSimFamily Sim87XA{
     "PIC16F87XA", false, true, false, true, 0x17, TSimBegin08::EraseProgram, true, true,
-    1 * Ms, 8 * Ms, 8 * Ms, 8 * Ms, 8 * Ms, 0x2000, 0x0100, false, false, 0, 0, 0, 0};
+    1 * Ms, 8 * Ms, 8 * Ms, 8 * Ms, 8 * Ms, 0x2000, 0x0100, false, false, 0, 0, 0, 0,
+    false, false, true, true, false};
 // 88x (DS41287): Begin Programming 0x08 internally timed (3 ms; 6 ms on
 // data EEPROM), 0x18 host-timed (at least 2.5 ms) and ended by 0x0A, bulk
 // erases of 6 ms on their own. Vpp-first or Vdd-first entry; FOSC2:0 100/101
@@ -131,7 +133,7 @@ std::uint16_t TChipMemory::Word(std::uint16_t address) const {
         // families that is a setting.
         const std::uint16_t missing = MissingBits(address);
         const bool readOne =
-            UnimplementedReadOne || Facts.Family == &Sim87X || Facts.Family == &Sim87XA;
+            UnimplementedReadOne || Facts.Family->MissingConfigBitsReadOne;
         value = readOne ? (Config[address - ChipMap::ConfigBase] | missing)
                         : (Config[address - ChipMap::ConfigBase] & ~missing);
     } else if (Writable(address)) {
@@ -167,7 +169,7 @@ bool TChipMemory::ProgramProtected(std::uint16_t address) const {
         return false; // IDs and the configuration word stay readable
     const std::uint16_t config = ConfigurationWord();
     const std::uint16_t cp = Facts.Family->CodeProtectBits;
-    if (Facts.Family != &Sim87X)
+    if (!Facts.Family->GradedCodeProtection)
         return (config & cp) != cp;
     // Both CP pairs should agree; where they do not, the wider protection
     // wins. 01 protects the upper half, 10 the last 256 words (a 2K part

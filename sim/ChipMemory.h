@@ -29,7 +29,7 @@ enum class TSimBegin08 {
 };
 
 // What the chips of one family share, from that family's own documents
-// (icsp-facts.md, families-facts.md), kept apart from the host's tables.
+// (the data sheet named above each row), kept apart from the host's tables.
 struct TSimFamily {
     const char* Name;
     bool EraseSetUpCommands; // 0x01/0x07 around a Begin (87X, 84A)
@@ -59,6 +59,15 @@ struct TSimFamily {
     // erase of a protected chip, and the time of a programming cycle.
     bool ProtectedEraseIsSetting = false;
     bool ProgramTimeIsSetting = false;
+    // Configuration bits a part lacks read 1 (the 87X/87XA documents say
+    // so); elsewhere that is a setting (TSimSettings).
+    bool MissingConfigBitsReadOne = false;
+    // The latches read blank again after End Programming whatever the
+    // setting says (the 87XA's documents say so).
+    bool LatchesBlankAfterEnd = false;
+    // Two CP1:CP0 pairs that protect all, the upper half or the last 256
+    // words (87X, see ProgramProtected); elsewhere any CP bit at 0 protects all.
+    bool GradedCodeProtection = false;
 };
 
 // What the simulation knows of each chip it can be. It keeps these facts

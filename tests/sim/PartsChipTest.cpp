@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace tolvik::test {
 namespace {
 
@@ -38,6 +40,19 @@ TEST_P(PartsChip, ChipFactsAgreeWithThePartsTable) {
     EXPECT_EQ(blank.ConfigurationWord(),
               static_cast<std::uint16_t>(~part.ConfigImplemented & 0x3FFF));
     EXPECT_EQ(ParsePartName(ShortPartName(part)), &part);
+}
+
+// The 87X and 87XA documents say a configuration bit the part lacks reads
+// 1; for the later families the simulator leaves that to a setting. With
+// the setting at "reads 0", only those two families still read 1.
+TEST_P(PartsChip, MissingConfigBitsReadOneWhereTheDocumentsSaySo) {
+    const TPart& part = Part();
+    const std::string_view family = part.Family->Name;
+    const bool documented = family == "PIC16F87X" || family == "PIC16F87XA";
+    TChipMemory memory(Chip(), 0, true, /*unimplementedReadOne=*/false);
+    memory.Store(ChipMap::ConfigWordAddress, 0);
+    EXPECT_EQ(memory.ConfigurationWord(),
+              documented ? static_cast<std::uint16_t>(~part.ConfigImplemented & 0x3FFF) : 0);
 }
 
 // The chip protects from the word the table says onwards, and no other.
