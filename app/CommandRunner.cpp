@@ -6,14 +6,9 @@
 
 #include "app/ChipView.h"
 #include "app/CommandLog.h"
-#include "app/MissingPort.h"
 #include "app/Options.h"
-#include "app/Platform.h"
 #include "app/Settings.h"
 #include "app/SpeedButton.h"
-#include "app/Unit4.h"
-#include "app/WindowPlace.h"
-#include "app/help.h"
 #include "host/BitDelay.h"
 #include "host/LptPorts.h"
 #include "host/registry/Hosts.h"
@@ -22,43 +17,18 @@
 #include "job/WindowTexts.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QButtonGroup>
-#include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontMetrics>
-#include <QFrame>
-#include <QGroupBox>
-#include <QGuiApplication>
-#include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QPalette>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QStatusBar>
-#include <QStyle>
 #include <QTime>
-#include <QTimer>
 #include <QToolButton>
-#include <QUrl>
-#include <QWindow>
 
 namespace tolvik {
 
@@ -540,21 +510,13 @@ void TForm1::JobProgress(long done, long total) {
         Gau1->setValue(percent);
         Gau1->repaint();
     }
-    if (now - LastPassNs < PassEveryNs && done != total)
-        return;
-    LastPassNs = now;
-    ShowRunTime(done, total);
-    PassOverEvents();
+    PassIfDue(done, total, now, done == total);
 }
 
 void TForm1::MoveProgress(int sent, int planned) {
     const std::int64_t now = LineClock().NowNanoseconds();
     TimeLeft.Move(sent, planned, now);
-    if (now - LastPassNs < PassEveryNs)
-        return;
-    LastPassNs = now;
-    ShowRunTime(TimeLeft.Done(), TimeLeft.Total());
-    PassOverEvents();
+    PassIfDue(TimeLeft.Done(), TimeLeft.Total(), now, false);
 }
 
 void TForm1::ShowRunProgress(const TRunProgress& progress) {
@@ -573,10 +535,14 @@ void TForm1::ShowRunProgress(const TRunProgress& progress) {
     const auto totalUs = static_cast<long>(progress.WorkTotalNs / 1000);
     const std::int64_t now = LineClock().NowNanoseconds();
     TimeLeft.Count(doneUs, totalUs, now);
-    if (!progress.GaugeStep && now - LastPassNs < PassEveryNs)
+    PassIfDue(doneUs, totalUs, now, progress.GaugeStep);
+}
+
+void TForm1::PassIfDue(long done, long total, std::int64_t now, bool force) {
+    if (!force && now - LastPassNs < PassEveryNs)
         return;
     LastPassNs = now;
-    ShowRunTime(doneUs, totalUs);
+    ShowRunTime(done, total);
     PassOverEvents();
 }
 

@@ -310,6 +310,9 @@ private:
     // The clock in the status bar: the time so far and the time left, or
     // the time taken once done reaches total.
     void ShowRunTime(long done, long total);
+    // The clock shown and a pass over events: at once when forced, else
+    // only when the last pass was a while ago (progress comes far oftener).
+    void PassIfDue(long done, long total, std::int64_t now, bool force);
     void LoadedIntoView();
 
     ProgrammerState State_;
