@@ -1,7 +1,5 @@
 #include "host/ParallelPortLines.h"
 
-#include <utility>
-
 namespace tolvik {
 
 namespace {
@@ -131,8 +129,8 @@ std::array<std::uint8_t, PortRegisterCount> TPortLineMap::RestingImage() const {
 
 TParallelPortLines::TParallelPortLines(TPortBackend& port, const std::uint16_t& base, TClock& clock,
                                        const TWiring& wiring)
-    : Port(port), Base_(base), Clock(clock), Wiring_(wiring), LineMap(wiring),
-      Image(LineMap.RestingImage()), EdgeMark(clock.WaitMark()) {}
+    : Port(port), Base_(base), Wiring_(wiring), LineMap(wiring), Image(LineMap.RestingImage()),
+      Holds(clock) {}
 
 void TParallelPortLines::SetWiring(const TWiring& wiring) {
     if (wiring == Wiring_)
@@ -155,31 +153,27 @@ void TParallelPortLines::Set(std::span<const TLineLevel> levels) {
         const std::size_t i = Index(*reg);
         if (SkipUnchanged && Written[i] && Image[i] == before[i])
             continue;
-        const std::int64_t issued = Clock.WaitMark();
+        const std::int64_t issued = Holds.Clock().WaitMark();
         Port.Out(static_cast<std::uint16_t>(Base_ + i), Image[i]);
-        EdgeMark = Clock.WriteMark(issued, Port.WriteAllowanceNs());
+        Holds.ChangedAt(Holds.Clock().WriteMark(issued, Port.WriteAllowanceNs()));
         Written[i] = true;
     }
 }
 
 void TParallelPortLines::Hold(std::uint32_t us) {
-    if (us != 0)
-        EdgeMark = Clock.WaitMicrosecondsFrom(EdgeMark, us);
+    Holds.Microseconds(us);
 }
 
 void TParallelPortLines::HoldNanoseconds(std::uint32_t ns) {
-    if (ns != 0)
-        EdgeMark = Clock.WaitNanosecondsFrom(EdgeMark, ns);
+    Holds.Nanoseconds(ns);
 }
 
 void TParallelPortLines::Sample() {
-    Taken.Add(DataIn());
+    Samples.Add(DataIn());
 }
 
 const TSamples& TParallelPortLines::Flush() {
-    std::swap(Taken, Delivered);
-    Taken.Clear();
-    return Delivered;
+    return Samples.HandOver();
 }
 
 bool TParallelPortLines::DataIn() {

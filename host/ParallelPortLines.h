@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/LineHolds.h"
 #include "host/PortBackend.h"
 #include "host/ProgrammingLines.h"
 #include "timing/Clock.h"
@@ -105,7 +106,6 @@ private:
 
     TPortBackend& Port;
     const std::uint16_t& Base_;
-    TClock& Clock;
     TWiring Wiring_;
     TPortLineMap LineMap;
     std::array<std::uint8_t, PortRegisterCount> Image;
@@ -113,11 +113,8 @@ private:
     // first write of a register always goes out, whatever the image says.
     std::array<bool, PortRegisterCount> Written{};
     bool SkipUnchanged = false;
-    // Where the next hold counts from: the last write, moved on by each
-    // hold since, so that consecutive holds add up from that write.
-    std::int64_t EdgeMark;
-    TSamples Taken;
-    TSamples Delivered;
+    TLineHolds Holds; // counted from the last write
+    TSampleHandover Samples;
 };
 
 // The writes that release the lines on a port at base, worked out before

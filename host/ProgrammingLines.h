@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tolvik {
@@ -27,6 +28,22 @@ public:
 
 private:
     std::vector<std::uint8_t> Levels;
+};
+
+// The samples a host has taken since its last flush, and the ones that
+// flush handed over, which stay valid until the next.
+class TSampleHandover {
+public:
+    void Add(bool high) { Taken.Add(high); }
+    const TSamples& HandOver() {
+        std::swap(Taken, Delivered);
+        Taken.Clear();
+        return Delivered;
+    }
+
+private:
+    TSamples Taken;
+    TSamples Delivered;
 };
 
 // The lines as the ICSP protocol drives them, whatever carries them to the

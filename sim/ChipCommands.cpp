@@ -137,11 +137,13 @@ void TChipModel::Execute(std::uint8_t code, std::int64_t t) {
     Violation(t, "undefined command 0x%02X for the %s: ignored", code, Mem.ChipFacts().Name);
 }
 
+bool TChipModel::AnyProtection() const {
+    return Mem.ProgramProtected(static_cast<std::uint16_t>(Mem.ProgramWords() - 1)) ||
+           Mem.DataProtected();
+}
+
 bool TChipModel::ProtectionEraseBlocked() const {
-    const bool protectedChip =
-        Mem.ProgramProtected(static_cast<std::uint16_t>(Mem.ProgramWords() - 1)) ||
-        Mem.DataProtected();
-    return protectedChip && Family().ProtectedEraseIsSetting && !ProtectedEraseClears;
+    return AnyProtection() && Family().ProtectedEraseIsSetting && !ProtectedEraseClears;
 }
 
 std::uint8_t TChipModel::ProgramEraseCoverage() const {
@@ -273,11 +275,8 @@ void TChipModel::BeginEraseProgramming(std::int64_t t, bool bulkSetUp) {
         // The 87X erase that clears code protection: everything but the
         // device ID, and data EEPROM only where CP or CPD was on (on an
         // unprotected chip that is a setting, off by default).
-        const bool anyProtection =
-            Mem.ProgramProtected(static_cast<std::uint16_t>(Mem.ProgramWords() - 1)) ||
-            Mem.DataProtected();
         std::uint8_t erase = EraseProgram | EraseConfigWord | EraseIds;
-        if ((anyProtection && !ProtectionEraseBlocked()) || EraseEepromUnprotected)
+        if ((AnyProtection() && !ProtectionEraseBlocked()) || EraseEepromUnprotected)
             erase |= EraseEeprom;
         BeginErase(t, "bulk erase", erase, Family().BulkEraseNs);
         return;

@@ -99,6 +99,8 @@ private:
     void BulkEraseNow(std::int64_t t, bool program);
     // What an erase of program memory from the counter's place clears.
     std::uint8_t ProgramEraseCoverage() const;
+    // Whether any code or data protection is on.
+    bool AnyProtection() const;
     // Whether the chip may start an erase that clears protection.
     bool ProtectionEraseBlocked() const;
     void EndProgramming(std::int64_t t);

@@ -54,9 +54,7 @@ const TSamples& TFtdiLines::Flush() {
     if (!Pending.empty() && Pending.back() == Queue.size())
         Append(Current);
     SendQueued();
-    std::swap(Taken, Delivered);
-    Taken.Clear();
-    return Delivered;
+    return Samples.HandOver();
 }
 
 void TFtdiLines::SendQueued() {
@@ -68,7 +66,7 @@ void TFtdiLines::SendQueued() {
     std::size_t waiting = 0;
     for (const std::size_t index : Pending) {
         if (index < size)
-            Taken.Add(sent ? FtdiDataInLevel(Wiring, ReadBack[index]) : true);
+            Samples.Add(sent ? FtdiDataInLevel(Wiring, ReadBack[index]) : true);
         else
             ++waiting;
     }
@@ -80,8 +78,6 @@ void TFtdiLines::SendQueued() {
 }
 
 bool TFtdiLines::Send() {
-    if (Queue.empty())
-        return true;
     ++FlushCount;
     ReadBack.resize(Queue.size());
     const std::size_t chunk = Transport.TransferBytes();

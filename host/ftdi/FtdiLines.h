@@ -72,8 +72,7 @@ private:
     std::vector<std::uint8_t> Queue;
     // Where the queued samples sit in the queue, in the order taken.
     std::vector<std::size_t> Pending;
-    TSamples Taken;             // samples that came back since the last flush
-    TSamples Delivered;         // what the last flush returned
+    TSampleHandover Samples;    // the samples that came back
     std::int64_t FlushedNs = 0; // bus time of the bytes already sent
     std::int64_t MarkNs = 0;
     std::uint64_t Sent = 0;

@@ -53,8 +53,8 @@ TGpioLines::TGpioLines(const TGpioWiring& wiring, TClock& clock,
                        std::unique_ptr<TGpioLineSet> lines,
                        const std::array<std::optional<std::size_t>, LineCount>& index,
                        const std::array<bool, LineCount>& levels)
-    : Wiring_(wiring), Lines(std::move(lines)), Index(index), Level(levels), Clock(clock),
-      EdgeMark(clock.WaitMark()), Emergency(*Lines) {}
+    : Wiring_(wiring), Lines(std::move(lines)), Index(index), Level(levels), Holds(clock),
+      Emergency(*Lines) {}
 
 void TGpioLines::SetLine(TLine line, bool high) {
     const auto i = static_cast<std::size_t>(line);
@@ -67,28 +67,24 @@ void TGpioLines::SetLine(TLine line, bool high) {
     // sit on an expander behind a bus). The holds after it count from the
     // call's return, the latest the change can have come, so that no hold
     // is shorter on the line than asked for.
-    EdgeMark = Clock.WaitMark();
+    Holds.ChangedAt(Holds.Clock().WaitMark());
 }
 
 void TGpioLines::Hold(std::uint32_t us) {
-    if (us != 0)
-        EdgeMark = Clock.WaitMicrosecondsFrom(EdgeMark, us);
+    Holds.Microseconds(us);
 }
 
 void TGpioLines::HoldNanoseconds(std::uint32_t ns) {
-    if (ns != 0)
-        EdgeMark = Clock.WaitNanosecondsFrom(EdgeMark, ns);
+    Holds.Nanoseconds(ns);
 }
 
 void TGpioLines::Sample() {
     // A board without a data-in line reads as an input nothing drives: high.
-    Taken.Add(!Switches(TLine::DataIn) || DataIn());
+    Samples.Add(!Switches(TLine::DataIn) || DataIn());
 }
 
 const TSamples& TGpioLines::Flush() {
-    std::swap(Taken, Delivered);
-    Taken.Clear();
-    return Delivered;
+    return Samples.HandOver();
 }
 
 void TGpioLines::Set(std::span<const TLineLevel> levels) {

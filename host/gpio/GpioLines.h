@@ -2,6 +2,7 @@
 
 #include "host/gpio/GpioAccess.h"
 #include "host/gpio/GpioWiring.h"
+#include "host/LineHolds.h"
 #include "host/ProgrammingLines.h"
 #include "timing/Clock.h"
 
@@ -63,10 +64,8 @@ private:
     std::unique_ptr<TGpioLineSet> Lines;
     std::array<std::optional<std::size_t>, LineCount> Index; // by TLine: the line set's index
     std::array<bool, LineCount> Level;                       // by TLine: as last set
-    TClock& Clock;
-    std::int64_t EdgeMark; // where the next hold counts from
-    TSamples Taken;
-    TSamples Delivered;
+    TLineHolds Holds; // counted from the return of the last set
+    TSampleHandover Samples;
     TToInputs Emergency;
 };
 
