@@ -181,12 +181,16 @@ void TForm2::KeepHostChoices() {
 
 void TForm2::HostChanged() {
     KeepHostChoices();
+    ShowHostChoices();
+}
+
+void TForm2::ShowHostChoices() {
     ListedHost = &SelectedHost();
     ShowHostSetting();
-    const QString name = HostBox->currentText();
-    BoardBox->clear(); // the next host's boards, not the last one's choice
+    BoardBox->clear(); // the host's boards, not the last one's choice
     ListBoards();
-    const QString board = ListedHost->IsParallelPort() ? PortBoard : HostBoards.value(name);
+    const QString board = ListedHost->IsParallelPort() ? PortBoard
+                                                       : HostBoards.value(HostBox->currentText());
     const int index = BoardBox->findText(board);
     BoardBox->setCurrentIndex(index >= 0 ? index : 0);
 }
@@ -317,14 +321,7 @@ void TForm2::Apply(const TRemembered& choices) {
         const QSignalBlocker quiet(HostBox);
         HostBox->setCurrentIndex(host >= 0 ? host : 0);
     }
-    ListedHost = &SelectedHost();
-    ShowHostSetting();
-    BoardBox->clear();
-    ListBoards();
-    const QString boardName =
-        ListedHost->IsParallelPort() ? choices.Board : choices.HostBoards.value(choices.Host);
-    const int board = BoardBox->findText(boardName);
-    BoardBox->setCurrentIndex(board >= 0 ? board : 0);
+    ShowHostChoices();
 }
 
 void TForm2::Restore(const TRemembered& remembered) {

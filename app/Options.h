@@ -105,6 +105,9 @@ private:
     // The host box moved: the setting and board of the host left are kept
     // for a return to it, and the new host's are shown.
     void HostChanged();
+    // The host in the box with its setting, its boards and the board last
+    // chosen for it.
+    void ShowHostChoices();
     void ShowHostSetting();
     void KeepHostChoices();
     TRemembered Opened; // the choices when the window was shown
