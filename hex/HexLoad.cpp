@@ -95,12 +95,12 @@ bool THexProgrammer::LoadHexFile() {
     };
 
     // Counting pass: byte count / 2 of every record whose word address is
-    // program memory of the part selected now or the configuration word,
-    // whatever its type.
+    // program memory of the part selected now or one of its configuration
+    // words, whatever its type.
     if (auto error = OpenText(State, *name))
         return fail(TMessageKind::FileError, *error);
     std::uint16_t count = 0;
-    const std::uint16_t programEnd = Services.SelectedPart().ProgramWords;
+    const TPart& part = Services.SelectedPart();
     {
         TTextReader reader(State.HexFile.get());
         if (!reader.AtLineEnd()) {
@@ -113,8 +113,7 @@ bool THexProgrammer::LoadHexFile() {
                 const auto byteCount = static_cast<std::uint16_t>(HexFieldValue(field, 2));
                 const auto wordAddress =
                     static_cast<std::uint16_t>((HexFieldValue(field + 2, 4) & 0xFFFFu) / 2);
-                if (wordAddress < programEnd || wordAddress == ConfigWordAddress ||
-                    (wordAddress == Config2Address && Services.SelectedPart().ConfigWords() == 2))
+                if (wordAddress < part.ProgramWords || part.IsConfigWord(wordAddress))
                     count = static_cast<std::uint16_t>(count + byteCount / 2);
             }
         }

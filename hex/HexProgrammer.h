@@ -68,7 +68,9 @@ private:
     TRunProgress Work(long movingIncrements) const;
     bool ProgramWord(std::uint8_t high, std::uint8_t low);
     bool ProgramConfigWord(std::uint8_t high, std::uint8_t low);
-    bool WriteConfigWord(std::uint8_t high, std::uint8_t low);
+    // A configuration word written and read back; the counter is left on it.
+    bool WriteConfigWord(std::uint8_t high, std::uint8_t low,
+                         std::uint16_t address = ConfigWordAddress);
     // The second configuration word (0x2008) of a part that has one.
     bool WriteSecondConfigWord(std::uint8_t high, std::uint8_t low);
     // Writes a configuration word held back until every program word was

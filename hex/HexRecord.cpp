@@ -256,18 +256,18 @@ bool THexProgrammer::WriteHeldConfigWord() {
     return written;
 }
 
-bool THexProgrammer::WriteConfigWord(std::uint8_t high, std::uint8_t low) {
+bool THexProgrammer::WriteConfigWord(std::uint8_t high, std::uint8_t low, std::uint16_t address) {
     ProgressStep();
     Services.ProcessPendingEvents();
     State.ConfigWordMode = true;
-    Icsp.WriteWord(high, low, State.ConfigWordMode); // the counter now stands at 0x2007
+    const TPart& part = Icsp.SelectedPart();
+    const auto wanted = static_cast<std::uint16_t>(high * 256 + low);
+    Icsp.WriteConfigurationWord(part, wanted, address); // the counter now stands on it
     NoteCounter();
     // The same read as VerifyWord's, compared on the bits the chip has:
     // unimplemented bits read 1 whatever the file holds.
-    const std::uint16_t readBack = Icsp.ReadProgramWord();
-    const std::uint16_t mask = Icsp.SelectedPart().ConfigImplemented;
-    const auto wanted = static_cast<std::uint16_t>(high * 256 + low);
-    if ((readBack & mask) != (wanted & mask)) {
+    const std::uint16_t mask = part.ConfigBits(address);
+    if ((Icsp.ReadProgramWord() & mask) != (wanted & mask)) {
         Stop(TRunOutcome::VerifyError, TMessageKind::VerifyError,
              VerifyErrorText(State.DeviceAddress));
         return false;
@@ -281,20 +281,7 @@ bool THexProgrammer::WriteSecondConfigWord(std::uint8_t high, std::uint8_t low) 
         State.DeviceAddress = Config2Address;
         return true;
     }
-    ProgressStep();
-    Services.ProcessPendingEvents();
-    State.ConfigWordMode = true;
-    const TPart& part = Icsp.SelectedPart();
-    const auto wanted = static_cast<std::uint16_t>(high * 256 + low);
-    Icsp.WriteConfigurationWord(part, wanted, Config2Address);
-    NoteCounter();
-    const std::uint16_t mask = part.ConfigBits(Config2Address);
-    if ((Icsp.ReadProgramWord() & mask) != (wanted & mask)) {
-        Stop(TRunOutcome::VerifyError, TMessageKind::VerifyError,
-             VerifyErrorText(State.DeviceAddress));
-        return false;
-    }
-    return !StopOnRequest();
+    return WriteConfigWord(high, low, Config2Address) && !StopOnRequest();
 }
 
 void THexProgrammer::NoteCounter() {

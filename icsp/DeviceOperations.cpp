@@ -102,23 +102,23 @@ void TIcsp::ProgramCycle(const TPart& part, std::uint16_t word) {
     RunCycle(part.Family->ProgramWrite, Waits(part).ProgramWord);
 }
 
-void TIcsp::ProgramBlock(const TPart& part, std::span<const std::uint16_t> words) {
-    // Load Data fills the latch of the counter's address; the programming
-    // cycle writes the block at the counter with its low bits ignored.
+void TIcsp::LoadBlockLatches(std::span<const std::uint16_t> words) {
+    // Load Data fills the latch of the counter's address; the cycle after it
+    // writes the block at the counter with its low bits ignored.
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i != 0)
             IncrementAddress();
         LoadProgramWord(words[i]);
     }
+}
+
+void TIcsp::ProgramBlock(const TPart& part, std::span<const std::uint16_t> words) {
+    LoadBlockLatches(words);
     RunCycle(part.Family->ProgramWrite, Waits(part).ProgramWord);
 }
 
 void TIcsp::EraseProgramBlock(const TPart& part, std::span<const std::uint16_t> words) {
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i != 0)
-            IncrementAddress();
-        LoadProgramWord(words[i]);
-    }
+    LoadBlockLatches(words);
     RunCycle({IcspCommand::BeginEraseProgramming, 0}, Waits(part).EraseCycle);
 }
 

@@ -239,6 +239,9 @@ private:
     // 88x, 62xA: Bulk Erase Program Memory from configuration space and,
     // unless keepEeprom, Bulk Erase Data Memory.
     void BulkEraseCommands(const TPart& part, bool keepEeprom);
+    // The block's words into the write latches from the counter on; the
+    // counter ends on the block's last word.
+    void LoadBlockLatches(std::span<const std::uint16_t> words);
     // A write cycle: its Begin, the family's wait and, for a cycle the host
     // times, its End.
     void RunCycle(const TWriteCycle& cycle, std::uint32_t waitUs);

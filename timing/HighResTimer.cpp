@@ -116,11 +116,8 @@ std::int64_t THighResTimer::NanosecondsToCounts(std::uint32_t ns) const {
         std::ceil(static_cast<long double>(ns) * static_cast<long double>(CountSpeed) / 1000.0L));
 }
 
-std::optional<std::int64_t> THighResTimer::DeadlineFrom(std::int64_t mark, std::int64_t counts) {
+std::int64_t THighResTimer::DeadlineFrom(std::int64_t mark, std::int64_t counts) {
     const std::int64_t now = CounterReader();
-    if (!Enabled) {
-        return std::nullopt;
-    }
     // A mark never lies ahead of the counter unless it was read from the
     // other counter before a switch: such a wait counts from now.
     const std::int64_t from = WrapSub(now, mark) < 0 ? now : mark;
@@ -128,22 +125,22 @@ std::optional<std::int64_t> THighResTimer::DeadlineFrom(std::int64_t mark, std::
 }
 
 std::int64_t THighResTimer::WaitMicrosecondsFrom(std::int64_t mark, std::uint32_t us) {
-    const std::optional<std::int64_t> deadline = DeadlineFrom(mark, MicrosecondsToCounts(us));
-    if (!deadline) {
+    if (!Enabled) {
         return CounterReader();
     }
-    WaitUntil(*deadline);
-    return *deadline;
+    const std::int64_t deadline = DeadlineFrom(mark, MicrosecondsToCounts(us));
+    WaitUntil(deadline);
+    return deadline;
 }
 
 std::int64_t THighResTimer::WaitNanosecondsFrom(std::int64_t mark, std::uint32_t ns) {
-    const std::optional<std::int64_t> deadline = DeadlineFrom(mark, NanosecondsToCounts(ns));
-    if (!deadline) {
+    if (!Enabled) {
         return CounterReader();
     }
-    while (WrapSub(CounterReader(), *deadline) < 0) {
+    const std::int64_t deadline = DeadlineFrom(mark, NanosecondsToCounts(ns));
+    while (WrapSub(CounterReader(), deadline) < 0) {
     }
-    return *deadline;
+    return deadline;
 }
 
 std::int64_t THighResTimer::WriteMark(std::int64_t issued, std::int64_t allowanceNs) {

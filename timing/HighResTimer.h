@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <shared_mutex>
 
 namespace tolvik {
@@ -138,8 +137,8 @@ private:
     void SelectCounter();
     void WaitUntil(std::int64_t deadline);
     // The deadline counts after the mark (after now for a mark from the
-    // other counter); none while disabled.
-    std::optional<std::int64_t> DeadlineFrom(std::int64_t mark, std::int64_t counts);
+    // other counter).
+    std::int64_t DeadlineFrom(std::int64_t mark, std::int64_t counts);
     void UpdateResolutionCounts();
     void ApplyScheduling();
     void StoreCountSpeed(double candidate);
