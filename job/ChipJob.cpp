@@ -1,7 +1,5 @@
 #include "job/ChipJob.h"
 
-#include <algorithm>
-
 namespace tolvik {
 
 TWordImage TChipJob::FileCells(const TChipImage& image) {
@@ -124,10 +122,8 @@ TReadResult TChipJob::Read(const TDeviceRequest& request) {
     }
     result.Chip = std::move(*read);
     result.Image = ImageOfReadCells(result.Chip);
-    const TReadPlan erasable = TReadPlan::ErasedCells(part, true);
-    result.NotErased = std::count_if(result.Chip.begin(), result.Chip.end(), [&](const auto& cell) {
-        return erasable.Holds(cell.first) && !IsErasedCell(cell.first, cell.second);
-    });
+    result.NotErased =
+        TWholeChipJob::NotErasedIn(result.Chip, TReadPlan::ErasedCells(part, true)).Count;
     result.Protection.ConfigWord = result.Chip.at(ConfigWordAddress);
     result.Protection.Protection = TWholeChipJob::ProtectionOf(part, result.Protection.ConfigWord);
     if (result.Protection.Protection.Any())

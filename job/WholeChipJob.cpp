@@ -157,14 +157,22 @@ TBlankCheck TWholeChipJob::CheckBlank(const TPart& part, bool eeprom) {
     check.Cells = static_cast<long>(read.size());
     check.Read = read;
     check.EepromBytes = plan.EepromCount();
-    for (const auto& [address, word] : read) {
-        if (IsErasedCell(address, word))
-            continue;
-        ++check.NotErased;
-        if (!check.First)
-            check.First.emplace(address, word);
-    }
+    const TNotErased notErased = NotErasedIn(read, plan);
+    check.NotErased = notErased.Count;
+    check.First = notErased.First;
     return check;
+}
+
+TNotErased TWholeChipJob::NotErasedIn(const TWordImage& read, const TReadPlan& plan) {
+    TNotErased found;
+    for (const auto& [address, word] : read) {
+        if (!plan.Holds(address) || IsErasedCell(address, word))
+            continue;
+        ++found.Count;
+        if (!found.First)
+            found.First.emplace(address, word);
+    }
+    return found;
 }
 
 TEraseResult TWholeChipJob::Erase(const TPart& part, bool keepEeprom) {

@@ -174,6 +174,13 @@ struct TImageCheck {
 
 enum class TImageUse { Program, Verify };
 
+// The cells of a plan that do not hold their erased value.
+struct TNotErased {
+    long Count = 0;
+    // The first of them, by the reader's keys, with its value.
+    std::optional<std::pair<std::uint16_t, std::uint16_t>> First;
+};
+
 // Whether the cells an erase clears read back erased.
 struct TBlankCheck {
     bool Stopped = false; // a stop request ended the read
@@ -231,6 +238,9 @@ public:
                                   TMemoryReach reach);
     // What a configuration word protects on the part.
     static TProtection ProtectionOf(const TPart& part, std::uint16_t config);
+    // What of the plan's cells among those read is not erased, as blank
+    // check counts it.
+    static TNotErased NotErasedIn(const TWordImage& read, const TReadPlan& plan);
 
     // Whether a timing lets the job write a block of latches per cycle: any
     // but the window's, whose word-by-word sequence stays as it is.
